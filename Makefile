@@ -1,0 +1,40 @@
+# The two set-up commands: `make run` and `make test`. Both install what a
+# fresh Debian 12 machine lacks (scripts/install-deps.sh, as root), configure
+# and build.
+
+BUILD ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test run bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: deps configure
+	cmake --build $(BUILD)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure --timeout 600
+
+run: build
+	@if [ -x $(BUILD)/Sources/Kolvar/kolvar ]; then \
+	  exec $(BUILD)/Sources/Kolvar/kolvar; \
+	else \
+	  echo; echo "Built. What there is to run so far:"; \
+	  ls $(BUILD)/Sources/kolvar-cli/kolvar-cli 2>/dev/null && echo "  (kolvar-cli --help)"; \
+	  echo "  $(BUILD)/bench/kolvar-bench scan FOLDER"; \
+	  echo "  make test, make bench"; \
+	fi
+
+bench: build
+	bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Path texts are byte strings: they are joined and split on "/" only, and
+// never decoded or re-encoded.
+namespace kolvar::paths {
+
+// "a" + "b" -> "a/b"; an empty side gives the other one unchanged.
+std::string join(std::string_view folder, std::string_view relative);
+
+// The text after the last "/" ("Docs/a.txt" -> "a.txt").
+std::string_view lastComponent(std::string_view path);
+// The text before the last "/", or "" when there is none.
+std::string_view parent(std::string_view path);
+
+// Number of non-empty "/"-separated components.
+int depth(std::string_view path);
+
+// The home folder (from $HOME, else the password database), without a
+// trailing "/".
+std::string homeFolder();
+// The path with a leading home folder written as "~" ("/home/me/Photos" ->
+// "~/Photos"); other paths unchanged.
+std::string abbreviateHome(std::string_view path);
+
+// The path made absolute against the working folder, with "." and ".."
+// components and repeated "/" removed. Looks at no disk.
+std::string standardize(std::string_view path);
+
+// The real path of an existing item, with every symbolic link resolved. When
+// the item does not exist, the longest existing ancestor is resolved and the
+// rest appended, standardized.
+std::string resolve(std::string_view path);
+
+// True when the bytes are valid UTF-8.
+bool isValidUtf8(std::string_view text);
+
+}  // namespace kolvar::paths

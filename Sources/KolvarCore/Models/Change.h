@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Models/Side.h"
+
+namespace kolvar {
+
+// One step of a plan. `target` is the side whose folder is modified; the
+// other side is the source of whatever is copied.
+struct Change {
+    enum class Kind { add, update, remove, conflict };
+
+    Kind kind = Kind::add;
+    std::string path;
+    Side target = Side::right;
+    bool isDirectory = false;
+    // Bytes the change is expected to copy: the source entry's size for add,
+    // update and conflict (0 for directories), 0 for remove.
+    std::int64_t bytes = 0;
+
+    Side source() const { return other(target); }
+    // kind + ":" + target + ":" + path, e.g. "update:right:Docs/report.txt".
+    std::string id() const;
+
+    friend bool operator==(const Change&, const Change&) = default;
+};
+
+std::string_view toText(Change::Kind kind);
+std::optional<Change::Kind> changeKindFromText(std::string_view text);
+
+}  // namespace kolvar

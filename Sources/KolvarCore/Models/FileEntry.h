@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "Models/Timestamp.h"
+
+namespace kolvar {
+
+// One scanned item. A directory has size 0; an item whose values could not be
+// read is a file of size 0 modified at the distant past.
+struct FileEntry {
+    std::int64_t size = 0;
+    Timestamp modified = distantPast;
+    bool isDirectory = false;
+
+    // Times closer than this (inclusive) count as the same time.
+    static constexpr double timeTolerance = 2.0;
+
+    // The one test of sameness behind every sync decision: two directories
+    // always match, a directory never matches a file, and two files match when
+    // their sizes are equal and their times at most `timeTolerance` apart.
+    bool matches(const FileEntry& other) const;
+
+    // Exact over all fields; used to compare plans, never to decide a sync.
+    friend bool operator==(const FileEntry&, const FileEntry&) = default;
+};
+
+// A tree maps relative paths ("Docs/report.txt": components joined by "/",
+// no leading or trailing "/", compared as exact bytes) to their entries.
+using Tree = std::unordered_map<std::string, FileEntry>;
+
+}  // namespace kolvar

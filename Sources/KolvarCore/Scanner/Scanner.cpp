@@ -1,0 +1,56 @@
+#include "Scanner/Scanner.h"
+
+#include "FileSystem/FileSystem.h"
+
+namespace kolvar {
+
+const std::vector<std::string>& Scanner::defaultExcludes()
+{
+    static const std::vector<std::string> patterns{
+        ".DS_Store", ".localized", "._*", ".Trashes", ".Spotlight-V100", ".fseventsd", ".kolvar-*",
+    };
+    return patterns;
+}
+
+Scanner::Scanner(std::vector<std::string> excludes) : Scanner(std::move(excludes), FileSystem::standard()) {}
+
+Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)
+    : excludes_(std::move(excludes)), matcher_(excludes_), fileSystem_(&fileSystem)
+{
+}
+
+Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled) const
+{
+    if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
+
+    Tree tree;
+    bool cancelled = false;
+    const FsStatus status = fileSystem_->walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) {
+        if (isCancelled && isCancelled()) {
+            cancelled = true;
+            return WalkAction::stop;
+        }
+        if (matcher_.isExcluded(path)) return WalkAction::skipDescendants;
+        if (!info) {
+            // Its values could not be read: a file of size 0 at the distant past.
+            tree.insert_or_assign(std::string(path), FileEntry{});
+            return WalkAction::proceed;
+        }
+        switch (info->type) {
+        case ItemType::directory:
+            tree.insert_or_assign(std::string(path), FileEntry{0, info->modified, true});
+            return WalkAction::proceed;
+        case ItemType::file:
+            tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});
+            return WalkAction::proceed;
+        case ItemType::symlink:
+        case ItemType::other: return WalkAction::skipDescendants;
+        }
+        return WalkAction::proceed;
+    });
+    if (!status) throw SyncError::folderMissing(root);
+    if (cancelled) throw CancelledError();
+    return tree;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Models/FileEntry.h"
+#include "Scanner/PatternMatcher.h"
+#include "Scanner/SyncError.h"
+
+namespace kolvar {
+
+class FileSystem;
+
+// A check asked before each scanned item and each applied change; true stops
+// the work with a CancelledError. Called on the working thread.
+using CancelCheck = std::function<bool()>;
+
+// Turns one folder into a tree of every file and folder below it that the
+// patterns do not exclude. Symbolic links and special files (pipes, sockets,
+// devices) are never recorded or followed; an excluded folder is not
+// entered. An immutable value: one scanner may serve several threads.
+class Scanner {
+public:
+    // The patterns a new pair starts with; the scanner never adds them itself.
+    static const std::vector<std::string>& defaultExcludes();
+
+    explicit Scanner(std::vector<std::string> excludes = {});
+    Scanner(std::vector<std::string> excludes, FileSystem& fileSystem);
+
+    const std::vector<std::string>& excludes() const { return excludes_; }
+
+    // The tree below `root`. Paths are relative to the folder `root` names,
+    // also when `root` is reached through a link. Throws SyncError
+    // (folderMissing) when `root` is missing, not a folder, or cannot be
+    // read, and CancelledError when `isCancelled` answers true.
+    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}) const;
+
+    bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
+
+private:
+    std::vector<std::string> excludes_;
+    PatternMatcher matcher_;
+    FileSystem* fileSystem_;
+};
+
+}  // namespace kolvar

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "FileSystem/FileSystem.h"
+#include "Support/TempFolder.h"
+
+using namespace kolvar;
+
+namespace {
+
+FileSystem& disk() { return FileSystem::standard(); }
+
+}  // namespace
+
+TEST(FileSystem, CopyKeepsBitsAndNanosecondTime)
+{
+    test::TempFolder folder;
+    folder.write("src/a.bin", std::string(300'000, 'k'));
+    chmod((folder / "src/a.bin").c_str(), 0751);
+    timespec times[2] = {{1'600'000'000, 123456789}, {1'600'000'000, 987654321}};
+    utimensat(AT_FDCWD, (folder / "src/a.bin").c_str(), times, 0);
+    folder.makeFolder("dst");
+
+    ASSERT_TRUE(disk().copyFile({folder.path(), "src/a.bin"}, {folder.path(), "dst/a.bin"}));
+    struct stat st;
+    ASSERT_EQ(stat((folder / "dst/a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    EXPECT_EQ(folder.read("dst/a.bin"), folder.read("src/a.bin"));
+
+    // The name must be free.
+    FsStatus again = disk().copyFile({folder.path(), "src/a.bin"}, {folder.path(), "dst/a.bin"});
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.message, "File exists");
+}
+
+TEST(FileSystem, CopyRefusesLinksAndSpecialFiles)
+{
+    test::TempFolder folder;
+    folder.write("secret", "x");
+    folder.link("link", folder / "secret");
+    mkfifo((folder / "pipe").c_str(), 0600);
+    EXPECT_FALSE(disk().copyFile({folder.path(), "link"}, {folder.path(), "copy1"}));
+    EXPECT_FALSE(disk().copyFile({folder.path(), "pipe"}, {folder.path(), "copy2"}));  // must not hang
+    EXPECT_FALSE(folder.exists("copy1"));
+    EXPECT_FALSE(folder.exists("copy2"));
+}
+
+TEST(FileSystem, NeverWalksThroughALinkBelowTheFolder)
+{
+    test::TempFolder outside;
+    test::TempFolder pair;
+    pair.link("Docs", outside.path());
+    pair.write("a.txt", "x");
+
+    EXPECT_FALSE(disk().createDirectories({pair.path(), "Docs/new"}));
+    EXPECT_FALSE(disk().copyFile({pair.path(), "a.txt"}, {pair.path(), "Docs/a.txt"}));
+    EXPECT_FALSE(disk().info({pair.path(), "Docs/x"}));
+    EXPECT_FALSE(disk().createDirectories({pair.path(), "../escape"}));
+    EXPECT_TRUE(outside.listing().empty());
+
+    // Removing the link removes the link only.
+    outside.write("keep.txt", "x");
+    EXPECT_TRUE(disk().removeTree({pair.path(), "Docs"}));
+    EXPECT_TRUE(outside.exists("keep.txt"));
+    EXPECT_FALSE(pair.exists("Docs"));
+}
+
+TEST(FileSystem, CreateMoveReplaceRemove)
+{
+    test::TempFolder folder;
+    ASSERT_TRUE(disk().createDirectories({folder.path(), "a/b/c"}));
+    EXPECT_TRUE(disk().createDirectories({folder.path(), "a/b/c"}));  // existing is fine
+    folder.write("a/file", "old");
+    EXPECT_FALSE(disk().createDirectories({folder.path(), "a/file/x"}));
+
+    folder.write("new", "new");
+    folder.write("other", "other");
+    EXPECT_EQ(disk().move({folder.path(), "other"}, {folder.path(), "a/file"}).message, "File exists");
+    EXPECT_TRUE(disk().replace({folder.path(), "new"}, {folder.path(), "a/file"}));
+    EXPECT_EQ(folder.read("a/file"), "new");
+    EXPECT_TRUE(disk().move({folder.path(), "other"}, {folder.path(), "a/b/moved"}));
+    EXPECT_EQ(folder.read("a/b/moved"), "other");
+
+    EXPECT_TRUE(disk().removeTree({folder.path(), "a"}));
+    EXPECT_TRUE(folder.listing().empty());
+    EXPECT_EQ(disk().removeTree({folder.path(), "a"}).message, "No such file or directory");
+}
+
+TEST(FileSystem, AtomicWriteAndRead)
+{
+    test::TempFolder folder;
+    const std::string path = folder / "pairs.json";
+    ASSERT_TRUE(disk().writeFileAtomically(path, "first"));
+    ASSERT_TRUE(disk().writeFileAtomically(path, "second"));
+    std::string contents;
+    ASSERT_TRUE(disk().readFile(path, contents));
+    EXPECT_EQ(contents, "second");
+    EXPECT_EQ(folder.listing(), (std::set<std::string>{"pairs.json"}));  // no temporary left
+    EXPECT_EQ(disk().readFile(folder / "missing", contents).message, "No such file or directory");
+    EXPECT_FALSE(disk().writeFileAtomically(folder / "no/such/folder/x", "x"));
+}
+
+TEST(FileSystem, ModificationTimes)
+{
+    test::TempFolder folder;
+    folder.write("f", "x");
+    ASSERT_TRUE(disk().setModificationTime({folder.path(), "f"}, {1'500'000'000, 42}));
+    auto time = disk().modificationTime({folder.path(), "f"});
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->tv_sec, 1'500'000'000);
+    EXPECT_EQ(time->tv_nsec, 42);
+}
+
+TEST(FileSystem, TrashGoesToTheHomeTrash)
+{
+    test::TempFolder data;
+    test::TempFolder folder;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    folder.write("Docs/a.txt", "x");
+    FsStatus status = disk().trash({folder.path(), "Docs/a.txt"});
+    if (!status) GTEST_SKIP() << "no Trash on this volume: " << status.message;
+    EXPECT_FALSE(folder.exists("Docs/a.txt"));
+    EXPECT_TRUE(data.exists("Trash/files/a.txt"));
+}
+
+TEST(FileSystem, Identifiers)
+{
+    std::string id = newIdentifier();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
+    EXPECT_NE(id, newIdentifier());
+}

@@ -1,0 +1,55 @@
+// Measures pieces of the engine on real trees for bench/run.sh. Each command
+// prints "name seconds=S heapMB=M" lines: S the wall time of the measured work
+// and M the heap it still holds afterwards above what the process held before.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <malloc.h>
+#include <string>
+
+#include "Scanner/Scanner.h"
+
+using namespace kolvar;
+
+namespace {
+
+double heapMegabytes()
+{
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
+}
+
+template <class Work>
+double seconds(Work&& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int scan(const char* root)
+{
+    const double heapBefore = heapMegabytes();
+    Tree tree;
+    Scanner scanner(Scanner::defaultExcludes());
+    const double elapsed = seconds([&] { tree = scanner.scan(root); });
+    std::printf("scan seconds=%.4f heapMB=%.2f entries=%zu\n", elapsed, heapMegabytes() - heapBefore, tree.size());
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kolvar-bench scan DIR\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "scan" && argc == 3) return scan(argv[2]);
+    return usage();
+}
