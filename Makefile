@@ -34,7 +34,7 @@ run: build
 	fi
 
 bench: build
-	bench/run.sh $(BUILD)
+	bench/run.sh $(BUILD) $(SECTIONS)
 
 clean:
 	rm -rf $(BUILD)

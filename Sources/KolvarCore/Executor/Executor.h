@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Executor/SyncOutcome.h"
+#include "Executor/SyncProgress.h"
+#include "Models/SyncPlan.h"
+#include "Scanner/Scanner.h"
+
+namespace kolvar {
+
+class FileSystem;
+
+using ProgressHandler = std::function<void(const SyncProgress&)>;
+
+// Applies a plan to the two folders of a pair, one change at a time in plan
+// order. A failing change is recorded in the outcome and the run goes on.
+// Copies land beside their destination under ".kolvar-" + an identifier and
+// are put in place in one step; removals go to the Trash (or to the side's
+// ".kolvar-removed/{stamp}" folder where the volume has none), or are deleted
+// at once when `useTrash` is off. Nothing is ever reached through a symbolic
+// link inside either folder.
+class Executor {
+public:
+    Executor(std::string left, std::string right, bool useTrash);
+    Executor(std::string left, std::string right, bool useTrash, FileSystem& fileSystem);
+
+    // Applies `plan`. `isCancelled` is asked before each change; a
+    // cancellation throws CancelledError and leaves applied changes applied.
+    // `progress` hears of each change before and after it is applied. Both
+    // are called synchronously on the calling thread.
+    SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
+
+    // The name a file's kept conflict copy gets:
+    // "report.txt" -> "report (conflict 2025-03-07 14.05.09).txt".
+    static std::string conflictPath(const std::string& path, const std::string& stamp);
+    // The current local time as "2025-03-07 14.05.09".
+    static std::string stamp();
+
+private:
+    std::string left_;
+    std::string right_;
+    bool useTrash_;
+    FileSystem* fileSystem_;
+};
+
+}  // namespace kolvar

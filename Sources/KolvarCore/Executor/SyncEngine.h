@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Executor/Executor.h"
+#include "Models/SyncMode.h"
+#include "Models/SyncPlan.h"
+#include "Scanner/Scanner.h"
+
+namespace kolvar {
+
+class FileSystem;
+
+// The one entry point for a pair: checks its folders, previews (scans and
+// plans), runs a plan, and keeps the two-way baseline file. A value made
+// afresh for each run; it holds the pair's settings and nothing else. Every
+// operation runs synchronously on the caller's thread; engines of different
+// pairs may run at once.
+class SyncEngine {
+public:
+    SyncEngine(std::string left, std::string right, SyncMode mode, std::vector<std::string> excludes, bool useTrash,
+               std::optional<std::string> baselinePath = std::nullopt);
+    SyncEngine(std::string left, std::string right, SyncMode mode, std::vector<std::string> excludes, bool useTrash,
+               std::optional<std::string> baselinePath, FileSystem& fileSystem);
+
+    const std::string& left() const { return left_; }
+    const std::string& right() const { return right_; }
+    SyncMode mode() const { return mode_; }
+    const Scanner& scanner() const { return scanner_; }
+    bool useTrash() const { return useTrash_; }
+    const std::optional<std::string>& baselinePath() const { return baselinePath_; }
+
+    // Throws SyncError::sameFolder or SyncError::nested.
+    void validate() const;
+    // Validates, scans left then right, and plans. Throws SyncError or
+    // CancelledError.
+    SyncPlan preview(const CancelCheck& isCancelled = {}) const;
+    // Applies exactly `plan`; in twoWay mode then rescans both sides and
+    // saves the new baseline. Throws CancelledError, or SyncError when a
+    // rescan finds a folder gone.
+    SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
+
+    // The baseline tree, or none when there is no path, no file, or the file
+    // does not decode.
+    std::optional<Tree> loadBaseline() const;
+    // Writes the baseline atomically; failures are ignored.
+    void saveBaseline(const Tree& tree) const;
+
+private:
+    std::string left_;
+    std::string right_;
+    SyncMode mode_;
+    Scanner scanner_;
+    bool useTrash_;
+    std::optional<std::string> baselinePath_;
+    FileSystem* fileSystem_;
+};
+
+}  // namespace kolvar

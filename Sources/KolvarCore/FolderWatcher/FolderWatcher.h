@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kolvar {
+
+// Tells its owner that something changed somewhere below a set of folders:
+// one handler call per batch of changes, the first change after a quiet
+// spell at once, later ones gathered for `latency` seconds. It does not say
+// what changed. Runs from creation until destroyed; no call arrives after
+// the destructor returns, not even one already queued.
+//
+// Handlers are delivered through the process's poster (see setPoster), which
+// the application points at its main thread. All watchers of a process share
+// one inotify instance and one reader thread.
+class FolderWatcher {
+public:
+    using Handler = std::function<void()>;
+    // Runs a task on the thread that owns the watchers (the main thread).
+    using Poster = std::function<void(std::function<void()>)>;
+
+    // Installs the poster for every watcher of the process. Without one, the
+    // handler is called on the watchers' own thread.
+    static void setPoster(Poster poster);
+
+    // Starts watching every folder below each of `paths`. Gives nothing only
+    // when the system refuses to give an event queue at all.
+    // REQUIRES: called on the poster's thread.
+    static std::unique_ptr<FolderWatcher> create(std::vector<std::string> paths, double latency, Handler handler);
+
+    ~FolderWatcher();
+    FolderWatcher(const FolderWatcher&) = delete;
+    FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+    // False when the system's watch limit (or an unreadable folder) left some
+    // folder below the paths unwatched; what is watched keeps working.
+    bool isComplete() const;
+
+private:
+    FolderWatcher();
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kolvar

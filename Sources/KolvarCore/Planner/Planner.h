@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include "Models/SyncMode.h"
+#include "Models/SyncPlan.h"
+
+namespace kolvar {
+
+// Compares two scanned trees (and, for two-way sync, the baseline of the
+// last run) and gives the ordered changes that make them even. Pure: it
+// touches no disk and keeps no state, so any thread may call it.
+class Planner {
+public:
+    // The trees are taken by value and moved into the plan as leftTree and
+    // rightTree. `baseline` is used by twoWay only; none means the pair has
+    // no baseline yet.
+    static SyncPlan plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline = std::nullopt);
+};
+
+}  // namespace kolvar
