@@ -1,0 +1,136 @@
+#include "Executor/BaselineFile.h"
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "FileSystem/Paths.h"
+
+namespace kolvar {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `text`, or 0.
+std::size_t validSequence(std::string_view text)
+{
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+        if (paths::isValidUtf8(text.substr(0, length))) return length;
+    }
+    return 0;
+}
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendNumber(std::string& out, double value)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);  // shortest text that reads back exactly
+    out.append(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string BaselineFile::encodeKey(std::string_view path)
+{
+    if (paths::isValidUtf8(path)) return std::string(path);
+    std::string key(1, '\0');
+    while (!path.empty()) {
+        const std::size_t length = validSequence(path);
+        if (length > 0 && path[0] != '%') {
+            key.append(path.substr(0, length));
+            path.remove_prefix(length);
+            continue;
+        }
+        char escape[4];
+        std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned char>(path[0]));
+        key += escape;
+        path.remove_prefix(1);
+    }
+    return key;
+}
+
+std::optional<std::string> BaselineFile::decodeKey(std::string_view key)
+{
+    if (key.empty() || key[0] != '\0') return std::string(key);
+    key.remove_prefix(1);
+    std::string path;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (key[i] != '%') {
+            path += key[i];
+            continue;
+        }
+        unsigned int byte = 0;
+        if (i + 2 >= key.size()) return std::nullopt;
+        auto result = std::from_chars(key.data() + i + 1, key.data() + i + 3, byte, 16);
+        if (result.ptr != key.data() + i + 3) return std::nullopt;
+        path += static_cast<char>(byte);
+        i += 2;
+    }
+    return path;
+}
+
+std::string BaselineFile::encode(const Tree& tree)
+{
+    std::string out;
+    out.reserve(tree.size() * 80 + 2);
+    out += '{';
+    bool first = true;
+    for (const auto& [path, entry] : tree) {
+        if (!first) out += ',';
+        first = false;
+        appendJsonString(out, encodeKey(path));
+        out += ":{\"size\":";
+        out += std::to_string(entry.size);
+        out += ",\"modified\":";
+        appendNumber(out, toReferenceSeconds(entry.modified));
+        out += entry.isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
+    }
+    out += '}';
+    return out;
+}
+
+std::optional<Tree> BaselineFile::decode(std::string_view text)
+{
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    Tree tree;
+    tree.reserve(document.size());
+    for (const auto& [key, value] : document.items()) {
+        if (!value.is_object()) return std::nullopt;
+        const auto size = value.find("size");
+        const auto modified = value.find("modified");
+        const auto isDirectory = value.find("isDirectory");
+        if (size == value.end() || !size->is_number_integer()) return std::nullopt;
+        if (modified == value.end() || !modified->is_number()) return std::nullopt;
+        if (isDirectory == value.end() || !isDirectory->is_boolean()) return std::nullopt;
+        auto path = decodeKey(key);
+        if (!path || path->empty()) return std::nullopt;
+        tree.insert_or_assign(std::move(*path), FileEntry{size->get<std::int64_t>(), fromReferenceSeconds(modified->get<double>()),
+                                                          isDirectory->get<bool>()});
+    }
+    return tree;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Models/FileEntry.h"
+
+namespace kolvar {
+
+// The two-way baseline file: one JSON object whose keys are relative paths
+// and whose values are {"size": integer, "modified": seconds since
+// 2001-01-01 00:00:00 UTC with fraction, "isDirectory": boolean}. Written
+// compact, keys in no particular order; extra keys in an entry are ignored
+// when reading.
+//
+// File names need not be UTF-8, but JSON text must be. A path that is valid
+// UTF-8 is its own key. Any other path is written as U+0000 (which no path
+// can hold) followed by the path with "%" and every byte outside valid UTF-8
+// sequences written as "%" and two upper-case hex digits; reading reverses
+// it, so every path comes back byte for byte.
+class BaselineFile {
+public:
+    static std::string encode(const Tree& tree);
+    // The tree, or none when the text is not a JSON object of that form.
+    static std::optional<Tree> decode(std::string_view text);
+
+    static std::string encodeKey(std::string_view path);
+    static std::optional<std::string> decodeKey(std::string_view key);
+};
+
+}  // namespace kolvar

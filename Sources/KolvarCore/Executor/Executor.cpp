@@ -1,0 +1,153 @@
+#include "Executor/Executor.h"
+
+#include <ctime>
+
+#include "FileSystem/FileSystem.h"
+#include "FileSystem/Paths.h"
+
+namespace kolvar {
+
+namespace {
+
+// Applies one change; owns the naming rules for temporary, conflict and
+// removed-items paths. Lives for one run.
+class ChangeApplier {
+public:
+    ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp)
+        : left_(left), right_(right), useTrash_(useTrash), fileSystem_(fileSystem), stamp_(std::move(stamp))
+    {
+    }
+
+    FsStatus apply(const Change& change)
+    {
+        const Place target{folder(change.target), change.path};
+        const Place source{folder(change.source()), change.path};
+        switch (change.kind) {
+        case Change::Kind::add:
+        case Change::Kind::update:
+            if (change.isDirectory) return fileSystem_.createDirectories(target);
+            return copyFile(source, target);
+        case Change::Kind::remove: return remove(target, change.path);
+        case Change::Kind::conflict:
+            if (fileSystem_.exists(target)) {
+                const Place kept{target.folder, Executor::conflictPath(change.path, stamp_)};
+                if (auto status = fileSystem_.move(target, kept); !status) return status;
+            }
+            return copyFile(source, target);
+        }
+        return FsStatus::success();
+    }
+
+private:
+    const std::string& folder(Side side) const { return side == Side::right ? right_ : left_; }
+
+    // Copies beside the destination under a temporary name, then puts the
+    // copy in place in one step: the destination is always either the old
+    // file or the whole new one.
+    FsStatus copyFile(const Place& source, const Place& destination)
+    {
+        const std::string_view parent = paths::parent(destination.relative);
+        if (!parent.empty()) {
+            if (auto status = fileSystem_.createDirectories({destination.folder, std::string(parent)}); !status) return status;
+        }
+        const Place temporary{destination.folder, paths::join(parent, ".kolvar-" + newIdentifier())};
+        if (auto status = fileSystem_.copyFile(source, temporary); !status) return status;
+
+        FsStatus status = fileSystem_.exists(destination) ? fileSystem_.replace(temporary, destination)
+                                                          : fileSystem_.move(temporary, destination);
+        if (!status) fileSystem_.removeTree(temporary);
+        return status;
+    }
+
+    FsStatus remove(const Place& item, const std::string& relative)
+    {
+        if (!fileSystem_.exists(item)) return FsStatus::success();
+        if (!useTrash_) return fileSystem_.removeTree(item);
+        if (fileSystem_.trash(item)) return FsStatus::success();
+
+        // No Trash on this volume: keep the item in the side's own
+        // removed-items folder instead.
+        const Place kept{item.folder, ".kolvar-removed/" + stamp_ + "/" + relative};
+        if (auto status = fileSystem_.createDirectories({kept.folder, std::string(paths::parent(kept.relative))}); !status)
+            return status;
+        return fileSystem_.move(item, kept);
+    }
+
+    const std::string& left_;
+    const std::string& right_;
+    bool useTrash_;
+    FileSystem& fileSystem_;
+    std::string stamp_;
+};
+
+}  // namespace
+
+Executor::Executor(std::string left, std::string right, bool useTrash)
+    : Executor(std::move(left), std::move(right), useTrash, FileSystem::standard())
+{
+}
+
+Executor::Executor(std::string left, std::string right, bool useTrash, FileSystem& fileSystem)
+    : left_(std::move(left)), right_(std::move(right)), useTrash_(useTrash), fileSystem_(&fileSystem)
+{
+}
+
+std::string Executor::stamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+    return text;
+}
+
+std::string Executor::conflictPath(const std::string& path, const std::string& stamp)
+{
+    const std::string_view name = paths::lastComponent(path);
+    const std::string_view folder = paths::parent(path);
+    const std::string suffix = " (conflict " + stamp + ")";
+    // The extension follows the last "."; a leading dot (".bashrc") or a
+    // trailing one starts none.
+    const auto dot = name.rfind('.');
+    std::string renamed;
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+        renamed = std::string(name) + suffix;
+    } else {
+        renamed = std::string(name.substr(0, dot)) + suffix + std::string(name.substr(dot));
+    }
+    return paths::join(folder, renamed);
+}
+
+SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
+{
+    const std::int64_t bytesTotal = plan.totalBytes();
+    const int total = static_cast<int>(plan.changes.size());
+    ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp());
+    SyncOutcome outcome;
+    std::int64_t bytesDone = 0;
+
+    for (int index = 0; index < total; ++index) {
+        const Change& change = plan.changes[static_cast<std::size_t>(index)];
+        if (isCancelled && isCancelled()) throw CancelledError();
+        if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
+
+        const FsStatus status = applier.apply(change);
+        if (!status) {
+            outcome.failures.push_back({change.path, status.message});
+        } else {
+            switch (change.kind) {
+            case Change::Kind::add: ++outcome.added; break;
+            case Change::Kind::update: ++outcome.updated; break;
+            case Change::Kind::remove: ++outcome.removed; break;
+            case Change::Kind::conflict: ++outcome.conflicts; break;
+            }
+            outcome.bytes += change.bytes;
+        }
+        bytesDone += change.bytes;
+        if (progress) progress({index + 1, total, bytesDone, bytesTotal, change.path});
+    }
+    return outcome;
+}
+
+}  // namespace kolvar

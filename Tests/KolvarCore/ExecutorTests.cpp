@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Executor/Executor.h"
+#include "FileSystem/FileSystem.h"
+#include "Support/FaultyFileSystem.h"
+#include "Support/TempFolder.h"
+
+using namespace kolvar;
+using Kind = Change::Kind;
+using Fault = test::FaultyFileSystem::Operation;
+
+namespace {
+
+struct Pair {
+    test::TempFolder left;
+    test::TempFolder right;
+    test::TempFolder data;  // XDG_DATA_HOME, so the home Trash is a temporary one
+
+    Pair() { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); }
+
+    SyncOutcome run(std::vector<Change> changes, bool useTrash = false, FileSystem& fs = FileSystem::standard(),
+                    const CancelCheck& cancel = {}, const ProgressHandler& progress = {})
+    {
+        SyncPlan plan;
+        plan.changes = std::move(changes);
+        return Executor(left.path(), right.path(), useTrash, fs).run(plan, cancel, progress);
+    }
+};
+
+}  // namespace
+
+TEST(Executor, CopiesAddsUpdatesAndFolders)
+{
+    Pair pair;
+    pair.left.write("Docs/new.txt", "new", 1'600'000'000.25);
+    pair.left.write("top.txt", "fresh", 1'600'000'100);
+    pair.right.write("top.txt", "stale");
+    pair.left.makeFolder("Empty");
+
+    SyncOutcome outcome = pair.run({
+        {Kind::add, "Empty", Side::right, true, 0},
+        {Kind::add, "Docs/new.txt", Side::right, false, 3},  // its folder does not exist yet
+        {Kind::update, "top.txt", Side::right, false, 5},
+    });
+
+    EXPECT_EQ(outcome, (SyncOutcome{2, 1, 0, 0, 8, {}}));
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/new.txt", "Empty", "top.txt"}));
+    EXPECT_EQ(pair.right.read("top.txt"), "fresh");
+    EXPECT_EQ(FileSystem::standard().modificationTime({pair.right.path(), "Docs/new.txt"})->tv_nsec, 250'000'000);
+}
+
+TEST(Executor, ReportsProgressBeforeAndAfterEachChange)
+{
+    Pair pair;
+    pair.left.write("a", "1");
+    pair.left.write("b", "22");
+    pair.left.write("c", "333");
+    std::vector<SyncProgress> reports;
+    pair.run({{Kind::add, "a", Side::right, false, 1}, {Kind::add, "b", Side::right, false, 2}, {Kind::add, "c", Side::right, false, 3}},
+             false, FileSystem::standard(), {}, [&](const SyncProgress& p) { reports.push_back(p); });
+
+    const std::vector<SyncProgress> expected{
+        {0, 3, 0, 6, "a"}, {1, 3, 1, 6, "a"}, {1, 3, 1, 6, "b"}, {2, 3, 3, 6, "b"}, {2, 3, 3, 6, "c"}, {3, 3, 6, 6, "c"},
+    };
+    EXPECT_EQ(reports, expected);
+
+    reports.clear();
+    EXPECT_EQ(pair.run({}, false, FileSystem::standard(), {}, [&](const SyncProgress& p) { reports.push_back(p); }), SyncOutcome{});
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST(Executor, FailureIsRecordedAndTheRunGoesOn)
+{
+    Pair pair;
+    pair.left.write("a", "1");
+    pair.left.write("c", "333");
+    std::int64_t lastBytesDone = 0;
+    SyncOutcome outcome = pair.run(
+        {{Kind::add, "a", Side::right, false, 1}, {Kind::add, "missing", Side::right, false, 2}, {Kind::add, "c", Side::right, false, 3}},
+        false, FileSystem::standard(), {}, [&](const SyncProgress& p) { lastBytesDone = p.bytesDone; });
+
+    EXPECT_EQ(outcome.added, 2);
+    EXPECT_EQ(outcome.bytes, 4);
+    EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"missing", "No such file or directory"}}));
+    EXPECT_EQ(lastBytesDone, 6);
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"a", "c"}));
+}
+
+TEST(Executor, FailedCopyLeavesTheOldFileAndNoTemporary)
+{
+    struct Case {
+        Fault operation;
+        int error;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Fault::copyFile, ENOSPC, "No space left on device"},
+        {Fault::replace, EACCES, "Permission denied"},
+        {Fault::createDirectories, EROFS, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        Pair pair;
+        pair.left.write("Docs/a.txt", "new contents");
+        pair.right.write("Docs/a.txt", "old");
+        test::FaultyFileSystem faulty;
+        faulty.fail(c.operation, c.error);
+        SyncOutcome outcome = pair.run({{Kind::update, "Docs/a.txt", Side::right, false, 12}}, false, faulty);
+        EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Docs/a.txt", c.message}}));
+        EXPECT_EQ(pair.right.read("Docs/a.txt"), "old");
+        EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+    }
+}
+
+TEST(Executor, RemovesAtOnceOrToTheTrash)
+{
+    Pair pair;
+    pair.right.write("Old/deep/x.txt", "x");
+    pair.right.write("gone.txt", "x");
+    SyncOutcome outcome = pair.run({{Kind::remove, "Old", Side::right, true, 0}, {Kind::remove, "never-there", Side::right, false, 0}});
+    EXPECT_EQ(outcome.removed, 2);  // an item already gone counts as removed
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"gone.txt"}));
+
+    outcome = pair.run({{Kind::remove, "gone.txt", Side::right, false, 0}}, true);
+    EXPECT_EQ(outcome.removed, 1);
+    EXPECT_FALSE(pair.right.exists("gone.txt"));
+    EXPECT_TRUE(pair.data.exists("Trash/files/gone.txt"));
+}
+
+TEST(Executor, WithoutATrashRemovedItemsAreKeptInTheRemovedFolder)
+{
+    Pair pair;
+    pair.right.write("Docs/a.txt", "keep me");
+    test::FaultyFileSystem faulty;
+    faulty.fail(Fault::trash, ENOTSUP);
+    SyncOutcome outcome = pair.run({{Kind::remove, "Docs/a.txt", Side::right, false, 0}}, true, faulty);
+    EXPECT_EQ(outcome.removed, 1);
+    std::string kept;
+    for (const std::string& item : pair.right.listing())
+        if (item.ends_with("/Docs/a.txt")) kept = item;
+    EXPECT_TRUE(std::regex_match(kept, std::regex(R"(\.kolvar-removed/\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d/Docs/a\.txt)"))) << kept;
+    EXPECT_EQ(pair.right.read(kept), "keep me");
+}
+
+TEST(Executor, ConflictKeepsTheOlderCopyBesideTheNewer)
+{
+    Pair pair;
+    pair.left.write("Notes.md", "old left", 1'600'000'000);
+    pair.right.write("Notes.md", "newer right", 1'600'000'500);
+    SyncOutcome outcome = pair.run({{Kind::conflict, "Notes.md", Side::left, false, 11}});
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_EQ(pair.left.read("Notes.md"), "newer right");
+    std::set<std::string> items = pair.left.listing();
+    ASSERT_EQ(items.size(), 2u);
+    items.erase("Notes.md");
+    const std::string kept = *items.begin();
+    EXPECT_TRUE(std::regex_match(kept, std::regex(R"(Notes \(conflict \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)\.md)"))) << kept;
+    EXPECT_EQ(pair.left.read(kept), "old left");
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Notes.md"}));
+}
+
+TEST(Executor, ConflictNames)
+{
+    const std::string stamp = "2025-03-07 14.05.09";
+    EXPECT_EQ(Executor::conflictPath("report.txt", stamp), "report (conflict 2025-03-07 14.05.09).txt");
+    EXPECT_EQ(Executor::conflictPath("a/archive.tar.gz", stamp), "a/archive.tar (conflict 2025-03-07 14.05.09).gz");
+    EXPECT_EQ(Executor::conflictPath("Makefile", stamp), "Makefile (conflict 2025-03-07 14.05.09)");
+    EXPECT_EQ(Executor::conflictPath(".bashrc", stamp), ".bashrc (conflict 2025-03-07 14.05.09)");
+    EXPECT_TRUE(std::regex_match(Executor::stamp(), std::regex(R"(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d)")));
+}
+
+TEST(Executor, CancelStopsBetweenChanges)
+{
+    Pair pair;
+    pair.left.write("a", "1");
+    pair.left.write("b", "2");
+    int asked = 0;
+    EXPECT_THROW(pair.run({{Kind::add, "a", Side::right, false, 1}, {Kind::add, "b", Side::right, false, 1}}, false,
+                          FileSystem::standard(), [&] { return ++asked > 1; }),
+                 CancelledError);
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"a"}));
+}
+
+TEST(Executor, NeverReachesThroughALinkInsideTheFolder)
+{
+    Pair pair;
+    test::TempFolder outside;
+    outside.write("victim.txt", "precious");
+    pair.left.write("Docs/victim.txt", "overwrite attempt");
+    pair.right.link("Docs", outside.path());
+
+    SyncOutcome outcome = pair.run({
+        {Kind::add, "Docs", Side::right, true, 0},
+        {Kind::update, "Docs/victim.txt", Side::right, false, 17},
+        {Kind::remove, "Docs/victim.txt", Side::right, false, 0},
+    });
+    EXPECT_EQ(outcome.failures.size(), 2u);
+    EXPECT_EQ(outside.read("victim.txt"), "precious");
+    EXPECT_EQ(outside.listing(), (std::set<std::string>{"victim.txt"}));
+}
