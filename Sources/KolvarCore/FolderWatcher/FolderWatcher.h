@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -7,11 +8,19 @@
 
 namespace kolvar {
 
+struct WatchState;
+
 // Tells its owner that something changed somewhere below a set of folders:
 // one handler call per batch of changes, the first change after a quiet
 // spell at once, later ones gathered for `latency` seconds. It does not say
 // what changed. Runs from creation until destroyed; no call arrives after
 // the destructor returns, not even one already queued.
+//
+// Every folder below the paths is watched, and folders made or moved in
+// later are watched as they appear; symbolic links below the paths are never
+// followed. A lost batch of events (the system's queue overflowed) counts as
+// a change. A watched folder that disappears, or whose volume is unmounted,
+// just stops being watched.
 //
 // Handlers are delivered through the process's poster (see setPoster), which
 // the application points at its main thread. All watchers of a process share
@@ -26,23 +35,29 @@ public:
     // handler is called on the watchers' own thread.
     static void setPoster(Poster poster);
 
-    // Starts watching every folder below each of `paths`. Gives nothing only
-    // when the system refuses to give an event queue at all.
+    // Starts watching every folder below each of `paths` and returns once
+    // they are watched. Changes made before the call are not reported. Gives
+    // nothing only when the system refuses to give an event queue at all; a
+    // missing path is not an error, it is just not watched.
     // REQUIRES: called on the poster's thread.
     static std::unique_ptr<FolderWatcher> create(std::vector<std::string> paths, double latency, Handler handler);
 
+    // REQUIRES: called on the poster's thread.
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
     // False when the system's watch limit (or an unreadable folder) left some
-    // folder below the paths unwatched; what is watched keeps working.
+    // folder below the paths unwatched; what is watched keeps working. Once
+    // false it stays false. Safe from any thread.
     bool isComplete() const;
+    // How many folders are watched now, the paths themselves included. Safe
+    // from any thread.
+    std::size_t watchedFolderCount() const;
 
 private:
-    FolderWatcher();
-    struct State;
-    std::shared_ptr<State> state_;
+    FolderWatcher() = default;
+    std::shared_ptr<WatchState> state_;
 };
 
 }  // namespace kolvar

@@ -1,0 +1,400 @@
+#include "FolderWatcher/WatchHub.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FolderWatcher/WatchState.h"
+
+namespace kolvar {
+
+namespace {
+
+// Everything that can change what a scan of the folder would see. Closing a
+// file written through a memory map is the only sign such a write gives.
+constexpr std::uint32_t watchMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
+
+struct PosterSlot {
+    std::mutex mutex;
+    FolderWatcher::Poster poster;
+};
+
+// Never destroyed, like the hub: the reader thread may post while the
+// process exits.
+PosterSlot& posterSlot()
+{
+    static auto* slot = new PosterSlot;
+    return *slot;
+}
+
+// A folder that is gone, or that turned into something else, is simply not
+// watched; any other failure leaves a folder unwatched that should be.
+bool isVanished(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
+}  // namespace
+
+WatchHub* WatchHub::shared()
+{
+    static auto* mutex = new std::mutex;
+    static WatchHub* hub = nullptr;
+    std::lock_guard lock(*mutex);
+    if (hub) return hub;
+    const int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd < 0) return nullptr;
+    const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd < 0) {
+        ::close(inotifyFd);
+        return nullptr;
+    }
+    hub = new WatchHub(inotifyFd, wakeFd);
+    return hub;
+}
+
+void WatchHub::setPoster(FolderWatcher::Poster poster)
+{
+    PosterSlot& slot = posterSlot();
+    std::lock_guard lock(slot.mutex);
+    slot.poster = std::move(poster);
+}
+
+WatchHub::WatchHub(int inotifyFd, int wakeFd) : inotifyFd_(inotifyFd), wakeFd_(wakeFd)
+{
+    std::thread reader([this] { run(); });
+    // Read by other threads only after they took mutex_, which the reader
+    // thread also takes before it looks at any request.
+    readerId_ = reader.get_id();
+    reader.detach();
+}
+
+void WatchHub::attach(const std::shared_ptr<WatchState>& state)
+{
+    if (onReaderThread()) {
+        // A handler run by this thread (no poster) makes a watcher: there is
+        // no one to wait for, so do the work in place.
+        states_.push_back(state);
+        watchTree(*state, rootsOf(*state));
+        return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    submit({state, true, &done});
+    finished.wait();
+}
+
+void WatchHub::detach(const std::shared_ptr<WatchState>& state)
+{
+    state->alive = false;
+    // Without a poster the reader thread runs handlers itself: wait for a
+    // call in progress, unless this is that call.
+    if (!onReaderThread()) {
+        std::lock_guard wait(state->deliveryMutex);
+    }
+    submit({state, false, nullptr});
+}
+
+void WatchHub::limitWatches(std::optional<std::size_t> limit)
+{
+    std::lock_guard lock(mutex_);
+    watchLimit_ = limit;
+}
+
+void WatchHub::submit(Request request)
+{
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(request));
+    }
+    const std::uint64_t one = 1;
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void WatchHub::run()
+{
+    pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    while (true) {
+        const int ready = ::poll(fds, 2, msUntilNextDue());
+        if (ready < 0) continue;  // EINTR; poll fails in no other way here
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+            }
+            std::vector<Request> requests;
+            {
+                std::lock_guard lock(mutex_);
+                requests.swap(requests_);
+            }
+            for (Request& request : requests) carryOut(request);
+        }
+        // One buffer at a time, so a storm of events cannot hold back the
+        // gathered calls that fall due meanwhile.
+        if (fds[0].revents & POLLIN) readEvents(1);
+        deliverDue();
+    }
+}
+
+void WatchHub::carryOut(Request& request)
+{
+    WatchState& state = *request.state;
+    if (!request.attach) {
+        forget(state);
+        return;
+    }
+    // Whatever is queued now happened before the watcher was asked for: hand
+    // it to the watchers that were there, so that none of it reaches the new
+    // one through a folder they share.
+    int queued = 0;
+    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
+    states_.push_back(request.state);
+    watchTree(state, rootsOf(state));
+    request.done->set_value();
+}
+
+void WatchHub::readEvents(std::size_t byteLimit)
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    std::size_t consumed = 0;
+    while (consumed < byteLimit) {
+        const ssize_t got = ::read(inotifyFd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        consumed += static_cast<std::size_t>(got);
+        for (const char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            handle(*event);
+            at += sizeof(inotify_event) + event->len;
+        }
+        finishBatch();
+    }
+    int queued = 0;
+    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0) settleMoves();
+}
+
+void WatchHub::handle(const inotify_event& event)
+{
+    if (event.mask & IN_Q_OVERFLOW) {
+        // Events were lost, folders made meanwhile among them.
+        for (const auto& state : states_) noteChange(*state);
+        rescanNeeded_ = true;
+        return;
+    }
+    auto found = owners_.find(event.wd);
+    if (found == owners_.end()) return;
+    const std::vector<WatchState*> owners = found->second;
+    for (WatchState* state : owners) handleFor(*state, event);
+}
+
+void WatchHub::handleFor(WatchState& state, const inotify_event& event)
+{
+    if (event.mask & IN_IGNORED) {
+        // The folder is gone (deleted, or its volume unmounted); that was
+        // reported by the event before this one.
+        release(state, event.wd, true);
+        return;
+    }
+    noteChange(state);
+    if (!(event.mask & IN_ISDIR) || event.len == 0) return;
+    const std::string_view name(event.name);
+    if (event.mask & IN_MOVED_FROM) {
+        if (auto child = state.tree.child(event.wd, name)) {
+            state.tree.detach(*child);
+            state.moving[event.cookie] = *child;
+        }
+        return;
+    }
+    if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
+    if (auto moved = state.moving.find(event.cookie); (event.mask & IN_MOVED_TO) && moved != state.moving.end()) {
+        state.tree.attach(moved->second, event.wd, name);
+        state.moving.erase(moved);
+        return;
+    }
+    if (auto parentPath = state.tree.path(event.wd)) {
+        std::string path = *parentPath + '/';
+        const std::size_t nameStart = path.size();
+        path += name;
+        watchTree(state, {{event.wd, std::move(path), nameStart}});
+    }
+}
+
+void WatchHub::finishBatch()
+{
+    const auto now = BatchTimer::Clock::now();
+    std::vector<std::shared_ptr<WatchState>> callNow;
+    for (WatchState* state : changed_) {
+        state->changedInBatch = false;
+        if (state->timer.noteChange(now)) callNow.push_back(state->shared_from_this());
+    }
+    changed_.clear();
+    for (const auto& state : callNow) deliver(state);
+    if (rescanNeeded_) rescanAll();
+}
+
+void WatchHub::settleMoves()
+{
+    // Both halves of a rename are queued together, so a half still alone
+    // once the queue is empty means the folder left the watched tree. Should
+    // the other half come after all, the folder is watched afresh.
+    for (const auto& state : states_) {
+        for (const auto& [cookie, wd] : state->moving) {
+            if (state->tree.contains(wd) && !state->tree.path(wd)) release(*state, wd, false);
+        }
+        state->moving.clear();
+    }
+}
+
+void WatchHub::rescanAll()
+{
+    rescanNeeded_ = false;
+    for (const auto& state : states_) watchTree(*state, rootsOf(*state));
+}
+
+std::vector<WatchHub::Folder> WatchHub::rootsOf(const WatchState& state)
+{
+    std::vector<Folder> roots;
+    for (const std::string& root : state.roots) roots.push_back({WatchTree::none, root, 0});
+    return roots;
+}
+
+void WatchHub::watchTree(WatchState& state, std::vector<Folder> pending)
+{
+    while (!pending.empty()) {
+        const Folder folder = std::move(pending.back());
+        pending.pop_back();
+        const int wd = addWatch(folder.path, folder.parent == WatchTree::none);
+        if (wd < 0) {
+            if (!isVanished(errno)) state.complete = false;
+            continue;
+        }
+        const std::string_view name = std::string_view(folder.path).substr(folder.nameStart);
+        const auto placement = state.tree.place(wd, folder.parent, name);
+        if (placement == WatchTree::Placement::refused) {
+            if (!owners_.count(wd)) ::inotify_rm_watch(inotifyFd_, wd);
+            continue;
+        }
+        if (placement == WatchTree::Placement::added) owners_[wd].push_back(&state);
+        listSubfolders(state, folder, wd, pending);
+    }
+    state.folderCount = state.tree.size();
+}
+
+int WatchHub::addWatch(const std::string& path, bool isRoot)
+{
+    // A root is the user's choice and may be reached through a link; below
+    // it, links are never followed.
+    const int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), watchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
+    if (wd < 0 || owners_.count(wd)) return wd;
+    std::lock_guard lock(mutex_);
+    if (watchLimit_ && owners_.size() >= *watchLimit_) {
+        ::inotify_rm_watch(inotifyFd_, wd);
+        errno = ENOSPC;
+        return -1;
+    }
+    return wd;
+}
+
+void WatchHub::listSubfolders(WatchState& state, const Folder& folder, int wd, std::vector<Folder>& pending)
+{
+    const bool isRoot = folder.parent == WatchTree::none;
+    const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (!isVanished(errno)) state.complete = false;
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info;
+            isFolder = ::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (!isFolder) continue;
+        std::string path = folder.path + '/';
+        const std::size_t nameStart = path.size();
+        path += name;
+        pending.push_back({wd, std::move(path), nameStart});
+    }
+    ::closedir(dir);
+}
+
+void WatchHub::release(WatchState& state, int wd, bool kernelDropped)
+{
+    for (int gone : state.tree.erase(wd)) {
+        auto found = owners_.find(gone);
+        if (found == owners_.end()) continue;
+        auto& owners = found->second;
+        owners.erase(std::remove(owners.begin(), owners.end(), &state), owners.end());
+        if (!owners.empty()) continue;
+        owners_.erase(found);
+        if (!(kernelDropped && gone == wd)) ::inotify_rm_watch(inotifyFd_, gone);
+    }
+    state.folderCount = state.tree.size();
+}
+
+void WatchHub::forget(WatchState& state)
+{
+    for (int wd : state.tree.all()) {
+        if (state.tree.contains(wd)) release(state, wd, false);
+    }
+    state.moving.clear();
+    states_.erase(std::find_if(states_.begin(), states_.end(), [&](const auto& held) { return held.get() == &state; }));
+}
+
+void WatchHub::noteChange(WatchState& state)
+{
+    if (state.changedInBatch) return;
+    state.changedInBatch = true;
+    changed_.push_back(&state);
+}
+
+void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
+{
+    FolderWatcher::Poster poster;
+    {
+        PosterSlot& slot = posterSlot();
+        std::lock_guard lock(slot.mutex);
+        poster = slot.poster;
+    }
+    if (poster) {
+        poster([state] {
+            if (state->alive) state->handler();
+        });
+        return;
+    }
+    std::lock_guard lock(state->deliveryMutex);
+    if (state->alive) state->handler();
+}
+
+void WatchHub::deliverDue()
+{
+    const auto now = BatchTimer::Clock::now();
+    std::vector<std::shared_ptr<WatchState>> due;
+    for (const auto& state : states_) {
+        if (state->timer.takeDue(now)) due.push_back(state);
+    }
+    for (const auto& state : due) deliver(state);
+}
+
+int WatchHub::msUntilNextDue() const
+{
+    std::optional<BatchTimer::Clock::time_point> next;
+    for (const auto& state : states_) {
+        if (auto due = state->timer.due(); due && (!next || *due < *next)) next = due;
+    }
+    if (!next) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - BatchTimer::Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+}
+
+}  // namespace kolvar
