@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "PairRuntime.h"
+#include "PairStore.h"
+#include "SyncPair.h"
+#include "SyncResult.h"
+
+class QTimer;
+
+namespace kolvar {
+
+class FileSystem;
+class FolderWatcher;
+class SyncEngine;
+
+// The application's one state object: the pairs (kept in "pairs.json"), the
+// selected pair, the transient state of every pair, and the background work
+// that previews and syncs them, watches their folders and runs their
+// schedules.
+//
+// Threads: every member is called on the thread that made the model (the
+// main thread), and every signal is emitted there. Engine work runs on the
+// model's thread pool and comes back only as queued calls; progress reports
+// and step results reach the main thread in the order they were posted.
+//
+// Ownership: the app uses the one instance of shared(). Tests and headless
+// tools may make their own with Options; a model that is destroyed cancels
+// its runs and waits for their engine work to stop.
+//
+// The store has one writer: a process should hold the support folder's
+// SupportFolderLock before making a model that writes.
+class AppModel : public QObject {
+    Q_OBJECT
+    // The selected pair's id in upper-case text; "" for none.
+    Q_PROPERTY(QString selection READ selectionText WRITE setSelectionText NOTIFY selectionChanged)
+    Q_PROPERTY(int pairCount READ pairCount NOTIFY pairsChanged)
+
+public:
+    static inline const QString manualTrigger = QStringLiteral("Manual");
+    static inline const QString changesTrigger = QStringLiteral("Changes");
+    static inline const QString scheduleTrigger = QStringLiteral("Schedule");
+
+    // An automatic run is held back when it would remove more than this many
+    // items...
+    static constexpr std::size_t holdBackRemovals = 20;
+    // ...and more than this share of the larger scanned tree.
+    static constexpr double holdBackShare = 0.5;
+
+    struct Options {
+        // Empty: the user's support folder (supportDir()).
+        QString supportDir;
+        // The disk behind the store and the engines; none: the real one.
+        FileSystem* fileSystem = nullptr;
+        // Never write "pairs.json" (for a process that reads while another
+        // owns the folder). Runs still go ahead but their records are lost.
+        bool readOnly = false;
+        std::chrono::milliseconds scheduleInterval{60'000};
+        std::chrono::milliseconds changeDelay{2'000};
+        std::chrono::milliseconds quietWindow{4'000};
+        double watcherLatency = 1.5;
+    };
+
+    explicit AppModel(QObject* parent = nullptr);
+    explicit AppModel(Options options, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The process's model, made with default options on first use (after
+    // the QCoreApplication) and never destroyed.
+    static AppModel& shared();
+    // The user's support folder, ~/.local/share/Kolvar (follows
+    // XDG_DATA_HOME), resolved once per process.
+    static QString supportDir();
+
+    // --- Reading ---------------------------------------------------------
+    const std::vector<SyncPair>& pairs() const { return pairs_; }
+    int pairCount() const { return static_cast<int>(pairs_.size()); }
+    std::optional<SyncPair> pair(const QUuid& id) const;
+    // A fresh record for an id without state; never adds an entry.
+    PairRuntime state(const QUuid& id) const;
+    std::optional<QUuid> selection() const { return selection_; }
+    // The pairs whose id is `nameOrId` (any case), else every pair named
+    // exactly `nameOrId`, in list order.
+    QList<QUuid> findPairs(const QString& nameOrId) const;
+    bool isWatching(const QUuid& id) const;
+    QString baselinePath(const QUuid& id) const { return store_.baselinePath(id); }
+    const PairStore& store() const { return store_; }
+
+    // --- Editing ---------------------------------------------------------
+    // Replaces the whole list (the sidebar's reordering). Always writes the
+    // file; notifies only when the list differs.
+    void setPairs(std::vector<SyncPair> pairs);
+    void setSelection(std::optional<QUuid> id);
+    // Appends a new pair, selects it and returns its id. Starts nothing.
+    QUuid addPair(const std::optional<QString>& left = std::nullopt, const std::optional<QString>& right = std::nullopt);
+    // Applies `edit` to the pair in place and writes the file, then follows
+    // up: new folders or watching rebuild the watchers; new folders or mode
+    // drop the two-way baseline and preview; new exclusions preview.
+    void update(const QUuid& id, const std::function<void(SyncPair&)>& edit);
+    // Cancels the pair's run, removes the pair, its state and its baseline,
+    // moves the selection to the first pair if it was selected, rewatches.
+    void deletePair(const QUuid& id);
+    // Cancels the pair's running preview or sync; it ends on its own.
+    void cancel(const QUuid& id);
+
+    // --- Runs --------------------------------------------------------------
+    // Each starts only when the pair exists, has both folders and is idle,
+    // and then returns true at once; the work goes on in the background.
+    bool preview(const QUuid& id);
+    bool sync(const QUuid& id, const QString& trigger);
+    // A manual sync of every pair with both folders, in list order.
+    void syncAll();
+    // For headless callers: starts a sync and runs a local event loop until
+    // it ends. None when the sync could not start.
+    std::optional<SyncResult> syncAndWait(const QUuid& id, const QString& trigger = manualTrigger);
+
+    // --- Automation --------------------------------------------------------
+    // Once per process: watchers for watching pairs, the schedule timer, and
+    // a preview of every pair with both folders.
+    void start();
+
+    // --- For views (ids as upper-case text) ------------------------------
+    QString selectionText() const;
+    void setSelectionText(const QString& id);
+    Q_INVOKABLE QString newPair();
+    Q_INVOKABLE void deletePair(const QString& id);
+    Q_INVOKABLE void cancel(const QString& id);
+    Q_INVOKABLE void preview(const QString& id);
+    Q_INVOKABLE void sync(const QString& id, const QString& trigger);
+    Q_INVOKABLE void syncAllPairs() { syncAll(); }
+    Q_INVOKABLE void setName(const QString& id, const QString& name);
+    // "mirror", "update" or "twoWay"; anything else changes nothing.
+    Q_INVOKABLE void setMode(const QString& id, const QString& mode);
+    // An empty path clears the folder.
+    Q_INVOKABLE void setLeftPath(const QString& id, const QString& path);
+    Q_INVOKABLE void setRightPath(const QString& id, const QString& path);
+    Q_INVOKABLE void swapFolders(const QString& id);
+    // Adds a trimmed, non-empty pattern the pair does not have yet.
+    Q_INVOKABLE void addExclude(const QString& id, const QString& pattern);
+    Q_INVOKABLE void removeExclude(const QString& id, const QString& pattern);
+    Q_INVOKABLE void setWatch(const QString& id, bool watch);
+    Q_INVOKABLE void setUseTrash(const QString& id, bool useTrash);
+    // 0, 900, 3600 or 86400; anything else changes nothing.
+    Q_INVOKABLE void setSchedule(const QString& id, int seconds);
+    // Moves one pair within the list, as a drag in the sidebar does.
+    Q_INVOKABLE void movePair(int from, int to);
+
+signals:
+    // The list of pairs or a pair in it changed.
+    void pairsChanged();
+    void selectionChanged();
+    // The pair's runtime entry changed or was removed.
+    void runtimeChanged(const QUuid& id);
+    void previewFinished(const QUuid& id);
+    // Every sync that started ends with exactly one of these, also when its
+    // pair was deleted meanwhile.
+    void syncFinished(const kolvar::SyncResult& result);
+
+private:
+    // The handle of one pair's running preview or sync. The engine's
+    // cancellation check reads `cancelled`.
+    struct Task {
+        std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+    };
+    struct Run;
+    struct ScanResult;
+    struct ApplyResult;
+
+    void storePairs();
+    std::optional<SyncEngine> engine(const SyncPair& pair) const;
+    void removeBaseline(const QUuid& id);
+    int indexOf(const QUuid& id) const;
+    // Applies `change` to the pair's runtime entry, making a fresh one first
+    // when `create` is set; without an entry and without `create`, nothing.
+    void changeRuntime(const QUuid& id, bool create, const std::function<void(PairRuntime&)>& change);
+    std::shared_ptr<Task> startTask(const QUuid& id);
+    void endTask(const QUuid& id, const std::shared_ptr<Task>& task);
+    template <typename Result>
+    void inBackground(std::function<Result()> work, std::function<void(Result)> done);
+
+    void scanned(const std::shared_ptr<Run>& run, ScanResult result);
+    void applied(const std::shared_ptr<Run>& run, ApplyResult result);
+    void finish(const std::shared_ptr<Run>& run, std::optional<SyncPlan> plan, std::optional<QString> error,
+                std::optional<RunRecord> record);
+
+    void rewatch();
+    void filesChanged(const QUuid& id);
+    void runSchedules();
+    void setWatchIncomplete(const QUuid& id, bool incomplete);
+
+    Options options_;
+    FileSystem* fileSystem_;
+    PairStore store_;
+    std::vector<SyncPair> pairs_;
+    std::optional<QUuid> selection_;
+    QHash<QUuid, PairRuntime> runtime_;
+    std::map<QUuid, std::unique_ptr<FolderWatcher>> watchers_;
+    QHash<QUuid, std::shared_ptr<Task>> tasks_;
+    QHash<QUuid, QTimer*> debounce_;
+    QTimer* ticker_ = nullptr;
+    bool loading_ = false;
+    // Engine work of this model only, so that destruction can wait for it.
+    QThreadPool pool_;
+};
+
+}  // namespace kolvar

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "Models/Timestamp.h"
+#include "PairRuntime.h"
+#include "SyncPair.h"
+
+namespace kolvar {
+
+// The one-line status of a pair, as the sidebar row, the menu-bar panel and
+// `kolvar-cli pairs` show it. The first rule that matches decides.
+class PairStatus {
+public:
+    enum class Kind {
+        comparing,       // "Comparing…"
+        syncing,         // "Syncing {percent}%"
+        chooseFolders,   // "Choose folders"
+        needsAttention,  // "Needs attention"
+        notSynced,       // "Not synced yet"
+        even,            // "Even · synced {ago}"
+        changesWaiting,  // "{count} changes waiting"
+    };
+
+    // Turns a time (Unix seconds) into a phrase such as "5 minutes ago".
+    using AgoFormatter = std::function<QString(Timestamp)>;
+
+    static Kind kind(const SyncPair& pair, const PairRuntime& state);
+    // The progress as a whole percentage, the fraction dropped (99.9 gives
+    // 99); 0 before the first report.
+    static int percent(const PairRuntime& state);
+    // Counts are formatted for the current locale.
+    static QString text(const SyncPair& pair, const PairRuntime& state, const AgoFormatter& ago);
+};
+
+}  // namespace kolvar

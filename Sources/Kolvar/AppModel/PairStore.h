@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SyncPair.h"
+
+namespace kolvar {
+
+class FileSystem;
+
+// Keeps the pairs, with their histories, in "pairs.json" in the support
+// folder, and names each pair's baseline file there ("baselines/{ID}.json").
+//
+// The file is compact UTF-8 JSON: an array of pair objects whose keys follow
+// the order of SyncPair's fields, dates as seconds since 2001-01-01 UTC, ids
+// as upper-case UUIDs, absent optional values left out. Reading is strict: a
+// missing or mistyped key, an unknown mode, a schedule other than the four
+// intervals or a malformed id fails the whole file. Keys not listed are
+// ignored.
+//
+// A file that exists but cannot be read or decoded is renamed to
+// "pairs-unreadable-{stamp}.json" before anything is written, so a later save
+// never replaces what the user had. When even that rename fails, the store
+// refuses to write for the rest of its life.
+//
+// Not thread-safe: the model calls it on the main thread only. All disk
+// access goes through the engine's FileSystem.
+class PairStore {
+public:
+    explicit PairStore(QString supportDir);
+    PairStore(QString supportDir, FileSystem& fileSystem);
+
+    // The user's support folder: the generic data location + "/Kolvar"
+    // (~/.local/share/Kolvar, following XDG_DATA_HOME), resolved once per
+    // process.
+    static const QString& standardSupportDir();
+
+    const QString& supportDir() const { return supportDir_; }
+    QString filePath() const;
+    // supportDir + "/baselines/" + upper-case id + ".json".
+    QString baselinePath(const QUuid& id) const;
+
+    // The stored pairs; none when the file is missing, unreadable or does not
+    // decode (such a file is set aside first). Creates the support folder.
+    std::vector<SyncPair> load();
+    // Writes the whole list atomically (temporary file, flush, rename).
+    // Failures are returned, never thrown.
+    bool save(const std::vector<SyncPair>& pairs);
+
+    // Where the last load put a file it could not use, if it did.
+    const std::optional<QString>& setAsidePath() const { return setAsidePath_; }
+    // False after a damaged file could not be set aside: saving would lose it.
+    bool canSave() const { return canSave_; }
+
+    static std::string encode(const std::vector<SyncPair>& pairs);
+    // None when the text is not a valid pair list.
+    static std::optional<std::vector<SyncPair>> decode(std::string_view text);
+
+private:
+    void createSupportDir();
+    void setAside();
+
+    QString supportDir_;
+    FileSystem* fileSystem_;
+    std::optional<QString> setAsidePath_;
+    bool canSave_ = true;
+};
+
+// Upper-case canonical text: "1B4E28BA-2FA1-11D2-883F-0016D3CCA427".
+QString idText(const QUuid& id);
+// Only the 36-character hyphenated form, in either case.
+std::optional<QUuid> idFromText(std::string_view text);
+
+}  // namespace kolvar

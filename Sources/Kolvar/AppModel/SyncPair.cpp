@@ -1,0 +1,26 @@
+#include "SyncPair.h"
+
+#include "Scanner/Scanner.h"
+
+namespace kolvar {
+
+QString lastPathComponent(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/'))) trimmed.chop(1);
+    if (trimmed == QLatin1String("/")) return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<QString>& right)
+{
+    SyncPair pair;
+    pair.id = QUuid::createUuid();
+    pair.name = left ? lastPathComponent(*left) : QStringLiteral("New pair");
+    pair.leftPath = left;
+    pair.rightPath = right;
+    for (const std::string& pattern : Scanner::defaultExcludes()) pair.excludes.append(QString::fromStdString(pattern));
+    return pair;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,268 @@
+// The model's construction, look-ups and edits, and what each edit sets off.
+
+#include <QSignalSpy>
+
+#include "ModelTestSupport.h"
+#include "PairStatus.h"
+#include "Scanner/Scanner.h"
+#include "Support/FaultyFileSystem.h"
+
+using namespace kolvar;
+using namespace kolvar::test;
+
+namespace {
+
+bool isScanning(const AppModel& model, const QUuid& id)
+{
+    return model.state(id).phase == PairRuntime::Phase::scanning;
+}
+
+void waitIdle(const AppModel& model, const QUuid& id)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!model.state(id).isBusy(), 10'000);
+}
+
+}  // namespace
+
+class AppModelTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithStoredPairsAndSelectsTheFirst()
+    {
+        SupportFolder support;
+        QUuid first;
+        {
+            AppModel model(quickOptions(support.path()));
+            QVERIFY(!model.selection());
+            first = model.addPair();
+            model.addPair();
+        }
+        AppModel model(quickOptions(support.path()));
+        QCOMPARE(model.pairCount(), 2);
+        QCOMPARE(model.selection(), std::optional<QUuid>(first));
+        QVERIFY(!model.isWatching(first));
+        QCOMPARE(model.state(first), PairRuntime{});
+    }
+
+    void addPairAppendsSelectsAndStartsNothing()
+    {
+        SupportFolder support;
+        TempFolder left, right;
+        AppModel model(quickOptions(support.path()));
+        model.addPair();
+        QSignalSpy runtime(&model, &AppModel::runtimeChanged);
+
+        const QUuid id = model.addPair(QString::fromStdString(left.path() + "/"), QString::fromStdString(right.path()));
+        QCOMPARE(model.pairs().back().id, id);
+        QCOMPARE(model.selection(), std::optional<QUuid>(id));
+        QCOMPARE(model.pair(id)->name, QString::fromStdString(left.path()).section('/', -1));
+        QCOMPARE(runtime.count(), 0);
+        QVERIFY(!model.state(id).plan);
+
+        const QUuid unnamed = model.addPair();
+        QCOMPARE(model.pair(unnamed)->name, QStringLiteral("New pair"));
+        QCOMPARE(PairStore::decode(readAll(support.pairsFile()).toStdString())->size(), 3u);
+    }
+
+    void newPairDefaults()
+    {
+        const SyncPair pair = SyncPair::make(QStringLiteral("/home/me/Photos/"), std::nullopt);
+        QCOMPARE(pair.name, QStringLiteral("Photos"));
+        QCOMPARE(pair.mode, SyncMode::mirror);
+        QVERIFY(pair.useTrash && !pair.watch && pair.schedule == Schedule::off);
+        QVERIFY(!pair.lastSync && pair.history.empty() && !pair.id.isNull());
+        QCOMPARE(pair.excludes.size(), static_cast<qsizetype>(Scanner::defaultExcludes().size()));
+    }
+
+    // Each edit is stored; some rebuild the watchers, drop the baseline or
+    // preview, as the table says.
+    void editsSetOffWhatTheyMust_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("dropsBaseline");
+        QTest::addColumn<bool>("previews");
+        QTest::newRow("nothing") << "nothing" << false << false;
+        QTest::newRow("name") << "name" << false << false;
+        QTest::newRow("trash") << "trash" << false << false;
+        QTest::newRow("schedule") << "schedule" << false << false;
+        QTest::newRow("watch") << "watch" << false << false;
+        QTest::newRow("excludes") << "excludes" << false << true;
+        QTest::newRow("mode") << "mode" << true << true;
+        QTest::newRow("swap") << "swap" << true << true;
+        QTest::newRow("right folder") << "right" << true << true;
+    }
+
+    void editsSetOffWhatTheyMust()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, dropsBaseline);
+        QFETCH(bool, previews);
+
+        SupportFolder support;
+        TempFolder left, right, elsewhere;
+        AppModel model(quickOptions(support.path()));
+        const QUuid id = model.addPair(QString::fromStdString(left.path()), QString::fromStdString(right.path()));
+        const QString idString = idText(id);
+        model.setWatch(idString, true);
+        QVERIFY(model.isWatching(id));
+        waitIdle(model, id);
+        if (edit == "watch") model.setWatch(idString, false);
+        writeAll(model.baselinePath(id), "{}");
+        QFile::remove(support.pairsFile());
+
+        if (edit == "nothing") model.update(id, [](SyncPair&) {});
+        if (edit == "name") model.setName(idString, QStringLiteral("Renamed"));
+        if (edit == "trash") model.setUseTrash(idString, false);
+        if (edit == "schedule") model.setSchedule(idString, 3600);
+        if (edit == "watch") model.setWatch(idString, true);
+        if (edit == "excludes") model.addExclude(idString, QStringLiteral("*.log"));
+        if (edit == "mode") model.setMode(idString, QStringLiteral("twoWay"));
+        if (edit == "swap") model.swapFolders(idString);
+        if (edit == "right") model.setRightPath(idString, QString::fromStdString(elsewhere.path()));
+
+        QVERIFY2(exists(support.pairsFile()), "every edit writes the file");
+        QCOMPARE(PairStore::decode(readAll(support.pairsFile()).toStdString())->front(), *model.pair(id));
+        QCOMPARE(exists(model.baselinePath(id)), !dropsBaseline);
+        QCOMPARE(isScanning(model, id), previews);
+        if (edit == "watch") QVERIFY(model.isWatching(id));
+        waitIdle(model, id);
+    }
+
+    void invalidEditsChangeNothing()
+    {
+        SupportFolder support;
+        AppModel model(quickOptions(support.path()));
+        const QUuid id = model.addPair();
+        const SyncPair before = *model.pair(id);
+        model.setMode(idText(id), QStringLiteral("both"));
+        model.setSchedule(idText(id), 60);
+        model.addExclude(idText(id), QStringLiteral("  "));
+        model.addExclude(idText(id), before.excludes.front());
+        model.setName(QStringLiteral("not an id"), QStringLiteral("x"));
+        model.update(QUuid::createUuid(), [](SyncPair& pair) { pair.name = "x"; });
+        QCOMPARE(*model.pair(id), before);
+    }
+
+    void clearingAFolderCountsAsAChange()
+    {
+        SupportFolder support;
+        TempFolder left, right;
+        AppModel model(quickOptions(support.path()));
+        const QUuid id = model.addPair(QString::fromStdString(left.path()), QString::fromStdString(right.path()));
+        writeAll(model.baselinePath(id), "{}");
+        model.setLeftPath(idText(id), QString());
+        QVERIFY(!model.pair(id)->leftPath);
+        QVERIFY(!exists(model.baselinePath(id)));
+        QVERIFY(!isScanning(model, id));  // no longer runnable
+    }
+
+    void deleteMovesTheSelectionToTheFirstPair()
+    {
+        SupportFolder support;
+        AppModel model(quickOptions(support.path()));
+        const QUuid a = model.addPair(), b = model.addPair(), c = model.addPair();
+        model.setSelection(b);
+        model.deletePair(c);
+        QCOMPARE(model.selection(), std::optional<QUuid>(b));
+        model.deletePair(b);
+        QCOMPARE(model.selection(), std::optional<QUuid>(a));
+        model.deletePair(a);
+        QVERIFY(!model.selection());
+        QCOMPARE(readAll(support.pairsFile()), QByteArray("[]"));
+        model.deletePair(QUuid::createUuid());  // no such pair: harmless
+    }
+
+    void reorderingIsWrittenAndRead()
+    {
+        SupportFolder support;
+        std::vector<QUuid> order;
+        {
+            AppModel model(quickOptions(support.path()));
+            for (int i = 0; i < 3; ++i) order.push_back(model.addPair());
+            model.movePair(2, 0);
+            QSignalSpy changed(&model, &AppModel::pairsChanged);
+            model.setPairs(model.pairs());  // the same list: written, nobody told
+            QCOMPARE(changed.count(), 0);
+        }
+        AppModel model(quickOptions(support.path()));
+        QCOMPARE(model.pairs()[0].id, order[2]);
+        QCOMPARE(model.pairs()[1].id, order[0]);
+        QCOMPARE(model.pairs()[2].id, order[1]);
+    }
+
+    void findsPairsByIdOrName()
+    {
+        SupportFolder support;
+        AppModel model(quickOptions(support.path()));
+        const QUuid a = model.addPair(QStringLiteral("/x/Photos"), std::nullopt);
+        const QUuid b = model.addPair(QStringLiteral("/y/Photos"), std::nullopt);
+        const QUuid c = model.addPair(QStringLiteral("/y/Music"), std::nullopt);
+        QCOMPARE(model.findPairs(idText(c).toLower()), QList<QUuid>{c});
+        QCOMPARE(model.findPairs(QStringLiteral("Photos")), (QList<QUuid>{a, b}));
+        QVERIFY(model.findPairs(QStringLiteral("photos")).isEmpty());
+    }
+
+    void readOnlyModelNeverWrites()
+    {
+        SupportFolder support;
+        AppModel::Options options = quickOptions(support.path());
+        options.readOnly = true;
+        AppModel model(options);
+        model.addPair();
+        QVERIFY(!exists(support.pairsFile()));
+    }
+
+    void storeWriteFailureKeepsThePairsInMemory()
+    {
+        SupportFolder support;
+        FaultyFileSystem disk;
+        AppModel::Options options = quickOptions(support.path());
+        options.fileSystem = &disk;
+        AppModel model(options);
+        disk.fail(FaultyFileSystem::Operation::writeFile, ENOSPC, "pairs.json", 1);
+        const QUuid first = model.addPair();
+        QCOMPARE(model.pairCount(), 1);
+        QVERIFY(!exists(support.pairsFile()));
+        model.addPair();  // the next change writes the whole list
+        auto stored = PairStore::decode(readAll(support.pairsFile()).toStdString());
+        QCOMPARE(stored->size(), 2u);
+        QCOMPARE(stored->front().id, first);
+    }
+
+    void statusLine_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("scanning beats missing folders") << "scanning" << QStringLiteral("Comparing\u2026");
+        QTest::newRow("syncing before progress") << "syncing" << QStringLiteral("Syncing 0%");
+        QTest::newRow("syncing 99.9%") << "syncing999" << QStringLiteral("Syncing 99%");
+        QTest::newRow("no folders") << "nofolders" << QStringLiteral("Choose folders");
+        QTest::newRow("error") << "error" << QStringLiteral("Needs attention");
+        QTest::newRow("never synced") << "fresh" << QStringLiteral("Not synced yet");
+        QTest::newRow("even") << "even" << QStringLiteral("Even \u00B7 synced AGO");
+        QTest::newRow("changes") << "changes" << QStringLiteral("1 changes waiting");
+    }
+
+    void statusLine()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, status);
+        SyncPair pair = SyncPair::make(QStringLiteral("/a"), QStringLiteral("/b"));
+        PairRuntime state;
+        if (situation == "scanning") {
+            state.phase = PairRuntime::Phase::scanning;
+            pair.rightPath.reset();
+        }
+        if (situation.startsWith("syncing")) state.phase = PairRuntime::Phase::syncing;
+        if (situation == "syncing999") state.progress = SyncProgress{999, 1000, 0, 0, "x"};
+        if (situation == "nofolders") pair.leftPath.reset();
+        if (situation == "error") state.error = QStringLiteral("Sync stopped.");
+        if (situation == "even") pair.lastSync = 1;
+        if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
+        QCOMPARE(PairStatus::text(pair, state, [](Timestamp) { return QStringLiteral("AGO"); }), status);
+    }
+};
+
+KOLVAR_TEST_MAIN(AppModelTests)
+#include "AppModelTests.moc"

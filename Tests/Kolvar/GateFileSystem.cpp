@@ -1,0 +1,39 @@
+#include "GateFileSystem.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+namespace kolvar::test {
+
+FsStatus GateFileSystem::copyFile(const Place& from, const Place& to)
+{
+    {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    return FaultyFileSystem::copyFile(from, to);
+}
+
+bool GateFileSystem::waitUntilReached()
+{
+    QDeadlineTimer deadline(10'000);
+    while (!deadline.hasExpired()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (reached_) return true;
+        }
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+void GateFileSystem::open()
+{
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+}
+
+}  // namespace kolvar::test
