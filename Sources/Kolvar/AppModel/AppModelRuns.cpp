@@ -276,7 +276,8 @@ void AppModel::finish(const std::shared_ptr<Run>& run, std::optional<SyncPlan> p
                 edited.history.resize(SyncPair::historyLimit);
         });
     }
-    emit syncFinished(SyncResult{id, run->trigger, record, error, run->heldBack});
+    // A run whose pair is gone records nothing.
+    emit syncFinished(SyncResult{id, run->trigger, current ? record : std::nullopt, error, run->heldBack});
 }
 
 }  // namespace kolvar

@@ -53,40 +53,73 @@ int PairListModel::rowOf(const QString& id) const
     return parsed ? rowOf(*parsed) : -1;
 }
 
-// Brings the rows in line with the model's list: one added or removed pair,
-// or one pair moved, keeps the other rows (and a view's state for them);
-// anything else resets. Data of every row is refreshed.
+// Brings the rows in line with the model's list: one added, removed or
+// moved pair keeps the other rows (and a view's state for them); anything
+// else resets. Data of every row is refreshed.
 void PairListModel::pairsChanged()
 {
     const std::vector<QUuid> now = idsOf(model_.pairs());
-    const int oldCount = static_cast<int>(ids_.size());
-    const int newCount = static_cast<int>(now.size());
-    auto firstDifference = [&] {
-        int row = 0;
-        while (row < oldCount && row < newCount && ids_[row] == now[row]) ++row;
-        return row;
-    };
     if (now != ids_) {
-        const int row = firstDifference();
-        auto without = [](std::vector<QUuid> ids, int at) {
-            ids.erase(ids.begin() + at);
-            return ids;
-        };
-        if (newCount == oldCount + 1 && without(now, row) == ids_) {
-            beginInsertRows({}, row, row);
-            ids_ = now;
-            endInsertRows();
-        } else if (oldCount == newCount + 1 && without(ids_, row) == now) {
-            beginRemoveRows({}, row, row);
-            ids_ = now;
-            endRemoveRows();
-        } else {
+        if (!insertOrRemove(now) && !move(now)) {
             beginResetModel();
             ids_ = now;
             endResetModel();
         }
     }
     if (!ids_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+int PairListModel::firstDifference(const std::vector<QUuid>& now) const
+{
+    std::size_t row = 0;
+    while (row < ids_.size() && row < now.size() && ids_[row] == now[row]) ++row;
+    return static_cast<int>(row);
+}
+
+bool PairListModel::insertOrRemove(const std::vector<QUuid>& now)
+{
+    const int row = firstDifference(now);
+    auto without = [row](std::vector<QUuid> ids) {
+        ids.erase(ids.begin() + row);
+        return ids;
+    };
+    if (now.size() == ids_.size() + 1 && without(now) == ids_) {
+        beginInsertRows({}, row, row);
+        ids_ = now;
+        endInsertRows();
+        return true;
+    }
+    if (ids_.size() == now.size() + 1 && without(ids_) == now) {
+        beginRemoveRows({}, row, row);
+        ids_ = now;
+        endRemoveRows();
+        return true;
+    }
+    return false;
+}
+
+bool PairListModel::move(const std::vector<QUuid>& now)
+{
+    if (now.size() != ids_.size()) return false;
+    const int row = firstDifference(now);
+    auto moved = [this](int from, int to) {
+        std::vector<QUuid> ids = ids_;
+        QUuid id = ids[static_cast<std::size_t>(from)];
+        ids.erase(ids.begin() + from);
+        ids.insert(ids.begin() + to, id);
+        return ids;
+    };
+    // Either the row at the first difference went down, or a later row came up to it.
+    const int down = static_cast<int>(std::find(now.begin(), now.end(), ids_[static_cast<std::size_t>(row)]) - now.begin());
+    const int up = rowOf(now[static_cast<std::size_t>(row)]);
+    for (auto [from, to] : {std::pair{row, down}, std::pair{up, row}}) {
+        if (from < 0 || to >= static_cast<int>(now.size()) || from == to || moved(from, to) != now) continue;
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        ids_ = now;
+        endMoveRows();
+        return true;
+    }
+    return false;
 }
 
 void PairListModel::runtimeChanged(const QUuid& id)

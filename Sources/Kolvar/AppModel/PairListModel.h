@@ -63,6 +63,9 @@ private:
     void pairsChanged();
     void runtimeChanged(const QUuid& id);
     int rowOf(const QUuid& id) const;
+    int firstDifference(const std::vector<QUuid>& now) const;
+    bool insertOrRemove(const std::vector<QUuid>& now);
+    bool move(const std::vector<QUuid>& now);
 
     AppModel& model_;
     std::vector<QUuid> ids_;

@@ -1,0 +1,205 @@
+// Watchers, the delayed sync after changes, the quiet window and the
+// schedule timer, with every interval shortened (see quickOptions).
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include "GateFileSystem.h"
+#include "ModelTestSupport.h"
+
+using namespace kolvar;
+using namespace kolvar::test;
+
+namespace {
+
+QString path(const TempFolder& folder) { return QString::fromStdString(folder.path()); }
+
+// Longer than watcher latency + change delay (0.05 s + 0.15 s), with room
+// for a busy machine.
+constexpr int settle = 800;
+
+struct Fixture {
+    explicit Fixture(SyncMode mode = SyncMode::mirror, bool watch = true, FileSystem* disk = nullptr)
+    {
+        AppModel::Options options = quickOptions(support.path());
+        options.fileSystem = disk;
+        model = std::make_unique<AppModel>(options);
+        id = model->addPair(path(left), path(right));
+        model->update(id, [&](SyncPair& pair) {
+            pair.mode = mode;
+            pair.watch = watch;
+            pair.useTrash = false;
+        });
+        QTRY_VERIFY(!model->state(id).isBusy());
+    }
+    SyncPair pair() const { return *model->pair(id); }
+
+    SupportFolder support;
+    TempFolder left, right;
+    std::unique_ptr<AppModel> model;
+    QUuid id;
+};
+
+QStringList triggers(const QSignalSpy& finished)
+{
+    QStringList list;
+    for (const auto& arguments : finished) list.append(arguments.at(0).value<SyncResult>().trigger);
+    return list;
+}
+
+}  // namespace
+
+class AutomationTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startWatchesAndPreviewsCompletePairs()
+    {
+        Fixture f;
+        const QUuid unfinished = f.model->addPair();
+        f.model->update(unfinished, [&](SyncPair& pair) {
+            pair.watch = true;
+            pair.leftPath = path(f.left);
+        });
+        AppModel model(quickOptions(f.support.path()));
+        QVERIFY(!model.isWatching(f.id));  // loaded pairs wait for start()
+        QCOMPARE(model.state(f.id), PairRuntime{});
+        model.start();
+        QVERIFY(model.isWatching(f.id));
+        QVERIFY(!model.isWatching(unfinished));
+        QCOMPARE(model.state(f.id).phase, PairRuntime::Phase::scanning);
+        QCOMPARE(model.state(unfinished), PairRuntime{});
+        QTRY_VERIFY(!model.state(f.id).isBusy());
+    }
+
+    void burstOfChangesInTheSourceLeadsToOneSync()
+    {
+        Fixture f;
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        f.right.write("only-right.txt", "r");  // a mirror watches its source only
+        QTest::qWait(settle);
+        QCOMPARE(finished.count(), 0);
+
+        for (int i = 0; i < 5; ++i) {
+            f.left.write("burst" + std::to_string(i), "x");
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
+        QTest::qWait(settle);
+        QCOMPARE(triggers(finished), QStringList{AppModel::changesTrigger});
+        QVERIFY(f.right.exists("burst4"));
+    }
+
+    void twoWayPairReactsToEitherFolder()
+    {
+        Fixture f(SyncMode::twoWay);
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        f.right.write("from-right.txt", "r");
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
+        QVERIFY(f.left.exists("from-right.txt"));
+    }
+
+    void changesWhileBusyOrJustAfterASyncStartNothing()
+    {
+        GateFileSystem gate;
+        Fixture f(SyncMode::mirror, true, &gate);
+        auto opener = qScopeGuard([&] { gate.open(); });
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        f.left.write("first.txt", "1");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
+        QVERIFY(gate.waitUntilReached());
+        f.left.write("during.txt", "2");
+        QTest::qWait(200);  // delivered while the pair syncs: dropped
+        gate.open();
+        QTRY_COMPARE(finished.count(), 1);
+        f.left.write("after.txt", "3");  // within the quiet window
+        QTest::qWait(settle);
+        QCOMPARE(triggers(finished), QStringList{AppModel::manualTrigger});
+        QVERIFY(!f.right.exists("after.txt"));
+    }
+
+    void watcherFollowsTheFoldersAndTheSwitch()
+    {
+        Fixture f;
+        f.model->start();
+        f.model->setRightPath(idText(f.id), QString());
+        QVERIFY2(!f.model->isWatching(f.id), "one folder is not enough");
+        f.model->setRightPath(idText(f.id), path(f.right));
+        QVERIFY(f.model->isWatching(f.id));
+        QVERIFY(!f.model->state(f.id).watchIncomplete);
+        f.model->setWatch(idText(f.id), false);
+        QVERIFY(!f.model->isWatching(f.id));
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+    }
+
+    void pendingSyncStillRunsAfterWatchingStops()
+    {
+        Fixture f;
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        f.left.write("a.txt", "a");
+        QTest::qWait(100);  // the event is in, its sync 150 ms away at most
+        f.model->setWatch(idText(f.id), false);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
+        QCOMPARE(triggers(finished), QStringList{AppModel::changesTrigger});
+    }
+
+    void schedulesRunWhenDue_data()
+    {
+        QTest::addColumn<int>("schedule");
+        QTest::addColumn<double>("lastSyncAgo");  // seconds; negative: never
+        QTest::addColumn<int>("runs");
+        QTest::newRow("hourly, 2 h ago") << 3600 << 7200.0 << 1;
+        QTest::newRow("hourly, exactly 1 h ago") << 3600 << 3600.0 << 1;
+        QTest::newRow("hourly, 10 min ago") << 3600 << 600.0 << 0;
+        QTest::newRow("daily, never") << 86400 << -1.0 << 1;
+        QTest::newRow("off, never") << 0 << -1.0 << 0;
+    }
+
+    void schedulesRunWhenDue()
+    {
+        QFETCH(int, schedule);
+        QFETCH(double, lastSyncAgo);
+        QFETCH(int, runs);
+        Fixture f(SyncMode::mirror, false);
+        f.model->update(f.id, [&](SyncPair& pair) {
+            pair.schedule = *scheduleFromSeconds(schedule);
+            if (lastSyncAgo >= 0) pair.lastSync = now() - lastSyncAgo;
+        });
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        f.model->start();
+        QTest::qWait(settle);  // many ticks: a recorded run is not due again
+        QCOMPARE(finished.count(), runs);
+        if (runs) QCOMPARE(triggers(finished).front(), AppModel::scheduleTrigger);
+    }
+
+    void unreachablePairIsTriedOnEveryTick()
+    {
+        Fixture f(SyncMode::mirror, false);
+        f.model->update(f.id, [&](SyncPair& pair) {
+            pair.schedule = Schedule::quarterHour;
+            pair.rightPath = path(f.right) + QStringLiteral("/unplugged");
+        });
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        f.model->start();
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() >= 3, 5'000);
+        for (const auto& arguments : finished) {
+            const auto result = arguments.at(0).value<SyncResult>();
+            QVERIFY(!result.record && result.error && result.error->contains(QStringLiteral("Can't find")));
+        }
+        QVERIFY(!f.pair().lastSync);
+    }
+};
+
+KOLVAR_TEST_MAIN(AutomationTests)
+#include "AutomationTests.moc"

@@ -1,0 +1,317 @@
+// Syncs of real folders through the model: endings, records, hold-back,
+// cancellation and deletion during a run.
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include "GateFileSystem.h"
+#include "ModelTestSupport.h"
+
+using namespace kolvar;
+using namespace kolvar::test;
+
+namespace {
+
+const QString manual = AppModel::manualTrigger;
+
+QString path(const TempFolder& folder) { return QString::fromStdString(folder.path()); }
+
+// A model in its own support folder with one mirror pair of two real folders.
+struct Fixture {
+    explicit Fixture(FileSystem* disk = nullptr)
+    {
+        AppModel::Options options = quickOptions(support.path());
+        options.fileSystem = disk;
+        model = std::make_unique<AppModel>(options);
+        id = model->addPair(path(left), path(right));
+        model->setUseTrash(idText(id), false);
+    }
+    SyncPair pair() const { return *model->pair(id); }
+    PairRuntime state() const { return model->state(id); }
+    std::vector<SyncPair> stored() const { return *PairStore::decode(readAll(support.pairsFile()).toStdString()); }
+
+    SupportFolder support;
+    TempFolder left, right;
+    std::unique_ptr<AppModel> model;
+    QUuid id;
+};
+
+std::optional<SyncResult> waitForEnd(QSignalSpy& finished)
+{
+    if (finished.isEmpty() && !finished.wait(10'000)) return std::nullopt;
+    return finished.takeFirst().at(0).value<SyncResult>();
+}
+
+}  // namespace
+
+class SyncRunTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void manualSyncAppliesRecordsAndWrites()
+    {
+        Fixture f;
+        f.left.write("a.txt", "alpha");
+        f.left.write("Docs/b.txt", "beta");
+        f.right.write("old.txt", "gone");
+        std::optional<SyncProgress> lastProgress;
+        connect(f.model.get(), &AppModel::runtimeChanged, [&](const QUuid&) {
+            if (auto progress = f.state().progress) lastProgress = progress;
+        });
+
+        auto result = f.model->syncAndWait(f.id);
+        QVERIFY(result && result->record);
+        QCOMPARE(f.right.listing(), (std::set<std::string>{"Docs", "Docs/b.txt", "a.txt"}));
+        const RunRecord& record = *result->record;
+        QCOMPARE(record.added, 3);
+        QCOMPARE(record.removed, 1);
+        QCOMPARE(record.bytes, 9);
+        QCOMPARE(record.failures, 0);
+        QCOMPARE(record.trigger, manual);
+        QVERIFY(!record.message && record.duration > 0);
+
+        const PairRuntime state = f.state();
+        QCOMPARE(state.phase, PairRuntime::Phase::idle);
+        QVERIFY(state.plan && state.plan->isEmpty());  // the scan after the run
+        QVERIFY(!state.error && !state.progress && !state.heldBack);
+        QVERIFY(state.quietUntil > now());
+        QVERIFY2(lastProgress && lastProgress->completed == lastProgress->total, "the final report always arrives");
+
+        QCOMPARE(f.pair().lastSync, std::optional<Timestamp>(record.date));
+        QCOMPARE(f.pair().history, std::vector<RunRecord>{record});
+        QCOMPARE(f.stored().front(), f.pair());
+    }
+
+    // Automatic syncs that would remove more than 20 items and more than
+    // half of the larger tree wait for the user; manual ones never do.
+    void holdBack_data()
+    {
+        QTest::addColumn<int>("removals");
+        QTest::addColumn<int>("treeSize");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("heldBack");
+        QTest::newRow("21 of 41") << 21 << 41 << "Changes" << true;
+        QTest::newRow("21 of 42") << 21 << 42 << "Changes" << false;
+        QTest::newRow("20 of 20") << 20 << 20 << "Schedule" << false;
+        QTest::newRow("all 30, scheduled") << 30 << 30 << "Schedule" << true;
+        QTest::newRow("all 30, manual") << 30 << 30 << "Manual" << false;
+    }
+
+    void holdBack()
+    {
+        QFETCH(int, removals);
+        QFETCH(int, treeSize);
+        QFETCH(QString, trigger);
+        QFETCH(bool, heldBack);
+        Fixture f;
+        for (int i = 0; i < treeSize - removals; ++i) writeSame(f.left, f.right, "kept" + std::to_string(i));
+        for (int i = 0; i < removals; ++i) f.right.write("extra" + std::to_string(i), "x");
+
+        auto result = f.model->syncAndWait(f.id, trigger);
+        QVERIFY(result);
+        QCOMPARE(result->heldBack, heldBack);
+        const PairRuntime state = f.state();
+        if (heldBack) {
+            QCOMPARE(state.heldBack, std::optional<std::int64_t>(removals));
+            QCOMPARE(*state.error, QStringLiteral("Held back an automatic sync that would remove %1 items. "
+                                                  "Review the changes, then sync.")
+                                       .arg(removals));
+            QCOMPARE(state.plan->count(Change::Kind::remove), std::size_t(removals));
+            QCOMPARE(f.right.listing().size(), std::size_t(treeSize));
+            QVERIFY(!f.pair().lastSync && f.pair().history.empty() && !result->record);
+        } else {
+            QVERIFY(!state.heldBack && !state.error && result->record);
+            QCOMPARE(result->record->removed, removals);
+            QCOMPARE(f.right.listing().size(), std::size_t(treeSize - removals));
+        }
+    }
+
+    void heldBackNoticeStaysUntilTheNextSync()
+    {
+        Fixture f;
+        for (int i = 0; i < 25; ++i) f.right.write("extra" + std::to_string(i), "x");
+        f.model->syncAndWait(f.id, AppModel::changesTrigger);
+        QCOMPARE(f.state().heldBack, std::optional<std::int64_t>(25));
+
+        QVERIFY(f.model->preview(f.id));
+        QTRY_VERIFY(!f.state().isBusy());
+        QVERIFY(!f.state().error);
+        QCOMPARE(f.state().heldBack, std::optional<std::int64_t>(25));
+
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(!f.state().heldBack);  // cleared as the sync starts
+        QTRY_VERIFY(!f.state().isBusy());
+        QVERIFY(f.right.listing().empty());
+    }
+
+    void nothingToDoIsRecordedOnlyOnce()
+    {
+        Fixture f;
+        writeSame(f.left, f.right, "same.txt");
+        auto first = f.model->syncAndWait(f.id);
+        QVERIFY(first && first->record && first->record->itemCount() == 0);
+        QCOMPARE(f.pair().history.size(), 1u);
+        QTest::qWait(5);
+        auto second = f.model->syncAndWait(f.id);
+        QCOMPARE(f.pair().history.size(), 1u);
+        QCOMPARE(f.pair().history.front(), *first->record);
+        QCOMPARE(f.pair().lastSync, std::optional<Timestamp>(second->record->date));
+        QVERIFY(second->record->date > first->record->date);
+    }
+
+    void historyKeepsTheNewestFifty()
+    {
+        Fixture f;
+        std::vector<RunRecord> old;
+        for (int i = 0; i < 50; ++i) {
+            RunRecord record;
+            record.id = QUuid::createUuid();
+            record.date = 1'700'000'000 - i;
+            record.added = 1;
+            record.trigger = manual;
+            old.push_back(record);
+        }
+        f.model->update(f.id, [&](SyncPair& pair) { pair.history = old; });
+        f.left.write("new.txt", "n");
+        auto result = f.model->syncAndWait(f.id);
+        const auto& history = f.pair().history;
+        QCOMPARE(history.size(), 50u);
+        QCOMPARE(history.front(), *result->record);
+        QCOMPARE(history.back(), old[48]);
+        QCOMPARE(f.stored().front().history, history);
+    }
+
+    void itemFailuresAreCountedAndTheFirstNamed()
+    {
+        FaultyFileSystem disk;
+        Fixture f(&disk);
+        for (auto name : {"bad1.txt", "bad2.txt", "bad3.txt", "good.txt"}) f.left.write(name, name);
+        disk.fail(FaultyFileSystem::Operation::replace, ENOSPC, "bad");
+
+        auto result = f.model->syncAndWait(f.id);
+        QVERIFY(result && result->record);
+        QCOMPARE(result->record->failures, 3);
+        QCOMPARE(result->record->added, 1);
+        QCOMPARE(*f.state().error, QStringLiteral("3 items couldn't be synced."));
+        QVERIFY2(result->record->message->startsWith(QStringLiteral("bad1.txt: ")), qPrintable(*result->record->message));
+        QVERIFY(f.pair().lastSync);
+        QCOMPARE(f.state().plan->changes.size(), 3u);  // what is still to do
+    }
+
+    void cancellingTheApplyStopsTheEngine()
+    {
+        GateFileSystem gate;
+        Fixture f(&gate);
+        auto opener = qScopeGuard([&] { gate.open(); });
+        for (int i = 0; i < 5; ++i) f.left.write("f" + std::to_string(i), "x");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(gate.waitUntilReached());
+        QCOMPARE(f.state().phase, PairRuntime::Phase::syncing);
+        QVERIFY2(!f.model->sync(f.id, manual) && !f.model->preview(f.id), "a busy pair starts nothing");
+        f.model->cancel(f.id);
+        QCOMPARE(f.state().phase, PairRuntime::Phase::syncing);  // until the run ends
+        gate.open();
+
+        auto result = waitForEnd(finished);
+        QVERIFY(result && !result->record);
+        QCOMPARE(*f.state().error, QStringLiteral("Sync stopped."));
+        QVERIFY(!f.state().plan && !f.state().progress);
+        QVERIFY(!f.pair().lastSync && f.pair().history.empty());
+        QVERIFY2(f.right.listing().size() <= 1, "the engine stopped at its next check");
+    }
+
+    void deletingAPairDuringItsRunLeavesNoTrace()
+    {
+        GateFileSystem gate;
+        Fixture f(&gate);
+        auto opener = qScopeGuard([&] { gate.open(); });
+        f.model->setMode(idText(f.id), QStringLiteral("twoWay"));
+        QTRY_VERIFY(!f.state().isBusy());
+        f.left.write("a.txt", "a");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(gate.waitUntilReached());
+        f.model->deletePair(f.id);
+        gate.open();
+
+        auto result = waitForEnd(finished);
+        QVERIFY(result && !result->record);
+        QVERIFY(!f.model->pair(f.id));
+        QCOMPARE(f.model->state(f.id), PairRuntime{});
+        QVERIFY(f.stored().empty());
+        QVERIFY(!exists(f.model->baselinePath(f.id)));
+    }
+
+    // A two-way run saves its baseline when it ends; if the folders changed
+    // meanwhile, that baseline belongs to the old folders and must go.
+    void folderChangeDuringATwoWayRunDropsItsBaseline_data()
+    {
+        QTest::addColumn<bool>("changeFolder");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("folder changed") << true;
+    }
+
+    void folderChangeDuringATwoWayRunDropsItsBaseline()
+    {
+        QFETCH(bool, changeFolder);
+        GateFileSystem gate;
+        Fixture f(&gate);
+        auto opener = qScopeGuard([&] { gate.open(); });
+        TempFolder elsewhere;
+        f.model->setMode(idText(f.id), QStringLiteral("twoWay"));
+        QTRY_VERIFY(!f.state().isBusy());
+        f.left.write("a.txt", "a");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(gate.waitUntilReached());
+        if (changeFolder) f.model->setRightPath(idText(f.id), path(elsewhere));
+        gate.open();
+        QVERIFY(waitForEnd(finished));
+        QCOMPARE(exists(f.model->baselinePath(f.id)), !changeFolder);
+    }
+
+    void missingFolderShowsTheEngineError()
+    {
+        Fixture f;
+        const QString gone = path(f.right) + QStringLiteral("/gone");
+        f.model->setRightPath(idText(f.id), gone);
+        QTRY_VERIFY(!f.state().isBusy());
+        auto result = f.model->syncAndWait(f.id, AppModel::scheduleTrigger);
+        QVERIFY(result && !result->record);
+        QVERIFY2(f.state().error->contains(QStringLiteral("Is the drive connected?")), qPrintable(*f.state().error));
+        QVERIFY(!f.state().plan && !f.pair().lastSync);
+    }
+
+    void previewShowsThePlanAndTouchesNothing()
+    {
+        Fixture f;
+        f.left.write("a.txt", "a");
+        QVERIFY(f.model->preview(f.id));
+        QCOMPARE(f.state().phase, PairRuntime::Phase::scanning);
+        QTRY_VERIFY(!f.state().isBusy());
+        QCOMPARE(f.state().plan->count(Change::Kind::add), 1u);
+        QVERIFY(f.right.listing().empty());
+        QCOMPARE(f.state().quietUntil, distantPast);
+        QVERIFY(!f.pair().lastSync);
+    }
+
+    void syncAllSkipsPairsWithoutFolders()
+    {
+        Fixture f;
+        const QUuid unfinished = f.model->addPair(path(f.left), std::nullopt);
+        f.left.write("a.txt", "a");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        f.model->syncAll();
+        QCOMPARE(f.state().phase, PairRuntime::Phase::scanning);
+        QCOMPARE(f.model->state(unfinished), PairRuntime{});
+        auto result = waitForEnd(finished);
+        QVERIFY(result && result->pairId == f.id && result->trigger == manual);
+    }
+};
+
+KOLVAR_TEST_MAIN(SyncRunTests)
+#include "SyncRunTests.moc"
