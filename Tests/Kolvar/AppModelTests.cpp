@@ -206,11 +206,13 @@ private slots:
     void readOnlyModelNeverWrites()
     {
         SupportFolder support;
+        writeAll(support.pairsFile(), "[");  // damaged, and not ours to set aside
         AppModel::Options options = quickOptions(support.path());
         options.readOnly = true;
         AppModel model(options);
         model.addPair();
-        QVERIFY(!exists(support.pairsFile()));
+        QCOMPARE(readAll(support.pairsFile()), QByteArray("["));
+        QVERIFY(!model.store().setAsidePath());
     }
 
     void storeWriteFailureKeepsThePairsInMemory()

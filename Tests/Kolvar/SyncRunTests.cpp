@@ -6,6 +6,7 @@
 
 #include "GateFileSystem.h"
 #include "ModelTestSupport.h"
+#include "ProgressThrottle.h"
 
 using namespace kolvar;
 using namespace kolvar::test;
@@ -297,6 +298,17 @@ private slots:
         QVERIFY(f.right.listing().empty());
         QCOMPARE(f.state().quietUntil, distantPast);
         QVERIFY(!f.pair().lastSync);
+    }
+
+    void progressReachesTheScreenAtMostEvery40Milliseconds()
+    {
+        ProgressThrottle throttle;
+        auto report = [](int completed) { return SyncProgress{completed, 10, 0, 0, "a"}; };
+        QVERIFY(throttle.admit(report(0), 0.0));     // the first
+        QVERIFY(!throttle.admit(report(1), 0.03));   // too soon
+        QVERIFY(!throttle.admit(report(2), 0.04));   // not more than 0.04 s
+        QVERIFY(throttle.admit(report(3), 0.0401));
+        QVERIFY(throttle.admit(report(10), 0.0402));  // the final one, always
     }
 
     void syncAllSkipsPairsWithoutFolders()

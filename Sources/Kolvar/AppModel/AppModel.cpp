@@ -35,6 +35,7 @@ AppModel::AppModel(Options options, QObject* parent)
       store_(options_.supportDir.isEmpty() ? supportDir() : options_.supportDir, *fileSystem_)
 {
     qRegisterMetaType<kolvar::SyncResult>();
+    store_.setReadOnly(options_.readOnly);
     loading_ = true;
     setPairs(store_.load());
     loading_ = false;
@@ -91,7 +92,7 @@ bool AppModel::isWatching(const QUuid& id) const { return watchers_.count(id) > 
 
 void AppModel::storePairs()
 {
-    if (loading_ || options_.readOnly) return;
+    if (loading_) return;
     // A failed write is dropped: the list stays in memory and the next change
     // writes all of it again.
     store_.save(pairs_);

@@ -64,8 +64,9 @@ public:
         QString supportDir;
         // The disk behind the store and the engines; none: the real one.
         FileSystem* fileSystem = nullptr;
-        // Never write "pairs.json" (for a process that reads while another
-        // owns the folder). Runs still go ahead but their records are lost.
+        // Write, rename and create nothing in the support folder: for a
+        // process that only reads while another owns it. Do not sync with
+        // such a model: its runs would change folders and record nothing.
         bool readOnly = false;
         std::chrono::milliseconds scheduleInterval{60'000};
         std::chrono::milliseconds changeDelay{2'000};

@@ -224,14 +224,14 @@ void PairStore::createSupportDir()
 
 std::vector<SyncPair> PairStore::load()
 {
-    createSupportDir();
+    if (!readOnly_) createSupportDir();
     const std::string path = filePath().toStdString();
     if (!fileSystem_->exists(Place::ofPath(path))) return {};
     std::string text;
     if (fileSystem_->readFile(path, text)) {
         if (auto pairs = decode(text)) return std::move(*pairs);
     }
-    setAside();
+    if (!readOnly_) setAside();
     return {};
 }
 
@@ -255,7 +255,7 @@ void PairStore::setAside()
 
 bool PairStore::save(const std::vector<SyncPair>& pairs)
 {
-    if (!canSave_) return false;
+    if (!canSave()) return false;
     createSupportDir();
     return fileSystem_->writeFileAtomically(filePath().toStdString(), encode(pairs)).ok();
 }

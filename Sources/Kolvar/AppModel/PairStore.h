@@ -52,10 +52,15 @@ public:
     // Failures are returned, never thrown.
     bool save(const std::vector<SyncPair>& pairs);
 
+    // A read-only store (for a process that does not own the folder) never
+    // writes, renames or creates anything there.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
     // Where the last load put a file it could not use, if it did.
     const std::optional<QString>& setAsidePath() const { return setAsidePath_; }
-    // False after a damaged file could not be set aside: saving would lose it.
-    bool canSave() const { return canSave_; }
+    // False after a damaged file could not be set aside (saving would lose
+    // it), and for a read-only store.
+    bool canSave() const { return canSave_ && !readOnly_; }
 
     static std::string encode(const std::vector<SyncPair>& pairs);
     // None when the text is not a valid pair list.
@@ -69,6 +74,7 @@ private:
     FileSystem* fileSystem_;
     std::optional<QString> setAsidePath_;
     bool canSave_ = true;
+    bool readOnly_ = false;
 };
 
 // Upper-case canonical text: "1B4E28BA-2FA1-11D2-883F-0016D3CCA427".
