@@ -63,6 +63,7 @@ public:
         // Empty: the user's support folder (supportDir()).
         QString supportDir;
         // The disk behind the store and the engines; none: the real one.
+        // It must outlive the model.
         FileSystem* fileSystem = nullptr;
         // Write, rename and create nothing in the support folder: for a
         // process that only reads while another owns it. Do not sync with
