@@ -87,9 +87,14 @@ public:
     std::uint32_t idOf(std::string_view folder)
     {
         const auto [found, added] = ids_.try_emplace(folder, static_cast<std::uint32_t>(folders_.size()));
-        if (added) folders_.push_back(folder);
+        if (added) {
+            folders_.push_back(folder);
+            depths_.push_back(static_cast<std::uint32_t>(paths::depth(folder)));
+        }
         return found->second;
     }
+
+    std::uint32_t depthOf(std::uint32_t id) const { return depths_[id]; }
 
     // Gives the rank of each folder, by id.
     std::vector<std::uint32_t> rank() const
@@ -115,15 +120,26 @@ public:
 private:
     std::unordered_map<std::string_view, std::uint32_t> ids_;
     std::vector<std::string_view> folders_;
+    std::vector<std::uint32_t> depths_;
 };
 
-// One change's place in the order.
+// One change's place in the order: group, depth and folder rank packed into
+// one number (2, 30 and 32 bits), then the key of the name.
 struct SortEntry {
-    std::uint64_t groupAndDepth;
-    std::uint32_t folder;  // the id of the folder holding it, then its rank
-    std::uint32_t index;   // in the input list
-    KeyStore::Key name;
+    std::uint64_t place;
+    std::uint64_t namePrefix;
+    std::uint64_t nameOffset;
+    std::uint32_t nameLength;
+    std::uint32_t index;  // in the input list
+
+    KeyStore::Key name() const { return {namePrefix, nameOffset, nameLength}; }
 };
+
+std::uint64_t place(int group, std::uint32_t depth, std::uint32_t folderRank)
+{
+    constexpr std::uint32_t deepest = (1u << 30) - 1;
+    return static_cast<std::uint64_t>(group) << 62 | static_cast<std::uint64_t>(std::min(depth, deepest)) << 32 | folderRank;
+}
 
 }  // namespace
 
@@ -136,24 +152,34 @@ std::vector<Change> tidy(std::vector<Change> changes)
     KeyStore names(nameBytes + nameBytes / 2 + 64);
     FolderRanks folders;
     std::vector<SortEntry> entries;
+    std::vector<std::uint32_t> folderIds;
     entries.reserve(changes.size());
+    folderIds.reserve(changes.size());
     for (std::size_t index = 0; index < changes.size(); ++index) {
         if (covered[index]) continue;
         const std::string& path = changes[index].path;
-        const auto depth = static_cast<std::uint64_t>(paths::depth(path));
-        entries.push_back(SortEntry{static_cast<std::uint64_t>(group(changes[index])) << 32 | depth,
-                                    folders.idOf(paths::parent(path)), static_cast<std::uint32_t>(index),
-                                    names.add(paths::lastComponent(path))});
+        const std::string_view name = paths::lastComponent(path);
+        const std::uint32_t folder = folders.idOf(paths::parent(path));
+        // A path's components are its folder's and, unless empty, its name;
+        // counting them per folder spares a walk over every path.
+        const std::uint32_t depth = folders.depthOf(folder) + (name.empty() ? 0 : 1);
+        const KeyStore::Key nameKey = names.add(name);
+        folderIds.push_back(folder);
+        entries.push_back(SortEntry{depth, nameKey.prefix, nameKey.offset, static_cast<std::uint32_t>(nameKey.length),
+                                    static_cast<std::uint32_t>(index)});
     }
     const std::vector<std::uint32_t> ranks = folders.rank();
-    for (SortEntry& entry : entries) entry.folder = ranks[entry.folder];
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        SortEntry& entry = entries[position];
+        const auto depth = static_cast<std::uint32_t>(entry.place);
+        entry.place = place(group(changes[entry.index]), depth, ranks[folderIds[position]]);
+    }
 
     // The last tie-breaks are the path's bytes and the input position, so the
     // order is total and a plain sort gives what a stable sort would.
     std::sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
-        if (a.groupAndDepth != b.groupAndDepth) return a.groupAndDepth < b.groupAndDepth;
-        if (a.folder != b.folder) return a.folder < b.folder;
-        if (int order = names.compare(a.name, b.name); order != 0) return order < 0;
+        if (a.place != b.place) return a.place < b.place;
+        if (int order = names.compare(a.name(), b.name()); order != 0) return order < 0;
         if (int order = changes[a.index].path.compare(changes[b.index].path); order != 0) return order < 0;
         return a.index < b.index;
     });
