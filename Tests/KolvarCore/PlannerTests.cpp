@@ -19,7 +19,7 @@
 namespace kolvar {
 
 // Readable failure output for changes: "add:right:Docs/a.txt dir=0 bytes=5".
-void PrintTo(const Change& change, std::ostream* out)
+static void PrintTo(const Change& change, std::ostream* out)
 {
     *out << change.id() << " dir=" << change.isDirectory << " bytes=" << change.bytes;
 }

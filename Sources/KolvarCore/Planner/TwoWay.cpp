@@ -153,11 +153,11 @@ void keepFoldersHoldingNews(std::vector<Change>& changes)
     }
 
     std::size_t next = 0;
-    for (std::size_t index = 0; index < changes.size(); ++index)
-        if (!withdrawn[index]) {
-            if (next != index) changes[next] = std::move(changes[index]);
-            ++next;
-        }
+    for (std::size_t index = 0; index < changes.size(); ++index) {
+        if (withdrawn[index]) continue;
+        if (next != index) changes[next] = std::move(changes[index]);
+        ++next;
+    }
     changes.resize(next);
     for (Change& change : made) changes.push_back(std::move(change));
 }
