@@ -187,7 +187,9 @@ private slots:
         FaultyFileSystem disk;
         Fixture f(&disk);
         for (auto name : {"bad1.txt", "bad2.txt", "bad3.txt", "good.txt"}) f.left.write(name, name);
+        // Whichever way a copy is put in place, it fails for these files.
         disk.fail(FaultyFileSystem::Operation::replace, ENOSPC, "bad");
+        disk.fail(FaultyFileSystem::Operation::move, ENOSPC, "bad");
 
         auto result = f.model->syncAndWait(f.id);
         QVERIFY(result && result->record);
