@@ -5,7 +5,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run screenshots bench clean
 
 all: build
 
@@ -32,6 +32,16 @@ run: build
 	  echo "  $(BUILD)/bench/kolvar-bench scan FOLDER"; \
 	  echo "  make test, make bench"; \
 	fi
+
+# Pictures of every window, light and dark, in screenshots/: the app's views
+# over a store seeded in a temporary XDG_DATA_HOME, rendered under Xvfb.
+screenshots: build
+	@mkdir -p screenshots
+	@tmp=$$(mktemp -d) && mkdir -m 700 $$tmp/run && \
+	  XDG_DATA_HOME=$$tmp/data XDG_CONFIG_HOME=$$tmp/config XDG_RUNTIME_DIR=$$tmp/run \
+	  xvfb-run -a -s "-screen 0 1600x1200x24" \
+	    $(BUILD)/Sources/Kolvar/App/kolvar-screenshots screenshots; \
+	  status=$$?; rm -rf $$tmp; exit $$status
 
 bench: build
 	bench/run.sh $(BUILD) $(SECTIONS)

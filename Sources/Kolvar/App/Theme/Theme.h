@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+
+#include "Theme/Appearance.h"
+#include "Theme/DotTone.h"
+
+namespace kolvar::app {
+
+// The palette: four fixed brand colours and the interface colours, each with
+// a light and a dark variant. One instance per process, made on first use
+// (thread-safe) and handed to QML with C++ ownership; `appearance` picks the
+// variants, and every colour property notifies when it changes.
+class Theme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ isDark WRITE setDark NOTIFY appearanceChanged)
+
+    Q_PROPERTY(QColor tealDeep READ tealDeep CONSTANT)
+    Q_PROPERTY(QColor teal READ teal CONSTANT)
+    Q_PROPERTY(QColor tealBright READ tealBright CONSTANT)
+    Q_PROPERTY(QColor foam READ foam CONSTANT)
+
+    Q_PROPERTY(QColor accent READ accent NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor background READ background NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor panel READ panel NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor well READ well NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor hairline READ hairline NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor added READ added NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor updated READ updated NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor removed READ removed NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor conflict READ conflict NOTIFY appearanceChanged)
+
+    // Stand-ins for the desktop's text and chrome colours, fixed so the look
+    // does not vary between machines.
+    Q_PROPERTY(QColor text READ text NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor sidebar READ sidebar NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor chrome READ chrome NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor selection READ selection NOTIFY appearanceChanged)
+
+public:
+    static Theme& shared();
+    static Theme* create(QQmlEngine*, QJSEngine*);
+
+    // The variant a colour takes when drawn in `appearance`: dark in the dark
+    // appearance, light in every other.
+    static QColor dynamic(const QColor& light, const QColor& dark, Appearance appearance);
+
+    Appearance appearance() const { return appearance_; }
+    void setAppearance(Appearance appearance);
+    bool isDark() const { return appearance_ == Appearance::dark; }
+    void setDark(bool dark) { setAppearance(dark ? Appearance::dark : Appearance::light); }
+
+    static QColor tealDeep() { return QColor(23, 113, 106); }
+    static QColor teal() { return QColor(31, 138, 128); }
+    static QColor tealBright() { return QColor(63, 184, 169); }
+    static QColor foam() { return QColor(191, 237, 230); }
+
+    QColor accent() const;
+    QColor background() const;
+    QColor panel() const;
+    QColor well() const;
+    QColor hairline() const;
+    QColor added() const;
+    QColor updated() const { return accent(); }
+    QColor removed() const;
+    QColor conflict() const;
+
+    QColor text() const;
+    QColor secondaryText() const;
+    QColor sidebar() const;
+    QColor chrome() const;
+    QColor selection() const;
+
+    QColor color(DotTone tone) const;
+    // The colour of a status dot; `tone` is a DotTone as the pair list gives it.
+    Q_INVOKABLE QColor dotColor(int tone) const { return color(static_cast<DotTone>(tone)); }
+
+signals:
+    void appearanceChanged();
+
+private:
+    Theme() = default;
+    QColor pick(const QColor& light, const QColor& dark) const { return dynamic(light, dark, appearance_); }
+
+    Appearance appearance_ = Appearance::light;
+};
+
+}  // namespace kolvar::app

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "FileSystem/PosixFileSystem.h"
+
+namespace kolvar::app {
+
+// The real disk, except that walking a folder whose path ends in
+// `pausedScanSuffix` and copying a file named `pausedCopyName` wait until
+// release(): a pair can be held in the middle of comparing or of syncing
+// for as long as a picture of it takes. Other copies take 100 ms each.
+class PausingFileSystem : public PosixFileSystem {
+public:
+    PausingFileSystem(std::string pausedScanSuffix, std::string pausedCopyName);
+
+    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override;
+    FsStatus copyFile(const Place& from, const Place& to) override;
+
+    void release();
+
+private:
+    void waitForRelease();
+
+    std::string pausedScanSuffix_;
+    std::string pausedCopyName_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool isReleased_ = false;
+};
+
+}  // namespace kolvar::app

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Kolvar
+
+// The main window's content: the sidebar beside the selected pair's screen,
+// or the welcome screen when no pair is selected.
+SplitView {
+    orientation: Qt.Horizontal
+
+    handle: Rectangle {
+        implicitWidth: 1
+        color: Theme.hairline
+    }
+
+    Sidebar {
+        SplitView.minimumWidth: 220
+        SplitView.preferredWidth: 248
+        SplitView.maximumWidth: 320
+    }
+
+    Rectangle {
+        SplitView.fillWidth: true
+        color: Theme.background
+
+        Loader {
+            anchors.fill: parent
+            sourceComponent: Pairs.hasSelectedPair ? pairScreen : welcome
+        }
+        Component {
+            id: welcome
+            Welcome {}
+        }
+        Component {
+            id: pairScreen
+            PairPlaceholder { name: Pairs.selectedName }
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Kolvar
+
+// The application's windows: the main window, the settings window and the
+// tray panel, each shown when the shell asks for it.
+QtObject {
+    id: app
+
+    property MainWindow mainWindow: MainWindow {
+        visible: true
+    }
+    property SettingsWindow settingsWindow: SettingsWindow {}
+    property TrayPanel trayPanel: TrayPanel {
+        onOpenRequested: app.showMainWindow()
+    }
+
+    function showMainWindow() {
+        mainWindow.show()
+        mainWindow.raise()
+        mainWindow.requestActivate()
+    }
+
+    property Connections shell: Connections {
+        target: AppShell
+        function onMainWindowRequested() { app.showMainWindow() }
+        function onSettingsRequested() {
+            app.settingsWindow.show()
+            app.settingsWindow.raise()
+            app.settingsWindow.requestActivate()
+        }
+        function onPanelToggleRequested() {
+            if (app.trayPanel.visible) app.trayPanel.hide()
+            else app.trayPanel.showAt(AppShell.panelAnchor())
+        }
+    }
+}

@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvar
+
+// The list of pairs: selection, drag reordering, a context menu per pair,
+// and the "New Pair" button along the bottom.
+Rectangle {
+    id: sidebar
+    color: Theme.sidebar
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: list
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: Pairs
+            currentIndex: Pairs.selectedIndex
+            topMargin: 8
+            bottomMargin: 8
+            boundsBehavior: Flickable.StopAtBounds
+            header: Text {
+                text: "Pairs"
+                leftPadding: 18
+                topPadding: 6
+                bottomPadding: 6
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.secondaryText
+            }
+
+            delegate: Item {
+                id: slot
+                required property int index
+                required property string pairId
+                required property string name
+                required property string status
+                required property string modeSymbol
+                required property int dotTone
+                required property bool busy
+                required property bool hasLeft
+                required property bool hasRight
+                required property bool hasBothFolders
+                required property string leftPath
+                required property string rightPath
+                readonly property bool selected: ListView.isCurrentItem
+
+                width: ListView.view.width
+                height: rowBody.implicitHeight + 10
+                z: dragArea.drag.active ? 2 : 1
+
+                Rectangle {
+                    id: card
+                    width: slot.width - 16
+                    x: 8
+                    height: slot.height
+                    radius: 7
+                    color: slot.selected ? Theme.selection
+                           : (dragArea.drag.active ? Theme.well
+                              : (dragArea.containsMouse ? Theme.hairline : "transparent"))
+                    PairRow {
+                        id: rowBody
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 10
+                        name: slot.name
+                        status: slot.status
+                        modeSymbol: slot.modeSymbol
+                        dotTone: slot.dotTone
+                        busy: slot.busy
+                        selected: slot.selected
+                    }
+                }
+
+                MouseArea {
+                    id: dragArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    drag.target: card
+                    drag.axis: Drag.YAxis
+                    drag.threshold: 6
+                    onPressed: (mouse) => {
+                        Pairs.selection = slot.pairId
+                        if (mouse.button === Qt.RightButton) contextMenu.popup()
+                    }
+                    onReleased: {
+                        const offset = card.y
+                        card.y = 0
+                        const to = Pairs.dropRow(slot.index, offset, slot.height)
+                        if (to !== slot.index) Pairs.movePair(slot.index, to)
+                    }
+                }
+
+                Menu {
+                    id: contextMenu
+                    MenuItem {
+                        text: "Sync Now"
+                        enabled: slot.hasBothFolders
+                        onTriggered: Pairs.syncNow(slot.pairId)
+                    }
+                    MenuItem {
+                        text: "Show Source in Finder"
+                        enabled: slot.hasLeft
+                        onTriggered: AppShell.reveal(slot.leftPath)
+                    }
+                    MenuItem {
+                        text: "Show Destination in Finder"
+                        enabled: slot.hasRight
+                        onTriggered: AppShell.reveal(slot.rightPath)
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        id: deleteItem
+                        text: "Delete Pair"
+                        onTriggered: Pairs.deletePair(slot.pairId)
+                        contentItem: Text {
+                            text: deleteItem.text
+                            font: deleteItem.font
+                            color: "#D93B30"
+                            leftPadding: deleteItem.leftPadding
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.hairline
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 12
+            Layout.bottomMargin: 12
+            KolvarButton {
+                text: "New Pair"
+                symbol: "plus"
+                onClicked: Pairs.newPair()
+            }
+            Item { Layout.fillWidth: true }
+        }
+    }
+}
