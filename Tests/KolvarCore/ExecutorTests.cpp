@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "Executor/Executor.h"
@@ -16,9 +17,8 @@ namespace {
 struct Pair {
     test::TempFolder left;
     test::TempFolder right;
-    test::TempFolder data;  // XDG_DATA_HOME, so the home Trash is a temporary one
-
-    Pair() { ::setenv("XDG_DATA_HOME", data.path().c_str(), 1); }
+    // The home Trash is a temporary one.
+    std::string trash = test::dataHome() + "/Trash/files/";
 
     SyncOutcome run(std::vector<Change> changes, bool useTrash = false, FileSystem& fs = FileSystem::standard(),
                     const CancelCheck& cancel = {}, const ProgressHandler& progress = {})
@@ -117,15 +117,15 @@ TEST(Executor, RemovesAtOnceOrToTheTrash)
 {
     Pair pair;
     pair.right.write("Old/deep/x.txt", "x");
-    pair.right.write("gone.txt", "x");
+    pair.right.write("executor-gone.txt", "x");
     SyncOutcome outcome = pair.run({{Kind::remove, "Old", Side::right, true, 0}, {Kind::remove, "never-there", Side::right, false, 0}});
     EXPECT_EQ(outcome.removed, 2);  // an item already gone counts as removed
-    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"gone.txt"}));
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"executor-gone.txt"}));
 
-    outcome = pair.run({{Kind::remove, "gone.txt", Side::right, false, 0}}, true);
+    outcome = pair.run({{Kind::remove, "executor-gone.txt", Side::right, false, 0}}, true);
     EXPECT_EQ(outcome.removed, 1);
-    EXPECT_FALSE(pair.right.exists("gone.txt"));
-    EXPECT_TRUE(pair.data.exists("Trash/files/gone.txt"));
+    EXPECT_FALSE(pair.right.exists("executor-gone.txt"));
+    EXPECT_TRUE(std::filesystem::exists(pair.trash + "executor-gone.txt"));
 }
 
 TEST(Executor, WithoutATrashRemovedItemsAreKeptInTheRemovedFolder)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "FileSystem/FileSystem.h"
@@ -117,14 +118,13 @@ TEST(FileSystem, ModificationTimes)
 
 TEST(FileSystem, TrashGoesToTheHomeTrash)
 {
-    test::TempFolder data;
+    const std::string trash = test::dataHome() + "/Trash/files/";
     test::TempFolder folder;
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    folder.write("Docs/a.txt", "x");
-    FsStatus status = disk().trash({folder.path(), "Docs/a.txt"});
+    folder.write("Docs/trash-me.txt", "x");
+    FsStatus status = disk().trash({folder.path(), "Docs/trash-me.txt"});
     if (!status) GTEST_SKIP() << "no Trash on this volume: " << status.message;
-    EXPECT_FALSE(folder.exists("Docs/a.txt"));
-    EXPECT_TRUE(data.exists("Trash/files/a.txt"));
+    EXPECT_FALSE(folder.exists("Docs/trash-me.txt"));
+    EXPECT_TRUE(std::filesystem::exists(trash + "trash-me.txt"));
 }
 
 TEST(FileSystem, Identifiers)

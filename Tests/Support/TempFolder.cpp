@@ -76,4 +76,14 @@ std::set<std::string> TempFolder::listing() const
     return items;
 }
 
+const std::string& dataHome()
+{
+    static TempFolder* folder = [] {
+        auto* made = new TempFolder();  // lives until the process ends
+        ::setenv("XDG_DATA_HOME", made->path().c_str(), 1);
+        return made;
+    }();
+    return folder->path();
+}
+
 }  // namespace kolvar::test

@@ -33,4 +33,9 @@ private:
     std::string path_;
 };
 
+// The process's XDG_DATA_HOME for tests: a temporary folder set on first use
+// and kept for the whole run, because GIO reads the variable only once.
+// Holds the home Trash ("Trash/files/...") and the support folder.
+const std::string& dataHome();
+
 }  // namespace kolvar::test

@@ -41,22 +41,9 @@ public:
 private:
     const std::string& folder(Side side) const { return side == Side::right ? right_ : left_; }
 
-    // Copies beside the destination under a temporary name, then puts the
-    // copy in place in one step: the destination is always either the old
-    // file or the whole new one.
     FsStatus copyFile(const Place& source, const Place& destination)
     {
-        const std::string_view parent = paths::parent(destination.relative);
-        if (!parent.empty()) {
-            if (auto status = fileSystem_.createDirectories({destination.folder, std::string(parent)}); !status) return status;
-        }
-        const Place temporary{destination.folder, paths::join(parent, ".kolvar-" + newIdentifier())};
-        if (auto status = fileSystem_.copyFile(source, temporary); !status) return status;
-
-        FsStatus status = fileSystem_.exists(destination) ? fileSystem_.replace(temporary, destination)
-                                                          : fileSystem_.move(temporary, destination);
-        if (!status) fileSystem_.removeTree(temporary);
-        return status;
+        return fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier());
     }
 
     FsStatus remove(const Place& item, const std::string& relative)

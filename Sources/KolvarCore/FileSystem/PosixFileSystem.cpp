@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <atomic>
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -73,6 +76,45 @@ bool isPlainComponent(std::string_view name)
     return !name.empty() && name != "." && name != "..";
 }
 
+// True when every "/"-separated component is a plain name (no "", "." or "..").
+bool isPlainPath(std::string_view path)
+{
+    while (true) {
+        auto slash = path.find('/');
+        if (!isPlainComponent(path.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// Opens `relative` below the folder `base` as a folder (O_PATH), without
+// following any link on the way.
+Fd openBeneath(int base, const std::string& relative)
+{
+    static std::atomic<bool> haveOpenat2{true};
+    if (haveOpenat2.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+        Fd fd(static_cast<int>(::syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how)));
+        if (fd.valid() || errno != ENOSYS) {
+            if (!fd.valid() && errno == EXDEV) errno = EINVAL;
+            return fd;
+        }
+        haveOpenat2.store(false);
+    }
+    // An older kernel: one component at a time.
+    Fd current(::dup(base));
+    std::string_view rest = relative;
+    while (current.valid() && !rest.empty()) {
+        auto slash = rest.find('/');
+        std::string part(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        current = Fd(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return current;
+}
+
 // Opens the folder that holds `place`, walking `place.relative` without
 // following links, and gives the item's name within it.
 FsStatus openParent(const Place& place, Fd& parent, std::string& name)
@@ -82,24 +124,17 @@ FsStatus openParent(const Place& place, Fd& parent, std::string& name)
         if (outer.relative.empty()) return FsStatus::fromErrno(EINVAL);
         return openParent(outer, parent, name);
     }
-    Fd current(::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!current.valid()) return FsStatus::fromErrno(errno);
-    std::string_view rest = place.relative;
-    while (true) {
-        auto slash = rest.find('/');
-        std::string_view component = rest.substr(0, slash);
-        if (!isPlainComponent(component)) return FsStatus::fromErrno(EINVAL);
-        if (slash == std::string_view::npos) {
-            name.assign(component);
-            parent = std::move(current);
-            return FsStatus::success();
-        }
-        std::string part(component);
-        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.valid()) return FsStatus::fromErrno(folderErrno());
-        current = std::move(next);
-        rest = rest.substr(slash + 1);
+    if (!isPlainPath(place.relative)) return FsStatus::fromErrno(EINVAL);
+    Fd root(::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return FsStatus::fromErrno(errno);
+    const std::string_view folder = paths::parent(place.relative);
+    name.assign(paths::lastComponent(place.relative));
+    if (folder.empty()) {
+        parent = std::move(root);
+        return FsStatus::success();
     }
+    parent = openBeneath(root.get(), std::string(folder));
+    return parent.valid() ? FsStatus::success() : FsStatus::fromErrno(folderErrno());
 }
 
 // A deep tree keeps one descriptor open per level; lift the soft limit once.
@@ -156,9 +191,15 @@ bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor)
     return keepGoing;
 }
 
-FsStatus copyContents(int source, int destination)
+FsStatus copyContents(int source, int destination, dev_t sourceDevice)
 {
-    if (::ioctl(destination, FICLONE, source) == 0) return FsStatus::success();
+    // A reflink is instant where the file system has them (btrfs, xfs).
+    // Remember a device that has none, rather than asking for every file.
+    static std::atomic<dev_t> noCloneDevice{0};
+    if (noCloneDevice.load(std::memory_order_relaxed) != sourceDevice) {
+        if (::ioctl(destination, FICLONE, source) == 0) return FsStatus::success();
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) noCloneDevice.store(sourceDevice);
+    }
 
     bool firstCall = true;
     while (true) {
@@ -196,6 +237,41 @@ FsStatus copyContents(int source, int destination)
 bool sameVersion(const struct stat& a, const struct stat& b)
 {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Copies the regular file `fromName` in `fromParent` to the new name
+// `toName` in `toParent`, with its permission bits and times. A failed copy
+// leaves nothing behind.
+FsStatus copyBetween(int fromParent, const std::string& fromName, int toParent, const std::string& toName)
+{
+    // O_NONBLOCK keeps a pipe that took the file's place from hanging the
+    // open; for a regular file it changes nothing.
+    Fd source(::openat(fromParent, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!source.valid()) return FsStatus::fromErrno(errno == ELOOP ? EINVAL : errno);
+    struct stat before;
+    if (::fstat(source.get(), &before) != 0) return FsStatus::fromErrno(errno);
+    if (!S_ISREG(before.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
+
+    Fd destination(::openat(toParent, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!destination.valid()) return FsStatus::fromErrno(errno);
+
+    FsStatus status = copyContents(source.get(), destination.get(), before.st_dev);
+    struct stat after;
+    if (status && ::fstat(source.get(), &after) == 0 && !sameVersion(before, after)) {
+        // A copy of a file being written may mix old and new content; given
+        // the old time it would look in sync for good. Fail it instead, so
+        // the next run copies the finished file.
+        status = FsStatus::failure(EAGAIN, "The file changed while it was being copied");
+    }
+    if (status && ::fchmod(destination.get(), before.st_mode & 07777) != 0) status = FsStatus::fromErrno(errno);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    if (status && ::futimens(destination.get(), times) != 0) status = FsStatus::fromErrno(errno);
+    if (status && ::close(destination.release()) != 0) status = FsStatus::fromErrno(errno);
+    if (!status) {
+        destination.reset();
+        ::unlinkat(toParent, toName.c_str(), 0);
+    }
+    return status;
 }
 
 FsStatus removeFolderContents(int fd)
@@ -282,8 +358,11 @@ FsStatus PosixFileSystem::createDirectories(const Place& place)
         return FsStatus::success();
     }
 
+    if (!isPlainPath(place.relative)) return FsStatus::fromErrno(EINVAL);
     Fd current(::open(place.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid()) return FsStatus::fromErrno(errno);
+    // Usually the folder is there already: one look settles it.
+    if (openBeneath(current.get(), place.relative).valid()) return FsStatus::success();
     std::string_view rest = place.relative;
     while (!rest.empty()) {
         auto slash = rest.find('/');
@@ -304,35 +383,29 @@ FsStatus PosixFileSystem::copyFile(const Place& from, const Place& to)
     std::string fromName, toName;
     if (auto status = openParent(from, fromParent, fromName); !status) return status;
     if (auto status = openParent(to, toParent, toName); !status) return status;
+    return copyBetween(fromParent.get(), fromName, toParent.get(), toName);
+}
 
-    // O_NONBLOCK keeps a pipe that took the file's place from hanging the open.
-    Fd source(::openat(fromParent.get(), fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!source.valid()) return FsStatus::fromErrno(errno == ELOOP ? EINVAL : errno);
-    struct stat before;
-    if (::fstat(source.get(), &before) != 0) return FsStatus::fromErrno(errno);
-    if (!S_ISREG(before.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
-    ::fcntl(source.get(), F_SETFL, ::fcntl(source.get(), F_GETFL) & ~O_NONBLOCK);
-
-    Fd destination(::openat(toParent.get(), toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!destination.valid()) return FsStatus::fromErrno(errno);
-
-    FsStatus status = copyContents(source.get(), destination.get());
-    struct stat after;
-    if (status && ::fstat(source.get(), &after) == 0 && !sameVersion(before, after)) {
-        // A copy of a file being written may mix old and new content; given
-        // the old time it would look in sync for good. Fail it instead, so
-        // the next run copies the finished file.
-        status = FsStatus::failure(EAGAIN, "The file changed while it was being copied");
+FsStatus PosixFileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName)
+{
+    // The same steps as the composed version in FileSystem, with each folder
+    // opened once.
+    Fd fromParent, toParent;
+    std::string fromName, toName;
+    if (auto status = openParent(from, fromParent, fromName); !status) return status;
+    if (auto status = openParent(to, toParent, toName); !status) {
+        if (status.code != ENOENT) return status;
+        const std::string_view folder = paths::parent(to.relative);
+        if (auto made = createDirectories({to.folder, std::string(folder)}); !made) return made;
+        if (auto again = openParent(to, toParent, toName); !again) return again;
     }
-    if (status && ::fchmod(destination.get(), before.st_mode & 07777) != 0) status = FsStatus::fromErrno(errno);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    if (status && ::futimens(destination.get(), times) != 0) status = FsStatus::fromErrno(errno);
-    if (status && ::close(destination.release()) != 0) status = FsStatus::fromErrno(errno);
-    if (!status) {
-        destination.reset();
-        ::unlinkat(toParent.get(), toName.c_str(), 0);
+    if (auto status = copyBetween(fromParent.get(), fromName, toParent.get(), temporaryName); !status) return status;
+    if (::renameat(toParent.get(), temporaryName.c_str(), toParent.get(), toName.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(toParent.get(), temporaryName.c_str(), 0);
+        return FsStatus::fromErrno(error);
     }
-    return status;
+    return FsStatus::success();
 }
 
 FsStatus PosixFileSystem::replace(const Place& from, const Place& to)

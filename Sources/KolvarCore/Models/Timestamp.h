@@ -3,9 +3,10 @@
 namespace kolvar {
 
 // Times are double-precision seconds since the Unix epoch. Stored files use
-// seconds since 2001-01-01 00:00:00 UTC instead (the reference date); the
-// conversions below are exact for any time a file system can hold, so a
-// stored time reads back as the same double.
+// seconds since 2001-01-01 00:00:00 UTC instead (the reference date). The
+// conversions are exact for times between 1970 and 2032, so such a stored
+// time reads back as the same double; further out they may be one unit in the
+// last place off, far below the two-second tolerance of every comparison.
 using Timestamp = double;
 
 inline constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 in Unix time

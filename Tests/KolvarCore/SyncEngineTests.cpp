@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Executor/BaselineFile.h"
+#include "Executor/SyncEngine.h"
+#include "Support/FaultyFileSystem.h"
+#include "Support/TempFolder.h"
+
+using namespace kolvar;
+using Kind = Change::Kind;
+
+namespace {
+
+struct Pair {
+    test::TempFolder left;
+    test::TempFolder right;
+    test::TempFolder support;
+
+    std::string baseline() const { return support / "baselines/pair.json"; }
+    SyncEngine engine(SyncMode mode, FileSystem& fs = FileSystem::standard()) const
+    {
+        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), false, baseline(), fs);
+    }
+    SyncOutcome sync(SyncMode mode, FileSystem& fs = FileSystem::standard()) const
+    {
+        SyncEngine e = engine(mode, fs);
+        return e.run(e.preview());
+    }
+};
+
+std::vector<std::string> ids(const SyncPlan& plan)
+{
+    std::vector<std::string> result;
+    for (const Change& change : plan.changes) result.push_back(change.id());
+    return result;
+}
+
+void expectError(const SyncEngine& engine, const SyncError& expected)
+{
+    try {
+        engine.preview();
+        ADD_FAILURE() << "no error";
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, expected) << error.description();
+    }
+}
+
+}  // namespace
+
+TEST(SyncEngine, ValidatesTheTwoFolders)
+{
+    test::TempFolder home;
+    home.makeFolder("Photos/Backup");
+    home.makeFolder("Photo");
+    home.link("Alias", home / "Photos");
+    const auto engine = [&](const std::string& l, const std::string& r) { return SyncEngine(home / l, home / r, SyncMode::mirror, {}, false); };
+
+    EXPECT_THROW(engine("Photos", "Photos/Backup").validate(), SyncError);
+    EXPECT_THROW(engine("Photos/Backup", "Photos").validate(), SyncError);
+    EXPECT_NO_THROW(engine("Photo", "Photos").validate());
+    try {
+        engine("Photos", "Alias").validate();
+        ADD_FAILURE();
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::sameFolder());
+    }
+    try {
+        engine("Alias", "Photos/Backup/").validate();
+        ADD_FAILURE();
+    } catch (const SyncError& error) {
+        EXPECT_EQ(error, SyncError::nested());
+    }
+}
+
+TEST(SyncEngine, MissingLeftFolderIsReportedFirst)
+{
+    test::TempFolder folder;
+    folder.makeFolder("right");
+    expectError(SyncEngine(folder / "a", folder / "b", SyncMode::mirror, {}, false), SyncError::folderMissing(folder / "a"));
+    expectError(SyncEngine(folder / "right", folder / "b", SyncMode::mirror, {}, false), SyncError::folderMissing(folder / "b"));
+}
+
+TEST(SyncEngine, OneWayModesNeitherReadNorWriteTheBaseline)
+{
+    Pair pair;
+    pair.left.write("a.txt", "x");
+    pair.support.write("baselines/pair.json", "{\"a.txt\":{\"size\":1,\"modified\":0,\"isDirectory\":false}}");
+    for (SyncMode mode : {SyncMode::mirror, SyncMode::update}) {
+        EXPECT_EQ(ids(pair.engine(mode).preview()), (std::vector<std::string>{"add:right:a.txt"}));
+    }
+    pair.support.write("baselines/pair.json", "untouched");
+    pair.sync(SyncMode::mirror);
+    EXPECT_EQ(pair.support.read("baselines/pair.json"), "untouched");
+}
+
+TEST(SyncEngine, TwoWayRunsKeepABaseline)
+{
+    Pair pair;
+    pair.left.write("Docs/a.txt", "left", 1'600'000'000);
+    pair.right.write("b.txt", "right", 1'600'000'000);
+    SyncOutcome first = pair.sync(SyncMode::twoWay);
+    EXPECT_EQ(first.added, 3);
+    auto baseline = pair.engine(SyncMode::twoWay).loadBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->size(), 3u);
+    EXPECT_EQ((*baseline)["Docs/a.txt"], (FileEntry{4, 1'600'000'000, false}));
+    EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
+
+    // Removed on the left after the run: removed on the right next time.
+    std::filesystem::remove(pair.left / "b.txt");
+    EXPECT_EQ(ids(pair.engine(SyncMode::twoWay).preview()), (std::vector<std::string>{"remove:right:b.txt"}));
+}
+
+TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
+{
+    Pair pair;
+    pair.left.write("Notes.md", "base", 1'600'000'000);
+    pair.right.write("Notes.md", "base", 1'600'000'000);
+    pair.sync(SyncMode::twoWay);
+    pair.left.write("Notes.md", "left edit", 1'600'000'100);
+    pair.right.write("Notes.md", "right edit!", 1'600'000'200);
+
+    SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_EQ(pair.left.read("Notes.md"), "right edit!");
+    SyncPlan next = pair.engine(SyncMode::twoWay).preview();
+    ASSERT_EQ(next.changes.size(), 1u);
+    EXPECT_EQ(next.changes[0].kind, Kind::add);
+    EXPECT_EQ(next.changes[0].target, Side::right);
+    EXPECT_TRUE(next.changes[0].path.starts_with("Notes (conflict "));
+}
+
+TEST(SyncEngine, FailedCopyStaysOutOfTheBaseline)
+{
+    Pair pair;
+    pair.left.write("ok.txt", "x");
+    pair.left.write("bad.txt", "y");
+    test::FaultyFileSystem faulty;
+    faulty.fail(test::FaultyFileSystem::Operation::copyFile, ENOSPC, "", 1);  // the first copy fails
+
+    SyncEngine engine = pair.engine(SyncMode::twoWay, faulty);
+    SyncPlan plan = engine.preview();
+    SyncOutcome outcome = engine.run(plan);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    const std::string failed = outcome.failures[0].path;
+    auto baseline = engine.loadBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->count(failed), 0u);
+    EXPECT_EQ(baseline->size(), 1u);
+    EXPECT_EQ(ids(engine.preview()), (std::vector<std::string>{"add:right:" + failed}));
+}
+
+TEST(SyncEngine, UnreadableBaselineMeansNone)
+{
+    Pair pair;
+    for (const char* text : {"", "[]", "{\"a\":{\"size\":1}}", "{\"a\":{\"size\":\"1\",\"modified\":0,\"isDirectory\":false}}", "{\"a\":"}) {
+        pair.support.write("baselines/pair.json", text);
+        EXPECT_FALSE(pair.engine(SyncMode::twoWay).loadBaseline()) << text;
+    }
+    pair.support.write("baselines/pair.json", "{}");
+    EXPECT_TRUE(pair.engine(SyncMode::twoWay).loadBaseline());
+    EXPECT_FALSE(SyncEngine(pair.left.path(), pair.right.path(), SyncMode::twoWay, {}, false).loadBaseline());
+}
+
+TEST(BaselineFile, RoundTripsEveryPathAndTime)
+{
+    Tree tree{
+        {"Docs/a.txt", {12, 1'700'000'000.123456789, false}},
+        {"Docs", {0, 1'600'000'000, true}},
+        {"caf\xe9/na\xefve%41.txt", {3, 1.5, false}},  // not UTF-8, and a literal "%41"
+        {"100%.txt", {1, distantPast, false}},
+        {"quote\"back\\slash\nnewline", {1, 0, false}},
+        {"résumé", {1, 2, false}},
+    };
+    auto decoded = BaselineFile::decode(BaselineFile::encode(tree));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, tree);
+
+    // Valid names are their own keys; a newer writer's extra keys are ignored.
+    auto extra = BaselineFile::decode(R"({"a b":{"size":1,"modified":-978307200,"isDirectory":false,"hash":"x"}})");
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(extra->at("a b"), (FileEntry{1, 0.0, false}));
+}
