@@ -13,7 +13,7 @@ PausingFileSystem::PausingFileSystem(std::string pausedScanSuffix, std::string p
 FsStatus PausingFileSystem::walk(const std::string& root, const WalkVisitor& visitor)
 {
     if (root.ends_with(pausedScanSuffix_)) waitForRelease();
-    return PosixFileSystem::walk(root, visitor);
+    return disk_.walk(root, visitor);
 }
 
 FsStatus PausingFileSystem::copyFile(const Place& from, const Place& to)
@@ -22,7 +22,7 @@ FsStatus PausingFileSystem::copyFile(const Place& from, const Place& to)
     // Every other copy takes a moment, as on a real disk, so that the
     // progress reported after it is not merged into the next one.
     else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return PosixFileSystem::copyFile(from, to);
+    return disk_.copyFile(from, to);
 }
 
 void PausingFileSystem::release()

@@ -12,6 +12,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
@@ -179,6 +180,21 @@ int main(int argc, char** argv)
         });
     });
     everyAppearance([&] { saved &= save(folder, "Kolvar", "main"); });
+
+    // The context menu of the third row ("Music", whose source is missing).
+    everyAppearance([&] {
+        QTest::mouseClick(window("Kolvar"), Qt::RightButton, {}, QPoint(120, 213));
+        saved &= save(folder, "Kolvar", "sidebar-menu");
+        QTest::keyClick(window("Kolvar"), Qt::Key_Escape);
+    });
+
+    // The File menu, with its shortcuts.
+    everyAppearance([&] {
+        QTest::mouseClick(window("Kolvar"), Qt::LeftButton, {}, QPoint(22, 14));
+        saved &= save(folder, "Kolvar", "file-menu");
+        QTest::mouseClick(window("Kolvar"), Qt::LeftButton, {}, QPoint(22, 14));  // closes it again
+        QTest::mouseMove(window("Kolvar"), QPoint(600, 400));
+    });
 
     emit shell.panelToggleRequested();
     everyAppearance([&] { saved &= save(folder, "Kolvar Panel", "tray-panel"); });

@@ -39,27 +39,27 @@ ApplicationWindow {
                 radius: 4
             }
         }
-        Menu {
+        KolvarMenu {
             title: "&File"
             Action {
                 text: "New Pair"
                 shortcut: "Ctrl+N"
                 onTriggered: Pairs.newPair()
             }
-            MenuSeparator {}
+            KolvarMenuSeparator {}
             Action {
                 text: "Settings…"
                 shortcut: "Ctrl+,"
                 onTriggered: AppShell.openSettings()
             }
-            MenuSeparator {}
+            KolvarMenuSeparator {}
             Action {
                 text: "Quit Kolvar"
-                shortcut: StandardKey.Quit
+                shortcut: "Ctrl+Q"
                 onTriggered: AppShell.quit()
             }
         }
-        Menu {
+        KolvarMenu {
             title: "&Sync"
             Action {
                 text: "Sync All"

@@ -86,7 +86,7 @@ Rectangle {
                     drag.threshold: 6
                     onPressed: (mouse) => {
                         Pairs.selection = slot.pairId
-                        if (mouse.button === Qt.RightButton) contextMenu.popup()
+                        if (mouse.button === Qt.RightButton) contextMenu.popup(dragArea, mouse.x, mouse.y)
                     }
                     onReleased: {
                         const offset = card.y
@@ -96,35 +96,28 @@ Rectangle {
                     }
                 }
 
-                Menu {
+                KolvarMenu {
                     id: contextMenu
-                    MenuItem {
+                    KolvarMenuItem {
                         text: "Sync Now"
                         enabled: slot.hasBothFolders
                         onTriggered: Pairs.syncNow(slot.pairId)
                     }
-                    MenuItem {
+                    KolvarMenuItem {
                         text: "Show Source in Finder"
                         enabled: slot.hasLeft
                         onTriggered: AppShell.reveal(slot.leftPath)
                     }
-                    MenuItem {
+                    KolvarMenuItem {
                         text: "Show Destination in Finder"
                         enabled: slot.hasRight
                         onTriggered: AppShell.reveal(slot.rightPath)
                     }
-                    MenuSeparator {}
-                    MenuItem {
-                        id: deleteItem
+                    KolvarMenuSeparator {}
+                    KolvarMenuItem {
                         text: "Delete Pair"
+                        destructive: true
                         onTriggered: Pairs.deletePair(slot.pairId)
-                        contentItem: Text {
-                            text: deleteItem.text
-                            font: deleteItem.font
-                            color: "#D93B30"
-                            leftPadding: deleteItem.leftPadding
-                            verticalAlignment: Text.AlignVCenter
-                        }
                     }
                 }
             }
