@@ -116,3 +116,22 @@ TEST_F(PairRowModelTest, DeletingTheSelectedPairSelectsTheFirstThenNone)
     EXPECT_EQ(rows.count(), 0);
     EXPECT_FALSE(rows.hasSelectedPair());
 }
+
+TEST_F(PairRowModelTest, ChosenFoldersBecomeThePairsPaths)
+{
+    AppModel model(options());
+    PairRowModel rows(model);
+    rows.newPair();
+    const QString id = rows.selection();
+
+    rows.chooseSource(id, QUrl::fromLocalFile(folder.filePath("Photos")));
+    rows.chooseDestination(id, QUrl("https://example.org/Photos"));  // not a folder on this machine
+    EXPECT_EQ(rows.selectedLeftPath(), folder.filePath("Photos"));
+    EXPECT_EQ(rows.selectedRightPath(), "");
+    EXPECT_EQ(role(rows, 0, "hasLeft").toBool(), true);
+    EXPECT_FALSE(rows.canSyncAll());
+
+    rows.chooseDestination(id, QUrl::fromLocalFile(folder.filePath("Backup")));
+    EXPECT_EQ(rows.selectedRightPath(), folder.filePath("Backup"));
+    EXPECT_TRUE(rows.canSyncAll());
+}

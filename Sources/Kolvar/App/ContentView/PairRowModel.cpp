@@ -111,11 +111,38 @@ int PairRowModel::selectedIndex() const
     return list_->rowOf(model_.selectionText());
 }
 
-QString PairRowModel::selectedName() const
+std::optional<SyncPair> PairRowModel::selectedPair() const
 {
     const auto selected = model_.selection();
-    const auto pair = selected ? model_.pair(*selected) : std::nullopt;
+    return selected ? model_.pair(*selected) : std::nullopt;
+}
+
+QString PairRowModel::selectedName() const
+{
+    const auto pair = selectedPair();
     return pair ? pair->name : QString();
+}
+
+QString PairRowModel::selectedLeftPath() const
+{
+    const auto pair = selectedPair();
+    return pair ? pair->leftPath.value_or(QString()) : QString();
+}
+
+QString PairRowModel::selectedRightPath() const
+{
+    const auto pair = selectedPair();
+    return pair ? pair->rightPath.value_or(QString()) : QString();
+}
+
+void PairRowModel::chooseSource(const QString& id, const QUrl& folder)
+{
+    if (folder.isLocalFile()) model_.setLeftPath(id, folder.toLocalFile());
+}
+
+void PairRowModel::chooseDestination(const QString& id, const QUrl& folder)
+{
+    if (folder.isLocalFile()) model_.setRightPath(id, folder.toLocalFile());
 }
 
 void PairRowModel::refreshStatuses()

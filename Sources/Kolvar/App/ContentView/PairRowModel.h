@@ -26,6 +26,9 @@ class PairRowModel : public QIdentityProxyModel {
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectionChanged)
     // The detail column shows the selected pair's screen, else the welcome.
     Q_PROPERTY(bool hasSelectedPair READ hasSelectedPair NOTIFY selectionChanged)
+    // The selected pair's folders, "" where none is chosen.
+    Q_PROPERTY(QString selectedLeftPath READ selectedLeftPath NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedRightPath READ selectedRightPath NOTIFY selectionChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Whether "Sync All" in the toolbar is enabled: some pair has both folders.
     Q_PROPERTY(bool canSyncAll READ canSyncAll NOTIFY countChanged)
@@ -60,6 +63,8 @@ public:
     int selectedIndex() const;
     QString selectedName() const;
     bool hasSelectedPair() const { return selectedIndex() >= 0; }
+    QString selectedLeftPath() const;
+    QString selectedRightPath() const;
     int count() const { return rowCount(); }
     bool canSyncAll() const { return canSyncAll(model_.pairs()); }
 
@@ -70,6 +75,10 @@ public:
     Q_INVOKABLE void deletePair(const QString& id) { model_.deletePair(id); }
     // Moves the pair at row `from` to row `to`; the model stores it at once.
     Q_INVOKABLE void movePair(int from, int to) { model_.movePair(from, to); }
+    // Sets the source or destination of a pair to the local folder `folder`
+    // (as a folder chooser gives it); anything but a local file URL is ignored.
+    Q_INVOKABLE void chooseSource(const QString& id, const QUrl& folder);
+    Q_INVOKABLE void chooseDestination(const QString& id, const QUrl& folder);
     Q_INVOKABLE int dropRow(int from, qreal offset, qreal rowHeight) const
     {
         return dropRow(from, offset, rowHeight, count());
@@ -81,6 +90,7 @@ signals:
 
 private:
     std::optional<SyncPair> pairAt(const QModelIndex& index) const;
+    std::optional<SyncPair> selectedPair() const;
     void refreshStatuses();
 
     AppModel& model_;

@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     everyAppearance([&] { saved &= save(folder, "Kolvar Panel", "tray-panel"); });
 
     emit shell.settingsRequested();
-    everyAppearance([&] { saved &= save(folder, "Kolvar Settings", "settings"); });
+    everyAppearance([&] { saved &= save(folder, "Settings", "settings"); });
 
     // The paused runs would hold the model's destruction; the pictures are
     // written, so the process ends here.

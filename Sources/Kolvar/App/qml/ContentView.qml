@@ -32,7 +32,7 @@ SplitView {
         }
         Component {
             id: pairScreen
-            PairPlaceholder { name: Pairs.selectedName }
+            PairPlaceholder {}
         }
     }
 }

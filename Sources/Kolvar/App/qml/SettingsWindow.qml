@@ -6,7 +6,7 @@ import Kolvar
 
 Window {
     id: window
-    title: "Kolvar Settings"
+    title: "Settings"
     width: 380
     minimumWidth: 380
     maximumWidth: 380
