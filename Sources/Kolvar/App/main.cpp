@@ -7,6 +7,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QTimer>
+#include <memory>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "AppModel.h"
@@ -48,10 +49,18 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim()) return 0;
 
-    // One writer per support folder; a process that cannot get it (another
-    // tool is changing the pairs) still shows them.
+    // One writer per support folder: while another process (the command
+    // line tool) holds it, the app shows and runs the pairs but stores
+    // nothing, rather than overwrite that process's changes.
     SupportFolderLock lock(AppModel::supportDir());
-    lock.tryLock();
+    std::unique_ptr<AppModel> readOnlyModel;
+    const bool ownsStore = lock.tryLock();
+    if (!ownsStore) {
+        AppModel::Options options;
+        options.readOnly = true;
+        readOnlyModel = std::make_unique<AppModel>(options);
+    }
+    AppModel* model = ownsStore ? &AppModel::shared() : readOnlyModel.get();
 
     QApplication::setWindowIcon(applicationIcon());
     Fonts::load();
@@ -64,7 +73,8 @@ int main(int argc, char** argv)
     AppShell shell(true);
     AppShell::setShared(&shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &AppShell::openMainWindow);
-    PairRowModel::shared();  // loads the stored pairs
+    PairRowModel rows(*model);
+    PairRowModel::setShared(&rows);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
@@ -73,6 +83,6 @@ int main(int argc, char** argv)
 
     // Launching has finished once the event loop runs: start the watchers,
     // the schedule timer and the first previews, once.
-    QTimer::singleShot(0, &AppModel::shared(), [] { AppModel::shared().start(); });
+    QTimer::singleShot(0, model, [model] { model->start(); });
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 
 #include "KolvarApp/FileManager.h"
 #include "KolvarApp/TrayIcon.h"
+#include "Theme/Theme.h"
 
 namespace kolvar::app {
 
@@ -18,6 +19,9 @@ AppShell::AppShell(bool withTray, QObject* parent) : QObject(parent)
         tray_ = new TrayIcon(this);
         connect(tray_, &TrayIcon::activated, this, &AppShell::panelToggleRequested);
         connect(&settings_, &AppSettings::showMenuBarChanged, this, &AppShell::updateTray);
+        const auto followTheme = [this] { tray_->setSymbolColor(Theme::shared().text()); };
+        connect(&Theme::shared(), &Theme::appearanceChanged, tray_, followTheme);
+        followTheme();
         updateTray();
     }
 }

@@ -11,7 +11,7 @@ namespace kolvar::app {
 
 namespace {
 
-QIcon symbolIcon(const QString& name)
+QIcon symbolIcon(const QString& name, const QColor& color)
 {
     QIcon icon;
     for (int side : {16, 22, 24, 32, 48, 64}) {
@@ -21,8 +21,7 @@ QIcon symbolIcon(const QString& name)
         QFont font(Symbols::fontFamily());
         font.setPixelSize(side);
         painter.setFont(font);
-        // Trays are dark on most desktops; a light glyph reads on them.
-        painter.setPen(QColor(236, 238, 238));
+        painter.setPen(color);
         painter.drawText(pixmap.rect(), Qt::AlignCenter, Symbols::glyph(name));
         painter.end();
         icon.addPixmap(pixmap);
@@ -34,12 +33,17 @@ QIcon symbolIcon(const QString& name)
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent)
 {
-    icon_.setIcon(symbolIcon(QStringLiteral("arrow.triangle.2.circlepath")));
+    setSymbolColor(QColor(236, 238, 238));
     icon_.setToolTip(QStringLiteral("Kolvar"));
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick
             || reason == QSystemTrayIcon::Context) emit activated();
     });
+}
+
+void TrayIcon::setSymbolColor(const QColor& color)
+{
+    icon_.setIcon(symbolIcon(QStringLiteral("arrow.triangle.2.circlepath"), color));
 }
 
 void TrayIcon::setVisible(bool visible)

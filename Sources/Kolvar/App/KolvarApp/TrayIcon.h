@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QRect>
 #include <QSystemTrayIcon>
@@ -16,6 +17,9 @@ public:
 
     static bool isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
     void setVisible(bool visible);
+    // The colour of the drawn symbol; it should stand out on the desktop's
+    // panel, which follows the desktop's light or dark scheme.
+    void setSymbolColor(const QColor& color);
     // Where the icon sits on screen; empty when the tray does not say.
     QRect geometry() const { return icon_.geometry(); }
 

@@ -12,33 +12,36 @@ namespace kolvar::app {
 
 namespace {
 
-// One pass of a box blur over a premultiplied image, along rows or columns.
+// One pass of a box blur of `radius` over a premultiplied image, along its
+// rows (`horizontal`) or its columns: each pixel becomes the mean of the
+// 2 * radius + 1 pixels around it, those outside the image counting as clear.
 void boxBlur(QImage& image, int radius, bool horizontal)
 {
     const int length = horizontal ? image.width() : image.height();
     const int lines = horizontal ? image.height() : image.width();
-    std::vector<int> sums(4);
-    std::vector<QRgb> line(length);
-    const auto pixel = [&](int line_, int i) -> QRgb& {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(horizontal ? line_ : i));
-        return row[horizontal ? i : line_];
-    };
     const int window = 2 * radius + 1;
-    for (int l = 0; l < lines; ++l) {
-        for (int i = 0; i < length; ++i) line[i] = pixel(l, i);
-        int a = 0, r = 0, g = 0, b = 0;
-        const auto take = [&](int i, int sign) {
-            if (i < 0 || i >= length) return;
-            a += sign * qAlpha(line[i]);
-            r += sign * qRed(line[i]);
-            g += sign * qGreen(line[i]);
-            b += sign * qBlue(line[i]);
+    std::vector<QRgb> source(static_cast<std::size_t>(length));
+    for (int line = 0; line < lines; ++line) {
+        const auto at = [&](int i) -> QRgb& {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(horizontal ? line : i));
+            return row[horizontal ? i : line];
         };
-        for (int i = -radius; i <= radius; ++i) take(i, 1);
+        for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = at(i);
+
+        int alpha = 0, red = 0, green = 0, blue = 0;
+        const auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length) return;
+            const QRgb pixel = source[static_cast<std::size_t>(i)];
+            alpha += sign * qAlpha(pixel);
+            red += sign * qRed(pixel);
+            green += sign * qGreen(pixel);
+            blue += sign * qBlue(pixel);
+        };
+        for (int i = -radius; i <= radius; ++i) add(i, 1);
         for (int i = 0; i < length; ++i) {
-            pixel(l, i) = qRgba(r / window, g / window, b / window, a / window);
-            take(i - radius, -1);
-            take(i + radius + 1, 1);
+            at(i) = qRgba(red / window, green / window, blue / window, alpha / window);
+            add(i - radius, -1);
+            add(i + radius + 1, 1);
         }
     }
 }
