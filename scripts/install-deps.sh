@@ -8,7 +8,7 @@ packages=(
   # toolchain and tests
   build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   # engine
-  uuid-dev libglib2.0-dev nlohmann-json3-dev libicu-dev
+  uuid-dev libglib2.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
   # application
   qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts

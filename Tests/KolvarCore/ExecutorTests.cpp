@@ -199,3 +199,57 @@ TEST(Executor, NeverReachesThroughALinkInsideTheFolder)
     EXPECT_EQ(outside.read("victim.txt"), "precious");
     EXPECT_EQ(outside.listing(), (std::set<std::string>{"victim.txt"}));
 }
+
+TEST(Executor, ManyCopiesMadeAheadLandInOrderAndCancelCleansUp)
+{
+    Pair pair;
+    std::vector<Change> changes{{Kind::add, "Docs", Side::right, true, 0}};
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "Docs/f" + std::to_string(100 + i);
+        if (i != 7) pair.left.write(name, "contents " + std::to_string(i));  // f107 is missing
+        changes.push_back({Kind::add, name, Side::right, false, 1});
+    }
+    pair.right.write("Docs/f150", "old");
+    changes[51].kind = Kind::update;
+
+    // Stopped halfway: what was put in place stays, nothing else is touched.
+    std::vector<std::string> applied;
+    EXPECT_THROW(pair.run(changes, false, FileSystem::standard(), [&] { return applied.size() >= 31; },
+                          [&](const SyncProgress& p) {
+                              if (p.completed > 0 && applied.size() < static_cast<std::size_t>(p.completed)) applied.push_back(p.currentPath);
+                          }),
+                 CancelledError);
+    std::set<std::string> listing = pair.right.listing();
+    EXPECT_EQ(listing.size(), 31u);  // Docs, 29 copies (f107 failed), and the old f150
+    for (const std::string& item : listing) EXPECT_EQ(item.find(".kolvar-"), std::string::npos) << item;
+    EXPECT_EQ(pair.right.read("Docs/f150"), "old");
+
+    // Run to the end: every copy in place, the missing source reported.
+    SyncOutcome outcome = pair.run(changes);
+    EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Docs/f107", "No such file or directory"}}));
+    EXPECT_EQ(outcome.added + outcome.updated, 60);
+    EXPECT_EQ(pair.right.listing().size(), 60u);
+    EXPECT_EQ(pair.right.read("Docs/f150"), "contents 50");
+    EXPECT_EQ(pair.right.read("Docs/f159"), "contents 59");
+}
+
+TEST(Executor, CopiesMadeAheadMeetInjectedFaults)
+{
+    Pair pair;
+    std::vector<Change> changes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Sub/f" + std::to_string(100 + i);
+        pair.left.write(name, "x");
+        pair.right.write(name, "old");
+        changes.push_back({Kind::update, name, Side::right, false, 1});
+    }
+    test::FaultyFileSystem faulty;
+    faulty.fail(Fault::copyFile, ENOSPC, "f110");
+    faulty.fail(Fault::replace, EACCES, "f120");
+    SyncOutcome outcome = pair.run(changes, false, faulty);
+    EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Sub/f110", "No space left on device"}, {"Sub/f120", "Permission denied"}}));
+    EXPECT_EQ(outcome.updated, 38);
+    EXPECT_EQ(pair.right.read("Sub/f110"), "old");
+    EXPECT_EQ(pair.right.read("Sub/f120"), "old");
+    EXPECT_EQ(pair.right.listing().size(), 41u);  // no temporary copy left behind
+}

@@ -112,6 +112,26 @@ TEST(SyncEngine, TwoWayRunsKeepABaseline)
     EXPECT_EQ(ids(pair.engine(SyncMode::twoWay).preview()), (std::vector<std::string>{"remove:right:b.txt"}));
 }
 
+TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
+{
+    Pair pair;
+    pair.left.write("a.txt", "same", 1'600'000'000);
+    pair.right.write("a.txt", "same", 1'600'000'001);
+    pair.left.write("only-left.txt", "x");
+    SyncEngine engine = pair.engine(SyncMode::twoWay);
+    engine.run(engine.preview());
+    ASSERT_EQ(engine.loadBaseline()->size(), 2u);
+
+    std::filesystem::remove(pair.baseline());
+    SyncPlan plan = engine.preview();
+    ASSERT_TRUE(plan.isEmpty());
+    engine.run(plan);
+    auto baseline = engine.loadBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->size(), 2u);
+    EXPECT_EQ(baseline->at("a.txt").modified, 1'600'000'000);  // the left side's values
+}
+
 TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
 {
     Pair pair;

@@ -43,19 +43,19 @@ FsStatus FaultyFileSystem::createDirectories(const Place& place)
 
 FsStatus FaultyFileSystem::copyFile(const Place& from, const Place& to)
 {
-    if (auto status = check(Operation::copyFile, to.fullPath()); !status) return status;
+    if (auto status = check(Operation::copyFile, from.fullPath() + "\n" + to.fullPath()); !status) return status;
     return real_.copyFile(from, to);
 }
 
 FsStatus FaultyFileSystem::replace(const Place& from, const Place& to)
 {
-    if (auto status = check(Operation::replace, to.fullPath()); !status) return status;
+    if (auto status = check(Operation::replace, from.fullPath() + "\n" + to.fullPath()); !status) return status;
     return real_.replace(from, to);
 }
 
 FsStatus FaultyFileSystem::move(const Place& from, const Place& to)
 {
-    if (auto status = check(Operation::move, to.fullPath()); !status) return status;
+    if (auto status = check(Operation::move, from.fullPath() + "\n" + to.fullPath()); !status) return status;
     return real_.move(from, to);
 }
 

@@ -18,7 +18,8 @@ public:
     enum class Operation { walk, createDirectories, copyFile, replace, move, trash, removeTree, setModificationTime, readFile, writeFile };
 
     // Fail `operation` with `error` on paths containing `pathPart` ("" is
-    // every path), `times` times (-1: always).
+    // every path), `times` times (-1: always). Copies and renames match on
+    // either of their two paths.
     void fail(Operation operation, int error, std::string pathPart = {}, int times = -1);
     void clear();
 

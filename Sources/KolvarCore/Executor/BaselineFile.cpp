@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "FileSystem/Paths.h"
 
@@ -113,22 +113,26 @@ std::string BaselineFile::encode(const Tree& tree)
 
 std::optional<Tree> BaselineFile::decode(std::string_view text)
 {
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return std::nullopt;
+    // Baselines of large trees run to tens of megabytes; simdjson reads them
+    // several times faster than a DOM of nlohmann values.
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    simdjson::dom::object document;
+    if (parser.parse(padded).get_object().get(document)) return std::nullopt;
     Tree tree;
     tree.reserve(document.size());
-    for (const auto& [key, value] : document.items()) {
-        if (!value.is_object()) return std::nullopt;
-        const auto size = value.find("size");
-        const auto modified = value.find("modified");
-        const auto isDirectory = value.find("isDirectory");
-        if (size == value.end() || !size->is_number_integer()) return std::nullopt;
-        if (modified == value.end() || !modified->is_number()) return std::nullopt;
-        if (isDirectory == value.end() || !isDirectory->is_boolean()) return std::nullopt;
+    for (auto [key, value] : document) {
+        simdjson::dom::object entry;
+        std::int64_t size = 0;
+        double modified = 0;
+        bool isDirectory = false;
+        if (value.get_object().get(entry)) return std::nullopt;
+        if (entry["size"].get_int64().get(size)) return std::nullopt;
+        if (entry["modified"].get_double().get(modified)) return std::nullopt;
+        if (entry["isDirectory"].get_bool().get(isDirectory)) return std::nullopt;
         auto path = decodeKey(key);
         if (!path || path->empty()) return std::nullopt;
-        tree.insert_or_assign(std::move(*path), FileEntry{size->get<std::int64_t>(), fromReferenceSeconds(modified->get<double>()),
-                                                          isDirectory->get<bool>()});
+        tree.insert_or_assign(std::move(*path), FileEntry{size, fromReferenceSeconds(modified), isDirectory});
     }
     return tree;
 }

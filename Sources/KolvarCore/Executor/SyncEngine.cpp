@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <future>
+#include <unordered_set>
 
 #include "Executor/BaselineFile.h"
 #include "FileSystem/FileSystem.h"
@@ -9,6 +10,34 @@
 #include "Planner/Planner.h"
 
 namespace kolvar {
+
+namespace {
+
+using PathSet = std::unordered_set<std::string_view>;
+
+// True when `path` is in `paths` or lies below one of them.
+bool atOrBelow(std::string_view path, const PathSet& paths)
+{
+    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (paths.contains(path.substr(0, slash))) return true;
+    return paths.contains(path);
+}
+
+// Takes out of the trees (and the baseline) every item below a folder that
+// one of the scans could not list: what is out of sight on one side must not
+// read as removed there, nor be planned from what the other side holds.
+void leaveOutUnlisted(const std::vector<UnlistedFolder>& unlisted, Tree& left, Tree& right, std::optional<Tree>& baseline)
+{
+    if (unlisted.empty()) return;
+    PathSet folders;
+    for (const UnlistedFolder& folder : unlisted) folders.insert(folder.path);
+    const auto below = [&](const auto& item) { return !folders.contains(item.first) && atOrBelow(item.first, folders); };
+    std::erase_if(left, below);
+    std::erase_if(right, below);
+    if (baseline) std::erase_if(*baseline, below);
+}
+
+}  // namespace
 
 SyncEngine::SyncEngine(std::string left, std::string right, SyncMode mode, std::vector<std::string> excludes, bool useTrash,
                        std::optional<std::string> baselinePath)
@@ -43,11 +72,12 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
     // Both folders are scanned at once, the right one on a second thread.
     // The left one's error wins, so a missing left folder is the error
     // reported when both are missing.
-    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled); });
+    std::vector<UnlistedFolder> unlisted, rightUnlisted;
+    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted); });
     Tree left;
     std::exception_ptr leftError;
     try {
-        left = scanner_.scan(left_, isCancelled);
+        left = scanner_.scan(left_, isCancelled, &unlisted);
     } catch (...) {
         leftError = std::current_exception();
     }
@@ -59,27 +89,57 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
     }
     if (leftError) std::rethrow_exception(leftError);
 
+    for (UnlistedFolder& folder : rightUnlisted) {
+        folder.side = Side::right;
+        unlisted.push_back(std::move(folder));
+    }
+
     std::optional<Tree> baseline;
     if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
-    return Planner::plan(mode_, std::move(left), std::move(right), baseline);
+    leaveOutUnlisted(unlisted, left, right, baseline);
+    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline);
+    plan.unlisted = std::move(unlisted);
+    return plan;
 }
 
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
     SyncOutcome outcome = Executor(left_, right_, useTrash_, *fileSystem_).run(plan, isCancelled, progress);
+    for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
     if (mode_ != SyncMode::twoWay) return outcome;
 
     // The new baseline: what is even on both sides now, with the left values.
-    const Tree left = scanner_.scan(left_);
-    const Tree right = scanner_.scan(right_);
+    // A plan without changes left both folders as its scans found them, so
+    // those scans serve; any other run scans both folders again.
+    const bool unchanged = plan.isEmpty();
+    const Tree left = unchanged ? Tree{} : scanner_.scan(left_);
+    const Tree right = unchanged ? Tree{} : scanner_.scan(right_);
+    Tree baseline = evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right);
+    keepEarlierEntries(baseline, outcome.failures);
+    saveBaseline(baseline);
+    return outcome;
+}
+
+Tree SyncEngine::evenItems(const Tree& left, const Tree& right)
+{
     Tree baseline;
     baseline.reserve(left.size());
     for (const auto& [path, entry] : left) {
         auto other = right.find(path);
         if (other != right.end() && entry.matches(other->second)) baseline.emplace(path, entry);
     }
-    saveBaseline(baseline);
-    return outcome;
+    return baseline;
+}
+
+void SyncEngine::keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const
+{
+    if (failures.empty()) return;
+    const std::optional<Tree> earlier = loadBaseline();
+    if (!earlier) return;
+    PathSet failed;
+    for (const SyncFailure& failure : failures) failed.insert(failure.path);
+    for (const auto& [path, entry] : *earlier)
+        if (atOrBelow(path, failed)) baseline.emplace(path, entry);
 }
 
 std::optional<Tree> SyncEngine::loadBaseline() const

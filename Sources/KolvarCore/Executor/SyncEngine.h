@@ -49,6 +49,15 @@ public:
     void saveBaseline(const Tree& tree) const;
 
 private:
+    // After a two-way run: puts back the earlier baseline's entries at and
+    // below each failed path, so the next run plans those items as this one
+    // did (a failed removal is tried again, not undone by a copy back; a
+    // failed update is tried again, not taken for a conflict).
+    void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
+
+    // Every left entry whose path the right tree holds with a matching entry.
+    static Tree evenItems(const Tree& left, const Tree& right);
+
     std::string left_;
     std::string right_;
     SyncMode mode_;

@@ -33,11 +33,16 @@ struct ItemInfo {
     ItemType type = ItemType::file;
     std::int64_t size = 0;
     Timestamp modified = distantPast;
+    // For a folder met by a walk: the errno with which its contents could not
+    // be listed (it vanished, or access is refused), 0 when they could.
+    int unlistable = 0;
 };
 
 enum class WalkAction { proceed, skipDescendants, stop };
 
-// Called for each item below a walked folder, in pre-order. `relativePath` is
+// Called for each item below a walked folder, in pre-order. A folder is
+// opened before it is visited, so its `info` tells whether its contents can
+// be listed. `relativePath` is
 // the item's path below the folder ("Docs/a.txt"), valid for the call only.
 // `info` is empty when the item's values could not be read.
 using WalkVisitor = std::function<WalkAction(std::string_view relativePath, const std::optional<ItemInfo>& info)>;

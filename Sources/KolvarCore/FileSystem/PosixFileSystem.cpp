@@ -173,17 +173,21 @@ bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor)
 
         std::optional<ItemInfo> info;
         if (entry->d_type == DT_LNK) {
-            info = ItemInfo{ItemType::symlink, 0, distantPast};
+            info = ItemInfo{.type = ItemType::symlink};
         } else {
             struct stat st;
             if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) info = infoOf(st);
         }
+        Fd child;
+        if (info && info->type == ItemType::directory) {
+            child.reset(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child.valid()) info->unlistable = errno;
+        }
         const WalkAction action = visitor(relative, info);
         if (action == WalkAction::stop) {
             keepGoing = false;
-        } else if (action == WalkAction::proceed && info && info->type == ItemType::directory) {
-            int child = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) keepGoing = walkFolder(child, relative, visitor);
+        } else if (action == WalkAction::proceed && child.valid()) {
+            keepGoing = walkFolder(child.release(), relative, visitor);
         }
         relative.resize(baseLength);
     }

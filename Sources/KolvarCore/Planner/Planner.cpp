@@ -22,7 +22,7 @@ SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional
         break;
     }
     }
-    return SyncPlan{planning::tidy(std::move(changes)), std::move(left), std::move(right)};
+    return SyncPlan{.changes = planning::tidy(std::move(changes)), .leftTree = std::move(left), .rightTree = std::move(right)};
 }
 
 }  // namespace kolvar

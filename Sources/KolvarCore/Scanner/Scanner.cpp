@@ -19,7 +19,7 @@ Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)
 {
 }
 
-Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled) const
+Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted) const
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
@@ -39,6 +39,8 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled) cons
         switch (info->type) {
         case ItemType::directory:
             tree.insert_or_assign(std::string(path), FileEntry{0, info->modified, true});
+            if (info->unlistable && unlisted)
+                unlisted->push_back({Side::left, std::string(path), FsStatus::fromErrno(info->unlistable).message});
             return WalkAction::proceed;
         case ItemType::file:
             tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});

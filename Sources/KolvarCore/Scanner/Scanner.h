@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Models/FileEntry.h"
+#include "Models/SyncPlan.h"
 #include "Scanner/PatternMatcher.h"
 #include "Scanner/SyncError.h"
 
@@ -33,8 +34,10 @@ public:
     // The tree below `root`. Paths are relative to the folder `root` names,
     // also when `root` is reached through a link. Throws SyncError
     // (folderMissing) when `root` is missing, not a folder, or cannot be
-    // read, and CancelledError when `isCancelled` answers true.
-    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}) const;
+    // read, and CancelledError when `isCancelled` answers true. Folders
+    // whose contents cannot be listed are recorded themselves, and added to
+    // `unlisted` when it is given (with the side left as it is).
+    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
 
