@@ -22,9 +22,17 @@ SplitView {
         SplitView.fillWidth: true
         color: Theme.background
 
+        // A new selection builds a fresh screen, so nothing transient of the
+        // previous pair's screen carries over.
         Loader {
+            id: detail
             anchors.fill: parent
             sourceComponent: Pairs.hasSelectedPair ? pairScreen : welcome
+            readonly property string shownPair: Pairs.selection
+            onShownPairChanged: {
+                active = false
+                active = true
+            }
         }
         Component {
             id: welcome
