@@ -22,7 +22,11 @@ SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional
         break;
     }
     }
-    return SyncPlan{.changes = planning::tidy(std::move(changes)), .leftTree = std::move(left), .rightTree = std::move(right)};
+    SyncPlan plan;
+    plan.changes = planning::tidy(std::move(changes));
+    plan.leftTree = std::move(left);
+    plan.rightTree = std::move(right);
+    return plan;
 }
 
 }  // namespace kolvar

@@ -1,0 +1,146 @@
+#include "SafetySupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Support/TempFolder.h"
+
+namespace kolvar::safety {
+
+namespace {
+
+std::string readAll(int fd)
+{
+    std::string text;
+    char buffer[1 << 16];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+void snapshotFolder(int fd, const std::string& prefix, Snapshot& out)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = prefix.empty() ? name : prefix + "/" + name;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            out[path] = "<folder>";
+            int child = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) snapshotFolder(child, path, out);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t length = ::readlinkat(::dirfd(dir), name.c_str(), target, sizeof target);
+            out[path] = "<link to " + std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0) + ">";
+        } else if (S_ISREG(st.st_mode)) {
+            int file = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_CLOEXEC);
+            out[path] = file >= 0 ? readAll(file) : "<unreadable>";
+            if (file >= 0) ::close(file);
+        } else {
+            out[path] = "<special>";
+        }
+    }
+    ::closedir(dir);
+}
+
+void giveFolder(int fd, uid_t user)
+{
+    ::fchown(fd, user, user);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        ::fchownat(::dirfd(dir), name.c_str(), user, user, AT_SYMLINK_NOFOLLOW);
+        int child = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) giveFolder(child, user);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+Snapshot snapshot(const std::string& folder)
+{
+    Snapshot out;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) snapshotFolder(fd, "", out);
+    return out;
+}
+
+void giveTo(const std::string& path, uid_t user)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) giveFolder(fd, user);
+}
+
+CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions& options)
+{
+    test::TempFolder outputs;
+    if (options.user) giveTo(outputs.path(), *options.user);
+    const std::string outPath = outputs / "out", errPath = outputs / "err";
+    const std::string dataHome = options.dataHome.empty() ? test::dataHome() : options.dataHome;
+
+    std::vector<std::string> argv{KOLVAR_CLI_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        if (options.fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes then fail with EFBIG
+            rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit), static_cast<rlim_t>(*options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.user) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0) ::_exit(127);
+        }
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    if (options.killAfter) {
+        ::usleep(static_cast<useconds_t>(*options.killAfter));
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    CliResult result;
+    result.killed = WIFSIGNALED(status);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream out(outPath, std::ios::binary), err(errPath, std::ios::binary);
+    std::ostringstream outText, errText;
+    outText << out.rdbuf();
+    errText << err.rdbuf();
+    result.out = outText.str();
+    result.err = errText.str();
+    return result;
+}
+
+}  // namespace kolvar::safety
