@@ -228,3 +228,27 @@ TEST(Faults, FolderThatCannotBeReadRemovesNothingOnTheOtherSide)
         EXPECT_EQ(snapshot(pair.right.path()), snapshot(pair.left.path()));
     }
 }
+
+// A damaged baseline means none: the two-way run plans as a first run, which
+// removes nothing, and writes a good baseline again. A newer one with more
+// keys in its entries is read as it is.
+TEST(Faults, DamagedOrNewerBaseline)
+{
+    const std::string good = R"({"a.txt":{"size":1,"modified":700000000,"isDirectory":false}})";
+    for (const std::string& text : {std::string(), good.substr(0, 30), std::string("\xff\xfe"), std::string(1'000'000, '{'),
+                                    std::string(R"({"a.txt":{"size":-1.5}})")}) {
+        Pair pair;
+        pair.left.write("a.txt", "a", 1'700'000'000);
+        pair.right.write("b.txt", "b", 1'700'000'000);
+        pair.support.write("baseline.json", text);
+        const SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+        EXPECT_EQ(outcome.removed, 0);
+        EXPECT_EQ(snapshot(pair.left.path()), snapshot(pair.right.path()));
+        EXPECT_EQ(pair.engine(SyncMode::twoWay, FileSystem::standard()).loadBaseline()->size(), 2u);
+    }
+    Pair pair;
+    pair.support.write("baseline.json", R"({"a.txt":{"size":1,"modified":700000000.5,"isDirectory":false,"hash":"ab","extra":{"x":[1]}}})");
+    const auto baseline = pair.engine(SyncMode::twoWay, FileSystem::standard()).loadBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_EQ(baseline->at("a.txt").size, 1);
+}
