@@ -1,15 +1,13 @@
 #include "CliCommands.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "CliOutput.h"
 #include "Executor/SyncEngine.h"
 #include "FileSystem/Paths.h"
+#include "ProgressBar.h"
 
 namespace kolvar::cli {
 
@@ -21,41 +19,6 @@ SyncEngine engineFor(const CliOptions& options)
     if (options.mode == SyncMode::twoWay && !baseline) baseline = defaultBaselinePath(options.left, options.right);
     return SyncEngine(options.left, options.right, options.mode, options.patterns(), !options.deleteAtOnce, baseline);
 }
-
-int terminalWidth()
-{
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
-
-// Redraws the progress bar at most every 50 ms, and always at the end.
-class ProgressBar {
-public:
-    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled), width_(terminalWidth()) {}
-
-    void show(const SyncProgress& progress)
-    {
-        if (!enabled_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (progress.completed != progress.total && now - last_ < std::chrono::milliseconds(50)) return;
-        last_ = now;
-        err_ << progressLine(progress, width_) << std::flush;
-        shown_ = true;
-    }
-
-    void finish()
-    {
-        if (shown_) err_ << "\r\x1b[K" << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    bool enabled_;
-    int width_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point last_{};
-};
 
 }  // namespace
 

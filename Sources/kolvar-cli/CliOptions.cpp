@@ -7,7 +7,26 @@ namespace kolvar::cli {
 const char* const usageText =
     "usage: kolvar-cli preview [options] LEFT RIGHT\n"
     "       kolvar-cli sync    [options] LEFT RIGHT\n"
+#ifdef KOLVAR_CLI_STORED_PAIRS
+    "       kolvar-cli sync    [--json] --pair NAME|ID\n"
+    "       kolvar-cli pairs   [--json]\n"
+    "       kolvar-cli daemon  [--json]\n"
+#endif
     "\n"
+    "  preview   show what a sync would change in LEFT and RIGHT\n"
+    "  sync      apply those changes\n"
+#ifdef KOLVAR_CLI_STORED_PAIRS
+    "  sync --pair NAME|ID\n"
+    "            sync a pair stored by Kolvar, by its name or id, and record\n"
+    "            the run in the pair's history\n"
+    "  pairs     list the stored pairs: mode, folders and status (the folders\n"
+    "            of each pair are compared to tell its status)\n"
+    "  daemon    run the stored pairs' automation without a display (watched\n"
+    "            folders, schedules), printing one line per finished sync,\n"
+    "            until Ctrl-C or SIGTERM\n"
+#endif
+    "\n"
+    "options for LEFT RIGHT:\n"
     "  --mode mirror|update|twoWay   default mirror\n"
     "  --exclude PATTERN             repeatable; added to the seven default patterns\n"
     "  --no-default-excludes         start from no patterns\n"
@@ -15,7 +34,26 @@ const char* const usageText =
     "                                of folders in the support folder\n"
     "  --delete                      delete removed items at once instead of moving\n"
     "                                them to the Trash\n"
-    "  --json                        print the plan (preview) or the outcome (sync) as JSON\n";
+    "\n"
+    "  --json                        print the plan or the outcome as JSON"
+#ifdef KOLVAR_CLI_STORED_PAIRS
+    "; also\n"
+    "                                for the pairs, and for each run of sync --pair\n"
+    "                                and daemon"
+#endif
+    "\n"
+#ifdef KOLVAR_CLI_STORED_PAIRS
+    "\n"
+    "One process at a time may change the stored pairs: while Kolvar or another\n"
+    "kolvar-cli owns them, sync --pair and daemon refuse to start.\n"
+#endif
+    "\n"
+    "exit status: 0 done, 1 some items failed, 2 could not start (bad usage,\n"
+    "missing folders"
+#ifdef KOLVAR_CLI_STORED_PAIRS
+    ", pairs in use"
+#endif
+    "), 130 stopped\n";
 
 std::vector<std::string> CliOptions::patterns() const
 {
@@ -24,6 +62,30 @@ std::vector<std::string> CliOptions::patterns() const
     result.insert(result.end(), excludes.begin(), excludes.end());
     return result;
 }
+
+namespace {
+
+bool isFolderCommand(const std::string& command) { return command == "preview" || command == "sync"; }
+
+// What is wrong with the arguments once they are read, if anything.
+std::optional<std::string> misuse(const CliOptions& options, const std::vector<std::string>& folders,
+                                  const std::vector<std::string>& folderOptions)
+{
+    if (options.pair && options.command != "sync") return "--pair goes with sync only";
+    if (!isFolderCommand(options.command) || options.pair) {
+        const std::string subject = options.pair ? "--pair" : "'" + options.command + "'";
+        if (!folders.empty()) return subject + " takes no folders";
+        if (!folderOptions.empty()) {
+            return folderOptions.front() + " does not go with " + subject +
+                   ": stored pairs sync with their own settings";
+        }
+        return std::nullopt;
+    }
+    if (folders.size() != 2) return "expected two folders, LEFT and RIGHT";
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& arguments, std::string& error)
 {
@@ -37,12 +99,14 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
         options.command = "help";
         return options;
     }
-    if (options.command != "preview" && options.command != "sync") {
+    if (!isFolderCommand(options.command) && options.command != "pairs" && options.command != "daemon") {
         error = "unknown command '" + options.command + "'";
         return std::nullopt;
     }
 
     std::vector<std::string> folders;
+    // Options that describe a pair of folders given on the command line.
+    std::vector<std::string> folderOptions;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -56,7 +120,10 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
         };
         if (optionsEnded || argument.empty() || argument[0] != '-') {
             folders.push_back(argument);
-        } else if (argument == "--") {
+            continue;
+        }
+        if (argument != "--" && argument != "--json" && argument != "--pair") folderOptions.push_back(argument);
+        if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--mode") {
             std::string text;
@@ -75,6 +142,10 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
             std::string path;
             if (!value(path)) return std::nullopt;
             options.baseline = path;
+        } else if (argument == "--pair") {
+            std::string nameOrId;
+            if (!value(nameOrId)) return std::nullopt;
+            options.pair = nameOrId;
         } else if (argument == "--no-default-excludes") {
             options.defaultExcludes = false;
         } else if (argument == "--delete") {
@@ -86,12 +157,14 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
             return std::nullopt;
         }
     }
-    if (folders.size() != 2) {
-        error = "expected two folders, LEFT and RIGHT";
+    if (auto problem = misuse(options, folders, folderOptions)) {
+        error = *problem;
         return std::nullopt;
     }
-    options.left = folders[0];
-    options.right = folders[1];
+    if (folders.size() == 2) {
+        options.left = folders[0];
+        options.right = folders[1];
+    }
     return options;
 }
 

@@ -50,10 +50,29 @@ TEST(CliOptions, ParsesAndRejects)
     EXPECT_EQ(CliOptions::parse({"preview", "--no-default-excludes", "--", "-L", "R"}, error)->patterns().size(), 0u);
     EXPECT_EQ(CliOptions::parse({"preview", "--no-default-excludes", "--", "-L", "R"}, error)->left, "-L");
 
+    EXPECT_FALSE(options->usesStore());
+
+    // The stored-pair commands take no folders and none of their options.
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"pairs", "--json"}, {"daemon"}, {"sync", "--json", "--pair", "Photos"}}) {
+        auto stored = CliOptions::parse(arguments, error);
+        ASSERT_TRUE(stored) << arguments[0] << ": " << error;
+        EXPECT_TRUE(stored->usesStore()) << arguments[0];
+    }
+    EXPECT_EQ(CliOptions::parse({"sync", "--pair", "-odd name"}, error)->pair, "-odd name");
+
     const std::vector<std::vector<std::string>> bad{
         {}, {"copy", "L", "R"}, {"sync", "L"}, {"sync", "L", "R", "X"}, {"sync", "--mode", "both", "L", "R"}, {"sync", "--exclude"}, {"sync", "--fast", "L", "R"},
+        {"pairs", "L"}, {"daemon", "--mode", "update"}, {"sync", "--pair"}, {"sync", "--pair", "P", "L", "R"},
+        {"sync", "--pair", "P", "--delete"}, {"preview", "--pair", "P"},
     };
-    for (const auto& arguments : bad) EXPECT_FALSE(CliOptions::parse(arguments, error)) << arguments.size();
+    for (const auto& arguments : bad) {
+        error.clear();
+        EXPECT_FALSE(CliOptions::parse(arguments, error)) << testing::PrintToString(arguments);
+        EXPECT_FALSE(error.empty()) << testing::PrintToString(arguments);
+    }
+    CliOptions::parse({"sync", "--pair", "P", "--exclude", "*.tmp"}, error);
+    EXPECT_EQ(error, "--exclude does not go with --pair: stored pairs sync with their own settings");
 }
 
 TEST(Cli, PreviewThenSyncMirror)
