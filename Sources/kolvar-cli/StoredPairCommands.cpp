@@ -83,6 +83,16 @@ QString nameOf(const AppModel& model, const QUuid& id)
     return pair ? pair->name : idText(id);
 }
 
+// A read-only store loads nothing from a damaged file and says nothing;
+// look for ourselves, so that an empty list is not taken for no pairs.
+bool storeIsUnreadable(const PairStore& store)
+{
+    QFile file(store.filePath());
+    if (!file.exists()) return false;
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    return !PairStore::decode(file.readAll().toStdString());
+}
+
 bool anyBusy(const AppModel& model)
 {
     return std::any_of(model.pairs().begin(), model.pairs().end(),
@@ -107,6 +117,11 @@ int runPairs(const CliOptions& options, AppModel::Options modelOptions, std::ost
     }
     if (comparing > 0) loop.exec();
 
+    if (model.pairs().empty() && storeIsUnreadable(model.store())) {
+        err << "kolvar-cli: " << displayPath(utf8(model.store().filePath()))
+            << " cannot be read as a list of pairs; Kolvar keeps it aside when it next saves the pairs\n";
+        return exitCannotStart;
+    }
     std::vector<PairListing> listings;
     for (const SyncPair& pair : model.pairs()) listings.push_back({pair, model.state(pair.id)});
     if (options.json) {

@@ -216,6 +216,14 @@ TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
 
     EXPECT_EQ(readFile(store.pairsFile()), before);
     EXPECT_EQ(store.support.listing(), listingBefore);
+
+    // A damaged file is no empty list.
+    store.support.write("pairs.json", "[{\"id\":1}]");
+    std::ostringstream none, damaged;
+    EXPECT_EQ(runPairs(*CliOptions::parse({"pairs"}, error), store.options(), none, damaged), exitCannotStart);
+    EXPECT_EQ(damaged.str(), "kolvar-cli: " + store.pairsFile() +
+                                 " cannot be read as a list of pairs; Kolvar keeps it aside when it next saves the pairs\n");
+    EXPECT_EQ(store.support.read("pairs.json"), "[{\"id\":1}]");
 }
 
 TEST(PairSyncCommand, SyncsByNameOrIdAndRecordsAManualRun)
