@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "Models/Change.h"
+#include "Models/SyncMode.h"
+#include "Theme/DotTone.h"
+
+namespace kolvar::app {
+
+// How one planned change shows in the changes card: the colour and symbol of
+// its kind, its file or folder symbol, the arrow towards the side it changes
+// and its size column. Pure functions.
+class ChangePresentation {
+public:
+    // add: added; update: accent (the updated colour); remove: removed;
+    // conflict: conflict.
+    static DotTone tone(Change::Kind kind);
+    static QString symbol(Change::Kind kind);
+    static QString itemSymbol(const Change& change);
+    // Only two-way plans change both sides, so only they show an arrow:
+    // "arrow.right" towards the right side, "arrow.left" towards the left.
+    static QString arrowSymbol(const Change& change, SyncMode mode);
+    // Empty for a removal, "Folder" for a folder, else the bytes it copies.
+    static QString sizeText(const Change& change);
+};
+
+}  // namespace kolvar::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Models/Change.h"
+#include "PairRuntime.h"
+#include "SyncPair.h"
+
+namespace kolvar::app {
+
+// What the changes card shows for a pair and its state: which content, the
+// title's detail, the counters, how many rows the list holds and the
+// show-all button. Pure functions.
+class ChangesCardRules {
+public:
+    // The card's content, decided in this order: a folder missing, the first
+    // comparison running, no plan otherwise, an empty plan, a plan.
+    enum class Content { needsFolders, comparing, nothing, even, plan };
+
+    struct StatTile {
+        Change::Kind kind;
+        QString label;
+        std::int64_t value;
+        friend bool operator==(const StatTile&, const StatTile&) = default;
+    };
+
+    static constexpr std::size_t collapsedLimit = 8;
+    static constexpr std::size_t expandedLimit = 2000;
+
+    static Content content(const SyncPair& pair, const PairRuntime& state);
+    // "{bytes} to copy" for a plan that copies something; else empty.
+    static QString detail(const PairRuntime& state);
+    // New, Updated, "To Trash" or "Removed", and Conflicts only when there
+    // are any.
+    static std::vector<StatTile> statTiles(const SyncPlan& plan, bool useTrash);
+
+    // Rows the list shows: at most 8, or 2000 once "show all" is on.
+    static std::size_t visibleRows(std::size_t changes, bool showAll);
+    // The button appears once the plan has more changes than the first 8.
+    static bool showsToggle(std::size_t changes) { return changes > collapsedLimit; }
+    // "Show all {count} changes" or "Show fewer".
+    static QString toggleTitle(std::size_t changes, bool showAll);
+
+    static QString needsFoldersText();
+    static QString comparingText();
+};
+
+}  // namespace kolvar::app

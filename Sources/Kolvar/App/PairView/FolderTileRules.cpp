@@ -1,0 +1,52 @@
+#include "PairView/FolderTileRules.h"
+
+#include <QFileInfo>
+
+#include "PairView/NumberText.h"
+#include "SyncPair.h"
+
+namespace kolvar::app {
+
+QString FolderTileRules::summary(const Tree* tree)
+{
+    if (!tree) return QStringLiteral("\u2013");
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    for (const auto& [path, entry] : *tree) {
+        if (entry.isDirectory) continue;
+        ++files;
+        bytes += entry.size;
+    }
+    return NumberText::integer(files) + QStringLiteral(" files \u00B7 ") + NumberText::bytes(bytes);
+}
+
+QString FolderTileRules::folderName(const QString& path)
+{
+    return lastPathComponent(path);
+}
+
+QString FolderTileRules::displayPath(const QString& path, const QString& home)
+{
+    if (home.isEmpty() || home == QStringLiteral("/")) return path;
+    if (path == home) return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
+    return path;
+}
+
+QString FolderTileRules::tooltip(bool hasPath)
+{
+    return hasPath ? QStringLiteral("Choose a different folder") : QStringLiteral("Choose a folder");
+}
+
+std::optional<QString> FolderTileRules::droppedFolder(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
+    const QString path = urls.first().toLocalFile();
+    // QFileInfo follows a link to a folder, as choosing it in a chooser would.
+    if (!QFileInfo(path).isDir()) return std::nullopt;
+    // A URL of a folder may end in "/"; the pair stores the path without it.
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) return path.chopped(1);
+    return path;
+}
+
+}  // namespace kolvar::app

@@ -1,0 +1,66 @@
+#include "PairView/HistoryRules.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "PairView/NumberText.h"
+#include "Theme/Format.h"
+
+namespace kolvar::app {
+
+namespace {
+
+// The locale's long date without the weekday and with the month's short
+// name: "Dec 16, 2026" in English (United States), "16. Dez. 2026" in German.
+QString abbreviatedDate(const QDate& date)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("dddd[,.]?\\s*")));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, format.trimmed());
+}
+
+}  // namespace
+
+QString HistoryRules::summary(const RunRecord& record)
+{
+    QStringList pieces;
+    const auto add = [&](std::int64_t count, const char* words) {
+        if (count > 0) pieces << NumberText::integer(count) + QLatin1String(words);
+    };
+    add(record.added, " added");
+    add(record.updated, " updated");
+    add(record.removed, " removed");
+    add(record.conflicts, " conflicts kept");
+    add(record.failures, " failed");
+    return pieces.isEmpty() ? QStringLiteral("Already even") : pieces.join(QStringLiteral(", "));
+}
+
+QString HistoryRules::detail(const RunRecord& record, const QString& icuLocale)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(record.date * 1000.0));
+    const QString when = abbreviatedDate(date.date()) + QStringLiteral(", ") +
+                         QLocale().toString(date.time(), QLocale::ShortFormat);
+    return QStringList{when, record.trigger, Format::duration(record.duration, icuLocale)}.join(
+        QStringLiteral(" \u00B7 "));
+}
+
+QString HistoryRules::bytesText(const RunRecord& record)
+{
+    return record.bytes > 0 ? NumberText::bytes(record.bytes) : QString();
+}
+
+QString HistoryRules::markSymbol(const RunRecord& record)
+{
+    return record.failures > 0 ? QStringLiteral("exclamationmark.circle.fill") : QStringLiteral("checkmark.circle.fill");
+}
+
+DotTone HistoryRules::markTone(const RunRecord& record)
+{
+    return record.failures > 0 ? DotTone::removed : DotTone::added;
+}
+
+}  // namespace kolvar::app

@@ -1,0 +1,68 @@
+#include "PairView/PairHeaderRules.h"
+
+#include "PairView/NumberText.h"
+#include "Theme/Format.h"
+
+namespace kolvar::app {
+
+namespace {
+const QString separator = QStringLiteral(" \u00B7 ");
+}
+
+QString PairHeaderRules::subtitle(const SyncPair& pair, double now, const QString& locale)
+{
+    QStringList pieces;
+    pieces << (pair.lastSync ? QStringLiteral("Last synced ") + Format::ago(*pair.lastSync, now, locale)
+                             : QStringLiteral("Never synced"));
+    if (pair.watch) pieces << QStringLiteral("Watching for changes");
+    if (pair.schedule != Schedule::off) pieces << label(pair.schedule).toLower();
+    return pieces.join(separator);
+}
+
+bool PairHeaderRules::canSync(const SyncPair& pair, PairRuntime::Phase phase)
+{
+    return pair.hasBothFolders() && phase == PairRuntime::Phase::idle;
+}
+
+QString PairHeaderRules::primaryTitle(PairRuntime::Phase phase)
+{
+    return phase == PairRuntime::Phase::syncing ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync Now");
+}
+
+std::int64_t PairHeaderRules::removals(const PairRuntime& state)
+{
+    return state.plan ? static_cast<std::int64_t>(state.plan->count(Change::Kind::remove)) : 0;
+}
+
+bool PairHeaderRules::needsConfirmation(const SyncPair& pair, const PairRuntime& state)
+{
+    return pair.useTrash && removals(state) > 0;
+}
+
+QString PairHeaderRules::confirmationTitle(std::int64_t removals)
+{
+    return QStringLiteral("Move %1 items to the Trash?").arg(NumberText::integer(removals));
+}
+
+QString PairHeaderRules::confirmationMessage()
+{
+    return QStringLiteral("These items aren't in the source any more. You can put them back from the Trash.");
+}
+
+QString PairHeaderRules::role(SyncMode mode, Side side)
+{
+    if (mode == SyncMode::twoWay) return side == Side::left ? QStringLiteral("Left") : QStringLiteral("Right");
+    return side == Side::left ? QStringLiteral("Source") : QStringLiteral("Destination");
+}
+
+bool PairHeaderRules::showsProgress(const PairRuntime& state)
+{
+    return state.phase == PairRuntime::Phase::syncing && state.progress.has_value();
+}
+
+QString PairHeaderRules::progressCount(const SyncProgress& progress)
+{
+    return QStringLiteral("%1 of %2").arg(NumberText::integer(progress.completed), NumberText::integer(progress.total));
+}
+
+}  // namespace kolvar::app

@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvar
+
+// What a sync would do: the counters by kind, the first planned changes
+// (8, or up to 2,000 with "show all"), and around them the state of the
+// comparison: a missing folder, the first comparison, nothing to do, the
+// last error.
+Card {
+    id: card
+    property PairScreen screen: PairScreen {}
+    padding: 20
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 14
+
+        SectionTitle {
+            Layout.fillWidth: true
+            title: "Changes"
+            detail: card.screen.changesDetail
+        }
+
+        Rectangle {
+            visible: card.screen.error.length > 0
+            Layout.fillWidth: true
+            implicitHeight: banner.implicitHeight + 20
+            radius: 10
+            color: Qt.rgba(Theme.removed.r, Theme.removed.g, Theme.removed.b, 0.1)
+            RowLayout {
+                id: banner
+                x: 10
+                y: 10
+                width: parent.width - 20
+                spacing: 6
+                Symbol {
+                    Layout.alignment: Qt.AlignTop
+                    name: "exclamationmark.triangle.fill"
+                    size: 13
+                    color: Theme.removed
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.screen.error
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.removed
+                }
+            }
+        }
+
+        Text {
+            visible: card.screen.content === PairScreen.NeedsFolders
+            text: card.screen.needsFoldersText
+            font.pixelSize: 13
+            color: Theme.secondaryText
+        }
+
+        RowLayout {
+            visible: card.screen.content === PairScreen.Comparing
+            spacing: 10
+            BusyIndicator {
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+                running: visible
+                palette.dark: Theme.secondaryText
+            }
+            Text {
+                text: card.screen.comparingText
+                font.pixelSize: 13
+                color: Theme.secondaryText
+            }
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: card.screen.content === PairScreen.Even
+            visible: active
+            sourceComponent: EvenState {}
+        }
+
+        ColumnLayout {
+            visible: card.screen.content === PairScreen.Plan
+            Layout.fillWidth: true
+            spacing: 14
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Repeater {
+                    model: card.screen.statTiles
+                    delegate: StatTile {
+                        required tone
+                        required label
+                        required valueText
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: rows.implicitHeight
+                radius: 10
+                color: Qt.rgba(Theme.well.r, Theme.well.g, Theme.well.b, 0.5)
+                Column {
+                    id: rows
+                    width: parent.width
+                    // Bounded by the model, which never holds more rows than
+                    // the card shows.
+                    Repeater {
+                        model: card.screen.changes
+                        delegate: ChangeRow {
+                            required index
+                            required path
+                            required symbol
+                            required tone
+                            required itemSymbol
+                            required arrow
+                            required size
+                            width: rows.width
+                        }
+                    }
+                }
+            }
+
+            KolvarButton {
+                visible: card.screen.showsToggle
+                text: card.screen.toggleTitle
+                horizontalPadding: 0
+                font.weight: Font.Medium
+                background: null
+                onClicked: card.screen.changes.showAll = !card.screen.changes.showAll
+            }
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kolvar
+
+// Asks before a manual sync moves items to the Trash: "Sync" goes ahead,
+// "Cancel" (or Escape) leaves everything as it is.
+Dialog {
+    id: dialog
+    property string heading
+    property string message
+    signal syncConfirmed()
+
+    modal: true
+    width: 380
+    padding: 22
+    topPadding: 20
+    anchors.centerIn: parent
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.panel
+        border.color: Theme.hairline
+    }
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.25)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        AppIconView {
+            size: 52
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.heading
+            wrapMode: Text.WordWrap
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Theme.text
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: dialog.message
+            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            color: Theme.text
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 10
+            spacing: 8
+            KolvarButton {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                prominent: true
+                text: "Sync"
+                onClicked: {
+                    dialog.close()
+                    dialog.syncConfirmed()
+                }
+            }
+            BorderedButton {
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                text: "Cancel"
+                onClicked: dialog.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Layouts
+import Kolvar
+
+// The three sync modes side by side, in equal shares of the width; clicking
+// a card makes its mode the pair's.
+RowLayout {
+    id: picker
+    property PairScreen screen: PairScreen {}
+    spacing: 12
+
+    Repeater {
+        model: ModePresentation.modes
+        delegate: ModeCard {
+            required property string modelData
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            mode: modelData
+            selected: modelData === picker.screen.mode
+            onClicked: picker.screen.selectMode(modelData)
+        }
+    }
+}

@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvar
+
+// The pair's automation and safety: watching, the schedule, the Trash, and
+// the patterns of items to skip, as removable chips and a field to add one.
+Card {
+    id: card
+    property PairScreen screen: PairScreen {}
+    padding: 20
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.hairline
+        opacity: 0.5
+    }
+
+    ColumnLayout {
+        width: parent.width
+        spacing: 14
+
+        SectionTitle {
+            Layout.fillWidth: true
+            title: "Automation and safety"
+        }
+
+        OptionRow {
+            Layout.fillWidth: true
+            symbol: "eye"
+            title: "Sync when files change"
+            detail: card.screen.watchDetail
+            KolvarSwitch {
+                checked: card.screen.watch
+                onToggled: card.screen.setWatch(checked)
+            }
+        }
+        // Where the system would not let every folder be watched.
+        RowLayout {
+            visible: card.screen.watchNotice.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 38
+            Layout.topMargin: -6
+            spacing: 6
+            Symbol {
+                Layout.alignment: Qt.AlignTop
+                name: "exclamationmark.triangle.fill"
+                size: 11
+                color: Theme.conflict
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.screen.watchNotice
+                wrapMode: Text.WordWrap
+                font.pixelSize: 12
+                color: Theme.secondaryText
+            }
+        }
+        Divider {}
+
+        OptionRow {
+            Layout.fillWidth: true
+            symbol: "clock"
+            title: "Sync on a schedule"
+            detail: "Runs while Kolvar is open or in the menu bar."
+            SchedulePicker {
+                model: card.screen.scheduleLabels
+                currentIndex: card.screen.scheduleIndex
+                onActivated: (index) => card.screen.setScheduleIndex(index)
+            }
+        }
+        Divider {}
+
+        OptionRow {
+            Layout.fillWidth: true
+            symbol: "trash"
+            title: "Move removed files to the Trash"
+            detail: "Turn off to delete them right away."
+            KolvarSwitch {
+                checked: card.screen.useTrash
+                onToggled: card.screen.setUseTrash(checked)
+            }
+        }
+        Divider {}
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            OptionRow {
+                Layout.fillWidth: true
+                symbol: "line.3.horizontal.decrease"
+                title: "Skip items matching"
+                detail: "Names or paths. * matches anything."
+            }
+            FlowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 38
+                Layout.preferredWidth: 1
+                Layout.preferredHeight: implicitHeight
+                spacing: 6
+
+                Repeater {
+                    model: card.screen.excludes
+                    delegate: PatternChip {
+                        required property string modelData
+                        pattern: modelData
+                        onRemoveRequested: card.screen.removePattern(modelData)
+                    }
+                }
+                TextField {
+                    id: newPattern
+                    implicitWidth: 110
+                    leftPadding: 9
+                    rightPadding: 9
+                    topPadding: 5
+                    bottomPadding: 5
+                    placeholderText: "Add pattern"
+                    placeholderTextColor: Theme.secondaryText
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                    color: Theme.text
+                    selectionColor: Theme.accent
+                    background: DashedOutline {
+                        radius: height / 2
+                        color: Theme.hairline
+                        lineWidth: 1
+                        dash: 3
+                        gap: 3
+                    }
+                    onAccepted: if (card.screen.addPattern(text)) text = ""
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Kolvar
+
+// The pair screen's header: the editable name, the status subtitle, and the
+// "Compare" or "Stop" and "Sync Now" buttons.
+RowLayout {
+    id: header
+    property PairScreen screen: PairScreen {}
+    signal syncRequested()
+    spacing: 16
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+
+        TextField {
+            id: nameField
+            Layout.fillWidth: true
+            text: header.screen.name
+            placeholderText: "Name"
+            placeholderTextColor: Theme.secondaryText
+            font.pixelSize: 26
+            font.weight: Font.DemiBold
+            color: Theme.text
+            selectionColor: Theme.accent
+            padding: 0
+            leftPadding: 0
+            background: null
+            onTextEdited: header.screen.setName(text)
+        }
+
+        // The old subtitle fades into the new one.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: subtitle.implicitHeight
+            property string shown: header.screen.subtitle
+            onShownChanged: {
+                previous.text = subtitle.text
+                subtitle.text = shown
+                fade.restart()
+            }
+            Text {
+                id: previous
+                width: parent.width
+                opacity: 0
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                color: Theme.secondaryText
+            }
+            Text {
+                id: subtitle
+                width: parent.width
+                text: header.screen.subtitle
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                color: Theme.secondaryText
+            }
+            ParallelAnimation {
+                id: fade
+                NumberAnimation { target: previous; property: "opacity"; from: 1; to: 0; duration: 250 }
+                NumberAnimation { target: subtitle; property: "opacity"; from: 0; to: 1; duration: 250 }
+            }
+        }
+    }
+
+    BorderedButton {
+        visible: header.screen.busy
+        text: "Stop"
+        onClicked: header.screen.stop()
+    }
+    BorderedButton {
+        visible: !header.screen.busy
+        text: "Compare"
+        symbol: "arrow.clockwise"
+        enabled: header.screen.canCompare
+        onClicked: header.screen.compare()
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: "Look for changes without copying anything"
+    }
+    KolvarButton {
+        prominent: true
+        text: header.screen.primaryTitle
+        textSize: 13
+        padding: 7
+        horizontalPadding: 14
+        Layout.minimumWidth: 84
+        enabled: header.screen.canSync
+        onClicked: header.syncRequested()
+    }
+    Shortcut {
+        sequence: "Ctrl+S"
+        enabled: header.screen.canSync
+        onActivated: header.syncRequested()
+    }
+}
