@@ -224,10 +224,13 @@ TEST(Executor, ManyCopiesMadeAheadLandInOrderAndCancelCleansUp)
     for (const std::string& item : listing) EXPECT_EQ(item.find(".kolvar-"), std::string::npos) << item;
     EXPECT_EQ(pair.right.read("Docs/f150"), "old");
 
-    // Run to the end: every copy in place, the missing source reported.
+    // Run again to the end (what is there now gets updated): every copy in
+    // place, the missing source reported.
+    for (Change& change : changes)
+        if (!change.isDirectory) change.kind = Kind::update;
     SyncOutcome outcome = pair.run(changes);
     EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Docs/f107", "No such file or directory"}}));
-    EXPECT_EQ(outcome.added + outcome.updated, 60);
+    EXPECT_EQ(outcome.updated, 59);
     EXPECT_EQ(pair.right.listing().size(), 60u);
     EXPECT_EQ(pair.right.read("Docs/f150"), "contents 50");
     EXPECT_EQ(pair.right.read("Docs/f159"), "contents 59");
@@ -252,4 +255,29 @@ TEST(Executor, CopiesMadeAheadMeetInjectedFaults)
     EXPECT_EQ(pair.right.read("Sub/f110"), "old");
     EXPECT_EQ(pair.right.read("Sub/f120"), "old");
     EXPECT_EQ(pair.right.listing().size(), 41u);  // no temporary copy left behind
+}
+
+TEST(Executor, AddNeverReplacesWhatAppearedSincePlanning)
+{
+    // Few changes are applied one by one; many are copied ahead. Both ways
+    // must leave an unplanned item alone.
+    for (int count : {2, 40}) {
+        Pair pair;
+        test::TempFolder outside;
+        outside.write("target.txt", "outside");
+        std::vector<Change> changes;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(100 + i);
+            pair.left.write(name, "new");
+            changes.push_back({Kind::add, name, Side::right, false, 3});
+        }
+        pair.right.write("f100", "saved meanwhile");
+        pair.right.link("f101", outside / "target.txt");
+
+        SyncOutcome outcome = pair.run(changes);
+        EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"f100", "File exists"}, {"f101", "File exists"}})) << count;
+        EXPECT_EQ(pair.right.read("f100"), "saved meanwhile");
+        EXPECT_EQ(outside.read("target.txt"), "outside");
+        EXPECT_EQ(pair.right.listing().size(), static_cast<std::size_t>(count));
+    }
 }

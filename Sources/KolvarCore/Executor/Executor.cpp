@@ -26,7 +26,9 @@ public:
     FsStatus putInPlace(const Change& change, CopyAhead::Copy copy)
     {
         if (!copy.status) return copy.status;
-        FsStatus status = fileSystem_.replace(copy.temporary, {folder(change.target), change.path});
+        const Place target{folder(change.target), change.path};
+        FsStatus status = replacesExisting(change) ? fileSystem_.replace(copy.temporary, target)
+                                                   : fileSystem_.move(copy.temporary, target);
         if (!status) fileSystem_.removeTree(copy.temporary);
         return status;
     }
@@ -39,7 +41,7 @@ public:
         case Change::Kind::add:
         case Change::Kind::update:
             if (change.isDirectory) return fileSystem_.createDirectories(target);
-            return copyFile(source, target);
+            return copyFile(source, target, replacesExisting(change));
         case Change::Kind::remove: return remove(target, change.path);
         case Change::Kind::conflict:
             if (fileSystem_.exists(target)) {
@@ -47,11 +49,11 @@ public:
                 if (auto status = fileSystem_.move(target, kept); !status) return status;
                 // Should the newer copy fail to come, the older one goes
                 // back under its own name rather than stay renamed.
-                FsStatus status = copyFile(source, target);
+                FsStatus status = copyFile(source, target, true);
                 if (!status) fileSystem_.move(kept, target);
                 return status;
             }
-            return copyFile(source, target);
+            return copyFile(source, target, true);
         }
         return FsStatus::success();
     }
@@ -59,9 +61,15 @@ public:
 private:
     const std::string& folder(Side side) const { return side == Side::right ? right_ : left_; }
 
-    FsStatus copyFile(const Place& source, const Place& destination)
+    // An add was planned where nothing stood: should something have appeared
+    // there since (a file saved meanwhile, or a link or special file that
+    // scans pass over), it is left alone and the add fails, rather than
+    // replaced unseen. Updates and conflicts replace the file they planned on.
+    static bool replacesExisting(const Change& change) { return change.kind != Change::Kind::add; }
+
+    FsStatus copyFile(const Place& source, const Place& destination, bool replaceExisting)
     {
-        return fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier());
+        return fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting);
     }
 
     FsStatus remove(const Place& item, const std::string& relative)

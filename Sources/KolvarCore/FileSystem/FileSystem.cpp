@@ -18,7 +18,7 @@ Place Place::ofPath(std::string_view absolutePath)
 
 std::string Place::fullPath() const { return paths::join(folder, relative); }
 
-FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName)
+FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting)
 {
     const std::string folder(paths::parent(to.relative));
     if (!folder.empty()) {
@@ -26,7 +26,7 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
     }
     const Place temporary{to.folder, paths::join(folder, temporaryName)};
     if (auto status = copyFile(from, temporary); !status) return status;
-    FsStatus status = replace(temporary, to);
+    FsStatus status = replaceExisting ? replace(temporary, to) : move(temporary, to);
     if (!status) removeTree(temporary);
     return status;
 }

@@ -76,13 +76,15 @@ public:
     // permission bits and its modification time to the nanosecond. A failed
     // copy leaves nothing at `to`.
     virtual FsStatus copyFile(const Place& from, const Place& to) = 0;
-    // Copies a file over `to` the safe way: into `temporaryName` in the
-    // folder of `to` (made with its parents when missing), then renamed over
-    // `to` in one step, so `to` is always the old file or the whole new one.
+    // Copies a file to `to` the safe way: into `temporaryName` in the folder
+    // of `to` (made with its parents when missing), then renamed to `to` in
+    // one step, so `to` is always the old file or the whole new one. With
+    // `replaceExisting` off, an item that stands at `to` is left alone and
+    // the copy fails with "File exists".
     // On failure the temporary copy is gone and `to` untouched. The real disk
     // does this with fewer look-ups; the composed version here is what the
     // fault-injecting file systems run.
-    virtual FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName);
+    virtual FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting);
     // Puts `from` in place of `to` in one step (a rename over it).
     virtual FsStatus replace(const Place& from, const Place& to) = 0;
     // Renames; fails when something already exists at `to`.

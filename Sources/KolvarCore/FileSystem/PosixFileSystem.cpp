@@ -243,6 +243,24 @@ bool sameVersion(const struct stat& a, const struct stat& b)
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Renames, replacing whatever stands at the new name. Gives errno or 0.
+int renameOver(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
+{
+    return ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames only when nothing stands at the new name (EEXIST otherwise).
+// Gives errno or 0.
+int renameBeside(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
+{
+    if (::renameat2(fromDir, fromName.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // The file system cannot refuse to replace by itself: look first.
+    struct stat st;
+    if (::fstatat(toDir, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameOver(fromDir, fromName, toDir, toName);
+}
+
 // Copies the regular file `fromName` in `fromParent` to the new name
 // `toName` in `toParent`, with its permission bits and times. A failed copy
 // leaves nothing behind.
@@ -390,7 +408,7 @@ FsStatus PosixFileSystem::copyFile(const Place& from, const Place& to)
     return copyBetween(fromParent.get(), fromName, toParent.get(), toName);
 }
 
-FsStatus PosixFileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName)
+FsStatus PosixFileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting)
 {
     // The same steps as the composed version in FileSystem, with each folder
     // opened once.
@@ -404,8 +422,9 @@ FsStatus PosixFileSystem::copyIntoPlace(const Place& from, const Place& to, cons
         if (auto again = openParent(to, toParent, toName); !again) return again;
     }
     if (auto status = copyBetween(fromParent.get(), fromName, toParent.get(), temporaryName); !status) return status;
-    if (::renameat(toParent.get(), temporaryName.c_str(), toParent.get(), toName.c_str()) != 0) {
-        const int error = errno;
+    const int error = replaceExisting ? renameOver(toParent.get(), temporaryName, toParent.get(), toName)
+                                      : renameBeside(toParent.get(), temporaryName, toParent.get(), toName);
+    if (error != 0) {
         ::unlinkat(toParent.get(), temporaryName.c_str(), 0);
         return FsStatus::fromErrno(error);
     }
@@ -429,15 +448,8 @@ FsStatus PosixFileSystem::move(const Place& from, const Place& to)
     std::string fromName, toName;
     if (auto status = openParent(from, fromParent, fromName); !status) return status;
     if (auto status = openParent(to, toParent, toName); !status) return status;
-    if (::renameat2(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str(), RENAME_NOREPLACE) == 0)
-        return FsStatus::success();
-    if (errno != EINVAL && errno != ENOSYS) return FsStatus::fromErrno(errno);
-    // The file system cannot refuse to replace by itself: look first.
-    struct stat st;
-    if (::fstatat(toParent.get(), toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return FsStatus::fromErrno(EEXIST);
-    if (::renameat(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str()) != 0)
-        return FsStatus::fromErrno(errno);
-    return FsStatus::success();
+    const int error = renameBeside(fromParent.get(), fromName, toParent.get(), toName);
+    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
 }
 
 FsStatus PosixFileSystem::trash(const Place& place)

@@ -15,7 +15,7 @@ public:
     FsStatus walk(const std::string& root, const WalkVisitor& visitor) override;
     FsStatus createDirectories(const Place& place) override;
     FsStatus copyFile(const Place& from, const Place& to) override;
-    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName) override;
+    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting) override;
     FsStatus replace(const Place& from, const Place& to) override;
     FsStatus move(const Place& from, const Place& to) override;
     FsStatus trash(const Place& place) override;
