@@ -55,6 +55,9 @@ TEST(ScannerExclusion, PatternRules)
         {{"._*"}, "._resource", true},
         {{".kolvar-*"}, "dir/.kolvar-1234", true},
         {{"*.tmp", "keep"}, "keep", true},
+        {{"build", "._*"}, "a/xbuild", false},      // names that start unlike every rule
+        {{"build", "._*"}, "a/._x", true},
+        {{"build", "docs/*"}, "docs/x", true},     // a path rule is always looked at
     };
     for (const Case& c : cases) {
         Scanner scanner(c.patterns);

@@ -1,6 +1,8 @@
 #include "Executor/BaselineFile.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 #include <cstdio>
 #include <simdjson.h>
 
@@ -96,8 +98,14 @@ std::string BaselineFile::encode(const Tree& tree)
     std::string out;
     out.reserve(tree.size() * 80 + 2);
     out += '{';
+    // In path order, so that the same tree always gives the same bytes.
+    std::vector<const Tree::value_type*> items;
+    items.reserve(tree.size());
+    for (const auto& item : tree) items.push_back(&item);
+    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     bool first = true;
-    for (const auto& [path, entry] : tree) {
+    for (const auto* item : items) {
+        const auto& [path, entry] = *item;
         if (!first) out += ',';
         first = false;
         appendJsonString(out, encodeKey(path));

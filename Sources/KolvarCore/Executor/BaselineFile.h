@@ -12,7 +12,8 @@ namespace kolvar {
 // and whose values are {"size": integer, "modified": seconds since
 // 2001-01-01 00:00:00 UTC with fraction, "isDirectory": boolean}. Written
 // compact, keys in no particular order; extra keys in an entry are ignored
-// when reading.
+// when reading. Entries are written in byte order of their paths, so an
+// unchanged tree gives an unchanged file.
 //
 // File names need not be UTF-8, but JSON text must be. A path that is valid
 // UTF-8 is its own key. Any other path is written as U+0000 (which no path

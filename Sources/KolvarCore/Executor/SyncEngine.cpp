@@ -155,7 +155,12 @@ void SyncEngine::saveBaseline(const Tree& tree) const
     if (!baselinePath_) return;
     const Place file = Place::ofPath(*baselinePath_);
     fileSystem_->createDirectories({file.folder, {}});
-    fileSystem_->writeFileAtomically(*baselinePath_, BaselineFile::encode(tree));
+    const std::string text = BaselineFile::encode(tree);
+    // Most runs end where the last one did: then the file is right already,
+    // and rewriting (and flushing) megabytes would only cost time.
+    std::string current;
+    if (fileSystem_->readFile(*baselinePath_, current) && current == text) return;
+    fileSystem_->writeFileAtomically(*baselinePath_, text);
 }
 
 }  // namespace kolvar

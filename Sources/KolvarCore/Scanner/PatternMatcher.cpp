@@ -61,6 +61,18 @@ PatternMatcher::PatternMatcher(const std::vector<std::string>& patterns)
             rules_.push_back({std::string(pattern), Shape::general, wholePath});
         }
     }
+
+    std::vector<bool> starts(256, false);
+    for (const Rule& rule : rules_) {
+        if (rule.wholePath) {
+            hasPathRules_ = true;
+        } else if ((rule.shape == Shape::literal || rule.shape == Shape::prefix) && !rule.pattern.empty()) {
+            starts[static_cast<unsigned char>(rule.pattern[0])] = true;
+        } else {
+            return;  // a rule that may match any name: no shortcut
+        }
+    }
+    nameStarts_ = std::move(starts);
 }
 
 bool PatternMatcher::matches(const Rule& rule, std::string_view subject)
@@ -77,6 +89,8 @@ bool PatternMatcher::matches(const Rule& rule, std::string_view subject)
 bool PatternMatcher::isExcluded(std::string_view relativePath) const
 {
     const std::string_view name = paths::lastComponent(relativePath);
+    if (!nameStarts_.empty() && !hasPathRules_ && (name.empty() || !nameStarts_[static_cast<unsigned char>(name[0])]))
+        return false;
     for (const Rule& rule : rules_) {
         if (matches(rule, rule.wholePath ? relativePath : name)) return true;
     }

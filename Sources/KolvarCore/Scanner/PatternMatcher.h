@@ -33,6 +33,11 @@ private:
     static bool matches(const Rule& rule, std::string_view subject);
 
     std::vector<Rule> rules_;
+    // The bytes a name must start with for any name rule to match it, when
+    // every name rule is a plain name or a "prefix*": most names then need no
+    // rule looked at. Empty when some rule could match a name of any start.
+    std::vector<bool> nameStarts_;
+    bool hasPathRules_ = false;
 };
 
 }  // namespace kolvar
