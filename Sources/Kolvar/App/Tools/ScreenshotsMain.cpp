@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "ContentView/PairRowModel.h"
 #include "KolvarApp/AppShell.h"
 #include "KolvarApp/Fonts.h"
+#include "PairView/PairScreen.h"
 #include "Theme/Theme.h"
 #include "Tools/PausingFileSystem.h"
 
@@ -125,6 +127,84 @@ void seed(AppModel& model, const QString& root)
     model.setSelection(syncing);
 }
 
+// A two-way pair whose plan holds every kind of change: synced once for a
+// baseline, then changed on both sides (one file on both: a conflict). Made
+// before the paused runs take the model's threads.
+QUuid seedEveryKindOfChange(AppModel& model, const QString& root)
+{
+    const QString left = root + "/Shared";
+    const QString right = root + "/Shared Laptop";
+    writeFile(left + "/Budget.ods", 52'000);
+    writeFile(left + "/Plans/Roadmap.md", 3'400);
+    writeFile(left + "/Plans/Old notes.txt", 800);
+    writeFile(left + "/Letters/Landlord.odt", 18'000);
+    QDir().mkpath(right);
+    const QUuid id = model.addPair(left, right);
+    model.update(id, [](SyncPair& pair) {
+        pair.name = "Shared";
+        pair.mode = SyncMode::twoWay;
+        pair.watch = true;
+        pair.schedule = Schedule::daily;
+    });
+    waitFor([&] { return !model.state(id).isBusy(); });  // the preview that the edit started
+    model.syncAndWait(id);
+
+    writeFile(left + "/Photos 2026/Harbour.jpg", 2'400'000);
+    writeFile(left + "/Photos 2026/Lighthouse.jpg", 3'100'000);
+    writeFile(right + "/Invoices/March.pdf", 96'000);
+    writeFile(left + "/Plans/Roadmap.md", 5'100);
+    QFile::remove(right + "/Plans/Old notes.txt");
+    writeFile(left + "/Budget.ods", 61'000);
+    writeFile(right + "/Budget.ods", 58'000);
+    return id;
+}
+
+// A long history for the pair `id`: ten runs of every sort, newest first.
+void seedHistory(AppModel& model, const QUuid& id)
+{
+    struct Run {
+        std::int64_t added, updated, removed, conflicts, failures, bytes;
+        double duration;
+        const char* trigger;
+    };
+    const Run runs[] = {
+        {3, 0, 1, 0, 0, 48'200, 2.4, "Manual"},   {0, 2, 0, 0, 0, 1'200'000, 0.6, "Changes"},
+        {0, 0, 0, 0, 2, 0, 12, "Schedule"},       {1'500, 0, 0, 0, 0, 812'000'000, 184, "Manual"},
+        {0, 0, 0, 0, 0, 0, 0.3, "Schedule"},      {0, 1, 0, 2, 1, 9'000, 3, "Changes"},
+        {12, 4, 0, 0, 0, 3'300'000, 5, "Manual"}, {0, 0, 7, 0, 0, 0, 1, "Schedule"},
+        {2, 0, 0, 0, 0, 640, 0.8, "Changes"},     {40, 0, 0, 0, 0, 92'000'000, 41, "Manual"},
+    };
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    model.update(id, [&](SyncPair& pair) {
+        double date = now - 600;
+        for (const Run& run : runs) {
+            pair.history.push_back(RunRecord{QUuid::createUuid(), date, run.added, run.updated, run.removed,
+                                             run.conflicts, run.failures, run.bytes, run.duration, run.trigger,
+                                             std::nullopt});
+            date -= 5 * 3600;
+        }
+        pair.lastSync = now - 600;
+    });
+}
+
+// The item named `name` below `root` in the scene, for scrolling a picture.
+QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+QUuid pairNamed(const AppModel& model, const QString& name)
+{
+    for (const SyncPair& pair : model.pairs()) {
+        if (pair.name == name) return pair.id;
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -149,6 +229,7 @@ int main(int argc, char** argv)
     AppModel model(options);
     PairRowModel rows(model);
     PairRowModel::setShared(&rows);
+    PairScreen::setModel(&model);
     AppShell shell(false);
     AppShell::setShared(&shell);
 
@@ -169,7 +250,10 @@ int main(int argc, char** argv)
     everyAppearance([&] { saved &= save(folder, "Kolvar", "welcome"); });
 
     const QString root = QFileInfo(AppModel::supportDir()).path() + "/Folders";
+    const QUuid everyKind = seedEveryKindOfChange(model, root);
     seed(model, root);
+    model.movePair(0, model.pairCount() - 1);  // below the others in the sidebar
+    seedHistory(model, pairNamed(model, "Projects"));
     waitFor([&] {
         const auto& pairs = model.pairs();
         return std::all_of(pairs.begin(), pairs.end(), [&](const SyncPair& pair) {
@@ -201,6 +285,47 @@ int main(int argc, char** argv)
 
     emit shell.settingsRequested();
     everyAppearance([&] { saved &= save(folder, "Settings", "settings"); });
+
+    // The pair screen in each state, in a window tall enough for most of it.
+    QQuickWindow* main = window("Kolvar");
+    main->resize(1120, 1150);
+    waitFor([&] { return !model.state(everyKind).isBusy() && model.state(everyKind).plan.has_value(); });
+    const auto shootPair = [&](const QString& name, const QString& picture) {
+        model.setSelection(pairNamed(model, name));
+        everyAppearance([&] { saved &= save(folder, "Kolvar", picture); });
+    };
+    shootPair("New pair", "pair-no-folders");
+    shootPair("Photos", "pair-comparing");
+    shootPair("Shared", "pair-plan");
+    shootPair("Notes", "pair-even");
+    shootPair("Documents", "pair-syncing");
+    shootPair("Music", "pair-error");
+
+    // The history sits at the end of the screen.
+    model.setSelection(pairNamed(model, "Projects"));
+    everyAppearance([&] {
+        wait(300);
+        if (QQuickItem* scroller = itemNamed(main->contentItem(), "pairScroller")) {
+            scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
+                                                  scroller->property("height").toReal());
+        }
+        saved &= save(folder, "Kolvar", "pair-history");
+    });
+
+    // "Sync Now" on a plan that moves items to the Trash asks first.
+    model.setSelection(everyKind);
+    everyAppearance([&] {
+        main->requestActivate();
+        QTest::qWaitForWindowActive(main);
+        wait(300);
+        QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+        saved &= save(folder, "Kolvar", "pair-confirm");
+        QTest::keyClick(main, Qt::Key_Escape);
+    });
+
+    // A narrow window: the mode descriptions wrap.
+    main->resize(860, 1150);
+    everyAppearance([&] { saved &= save(folder, "Kolvar", "pair-narrow"); });
 
     // The paused runs would hold the model's destruction; the pictures are
     // written, so the process ends here.

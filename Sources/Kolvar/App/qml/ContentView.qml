@@ -40,7 +40,9 @@ SplitView {
         }
         Component {
             id: pairScreen
-            PairPlaceholder {}
+            PairView {
+                pairId: Pairs.selection
+            }
         }
     }
 }

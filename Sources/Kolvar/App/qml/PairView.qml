@@ -24,6 +24,7 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "pairScroller"
         anchors.fill: parent
         visible: pairScreen.exists
         contentWidth: width

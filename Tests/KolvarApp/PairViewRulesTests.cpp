@@ -1,0 +1,407 @@
+// The rules behind the pair screen's texts, counts and enabled states.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cmath>
+#include <numbers>
+
+#include "PairView/ChangePresentation.h"
+#include "PairView/ChangesCardRules.h"
+#include "PairView/FlowConnectorRules.h"
+#include "PairView/FolderTileRules.h"
+#include "PairView/HistoryRules.h"
+#include "PairView/ModePresentation.h"
+#include "PairView/OptionsRules.h"
+#include "PairView/PairHeaderRules.h"
+
+using namespace kolvar;
+using namespace kolvar::app;
+using Kind = Change::Kind;
+using Phase = PairRuntime::Phase;
+
+namespace {
+
+const double fixedNow = 1'800'000'000;
+
+SyncPair pairWith(std::optional<QString> left, std::optional<QString> right)
+{
+    return SyncPair::make(std::move(left), std::move(right));
+}
+
+SyncPlan planOf(std::initializer_list<std::pair<Kind, int>> counts)
+{
+    SyncPlan plan;
+    for (const auto& [kind, count] : counts) {
+        for (int i = 0; i < count; ++i) {
+            plan.changes.push_back(Change{kind, "item" + std::to_string(plan.changes.size()), Side::right, false,
+                                          kind == Kind::remove ? 0 : 100});
+        }
+    }
+    return plan;
+}
+
+PairRuntime stateWith(std::optional<SyncPlan> plan, Phase phase = Phase::idle)
+{
+    PairRuntime state;
+    state.plan = std::move(plan);
+    state.phase = phase;
+    return state;
+}
+
+}  // namespace
+
+TEST(PairHeaderRulesTest, SubtitleNamesLastSyncWatchingAndSchedule)
+{
+    struct Case {
+        std::optional<double> lastSync;
+        bool watch;
+        Schedule schedule;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, Schedule::off, "Never synced"},
+        {std::nullopt, true, Schedule::daily, "Never synced \u00B7 Watching for changes \u00B7 every day"},
+        {fixedNow - 10, false, Schedule::quarterHour, "Last synced just now \u00B7 every 15 minutes"},
+        {fixedNow - 2 * 3600, false, Schedule::hourly, "Last synced 2 hours ago \u00B7 every hour"},
+    };
+    for (const Case& c : cases) {
+        SyncPair pair = pairWith(std::nullopt, std::nullopt);
+        pair.lastSync = c.lastSync;
+        pair.watch = c.watch;
+        pair.schedule = c.schedule;
+        EXPECT_EQ(PairHeaderRules::subtitle(pair, fixedNow, "en_US"), c.expected);
+    }
+}
+
+TEST(PairHeaderRulesTest, SyncNowAsksFirstOnlyWhenThePlanMovesItemsToTheTrash)
+{
+    struct Case {
+        const char* what;
+        std::optional<SyncPlan> plan;
+        bool useTrash;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"3 removals to the Trash", planOf({{Kind::add, 2}, {Kind::remove, 3}}), true, true},
+        {"3 removals deleted outright", planOf({{Kind::remove, 3}}), false, false},
+        {"never compared", std::nullopt, true, false},
+        {"no removals", planOf({{Kind::add, 1}, {Kind::update, 1}}), true, false},
+    };
+    for (const Case& c : cases) {
+        SyncPair pair = pairWith(QString("/a"), QString("/b"));
+        pair.useTrash = c.useTrash;
+        EXPECT_EQ(PairHeaderRules::needsConfirmation(pair, stateWith(c.plan)), c.asks) << c.what;
+    }
+    EXPECT_EQ(PairHeaderRules::removals(stateWith(planOf({{Kind::remove, 3}}))), 3);
+    EXPECT_EQ(PairHeaderRules::removals(stateWith(std::nullopt)), 0);
+}
+
+TEST(PairHeaderRulesTest, ConfirmationTitleKeepsItsWordingAndGroupsTheCount)
+{
+    EXPECT_EQ(PairHeaderRules::confirmationTitle(3), "Move 3 items to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle(1), "Move 1 items to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle(1234), "Move 1,234 items to the Trash?");
+}
+
+TEST(PairHeaderRulesTest, ButtonsFollowTheFoldersAndThePhase)
+{
+    const SyncPair both = pairWith(QString("/a"), QString("/b"));
+    const SyncPair onlyLeft = pairWith(QString("/a"), std::nullopt);
+    EXPECT_TRUE(PairHeaderRules::canCompare(both));
+    EXPECT_FALSE(PairHeaderRules::canCompare(onlyLeft));
+    EXPECT_TRUE(PairHeaderRules::canSync(both, Phase::idle));
+    EXPECT_FALSE(PairHeaderRules::canSync(both, Phase::scanning));
+    EXPECT_FALSE(PairHeaderRules::canSync(both, Phase::syncing));
+    EXPECT_FALSE(PairHeaderRules::canSync(onlyLeft, Phase::idle));
+    EXPECT_EQ(PairHeaderRules::primaryTitle(Phase::idle), "Sync Now");
+    EXPECT_EQ(PairHeaderRules::primaryTitle(Phase::scanning), "Sync Now");
+    EXPECT_EQ(PairHeaderRules::primaryTitle(Phase::syncing), "Syncing\u2026");
+}
+
+TEST(PairHeaderRulesTest, TilesAreLeftAndRightOnlyInTwoWayMode)
+{
+    EXPECT_EQ(PairHeaderRules::role(SyncMode::twoWay, Side::left), "Left");
+    EXPECT_EQ(PairHeaderRules::role(SyncMode::twoWay, Side::right), "Right");
+    for (SyncMode mode : {SyncMode::mirror, SyncMode::update}) {
+        EXPECT_EQ(PairHeaderRules::role(mode, Side::left), "Source");
+        EXPECT_EQ(PairHeaderRules::role(mode, Side::right), "Destination");
+    }
+}
+
+TEST(PairHeaderRulesTest, ProgressShowsOnlyWhileApplyingWithAReport)
+{
+    PairRuntime state = stateWith(planOf({{Kind::add, 1}}), Phase::syncing);
+    EXPECT_FALSE(PairHeaderRules::showsProgress(state));
+    state.progress = SyncProgress{1200, 3400, 0, 0, "a.txt"};
+    EXPECT_TRUE(PairHeaderRules::showsProgress(state));
+    EXPECT_EQ(PairHeaderRules::progressCount(*state.progress), "1,200 of 3,400");
+    state.phase = Phase::scanning;
+    EXPECT_FALSE(PairHeaderRules::showsProgress(state));
+    EXPECT_DOUBLE_EQ((SyncProgress{0, 0, 0, 0, ""}.fraction()), 1.0);  // nothing to do: a full bar
+}
+
+TEST(PairHeaderRulesTest, HistoryCardOnlyOnceThePairHasRun)
+{
+    SyncPair pair = pairWith(QString("/a"), QString("/b"));
+    EXPECT_FALSE(PairHeaderRules::showsHistory(pair));
+    pair.history.push_back(RunRecord{});
+    EXPECT_TRUE(PairHeaderRules::showsHistory(pair));
+}
+
+TEST(FolderTileRulesTest, SummaryCountsFilesAndTheirBytes)
+{
+    EXPECT_EQ(FolderTileRules::summary(nullptr), "\u2013");
+    const Tree tree{{"a", {1, 0, false}}, {"b", {2, 0, false}}, {"c/d", {3, 0, false}},
+                    {"c", {0, 0, true}},  {"e", {0, 0, true}}};
+    EXPECT_EQ(FolderTileRules::summary(&tree), "3 files \u00B7 6 bytes");
+    const Tree one{{"big", {1'500'000, 0, false}}};
+    EXPECT_EQ(FolderTileRules::summary(&one), "1 files \u00B7 1.5 MB");
+    const Tree empty;
+    EXPECT_EQ(FolderTileRules::summary(&empty), "0 files \u00B7 0 bytes");
+}
+
+TEST(FolderTileRulesTest, NameAndPathOfAChosenFolder)
+{
+    EXPECT_EQ(FolderTileRules::folderName("/home/ana/Photos"), "Photos");
+    EXPECT_EQ(FolderTileRules::displayPath("/home/ana/Photos", "/home/ana"), "~/Photos");
+    EXPECT_EQ(FolderTileRules::displayPath("/home/ana", "/home/ana"), "~");
+    EXPECT_EQ(FolderTileRules::displayPath("/home/anabel/Photos", "/home/ana"), "/home/anabel/Photos");
+    EXPECT_EQ(FolderTileRules::tooltip(true), "Choose a different folder");
+    EXPECT_EQ(FolderTileRules::tooltip(false), "Choose a folder");
+}
+
+TEST(FolderTileRulesTest, ADropChoosesOnlyAFirstItemThatIsAFolder)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("Photos");
+    QDir(root.path()).mkpath("Music");
+    QFile file(root.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QUrl photos = QUrl::fromLocalFile(root.filePath("Photos"));
+    const QUrl music = QUrl::fromLocalFile(root.filePath("Music"));
+    const QUrl notes = QUrl::fromLocalFile(root.filePath("notes.txt"));
+
+    EXPECT_EQ(FolderTileRules::droppedFolder({photos, music}), root.filePath("Photos"));
+    EXPECT_EQ(FolderTileRules::droppedFolder({QUrl::fromLocalFile(root.filePath("Photos") + "/")}),
+              root.filePath("Photos"));
+    EXPECT_EQ(FolderTileRules::droppedFolder({}), std::nullopt);
+    EXPECT_EQ(FolderTileRules::droppedFolder({notes, photos}), std::nullopt);
+    EXPECT_EQ(FolderTileRules::droppedFolder({QUrl::fromLocalFile(root.filePath("gone"))}), std::nullopt);
+    EXPECT_EQ(FolderTileRules::droppedFolder({QUrl("https://example.com/Photos")}), std::nullopt);
+}
+
+TEST(FlowConnectorRulesTest, DotsCrossAThirdApartAndTheMiddleOneReturnsInTwoWayMode)
+{
+    // At a quarter crossing past a whole one.
+    const double seconds = (7 + 0.25) / 0.9;
+    const auto mirror = FlowConnectorRules::dots(seconds, SyncMode::mirror);
+    const auto twoWay = FlowConnectorRules::dots(seconds, SyncMode::twoWay);
+    const double expected[] = {0.25, 0.25 + 1.0 / 3, 0.25 + 2.0 / 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(mirror[i].position, expected[i], 1e-9) << i;
+        EXPECT_NEAR(mirror[i].opacity, std::sin(expected[i] * std::numbers::pi), 1e-9) << i;
+    }
+    EXPECT_NEAR(twoWay[0].position, 0.25, 1e-9);
+    EXPECT_NEAR(twoWay[1].position, 1 - (0.25 + 1.0 / 3), 1e-9);
+    EXPECT_NEAR(twoWay[2].position, 0.25 + 2.0 / 3, 1e-9);
+
+    const auto start = FlowConnectorRules::dots(0, SyncMode::mirror);
+    EXPECT_NEAR(start[0].opacity, 0, 1e-9);  // invisible at the ends of the track
+    EXPECT_DOUBLE_EQ(FlowConnectorRules::dotX(0, 96), 6);
+    EXPECT_DOUBLE_EQ(FlowConnectorRules::dotX(0.5, 96), 48);
+    EXPECT_DOUBLE_EQ(FlowConnectorRules::dotX(1, 96), 90);
+}
+
+TEST(FlowConnectorRulesTest, ArrowAndSwapFollowTheModeAndTheSync)
+{
+    EXPECT_EQ(FlowConnectorRules::arrowSymbol(SyncMode::twoWay), "arrow.left.arrow.right");
+    EXPECT_EQ(FlowConnectorRules::arrowSymbol(SyncMode::mirror), "arrow.right");
+    EXPECT_TRUE(FlowConnectorRules::swapEnabled(SyncMode::mirror, false));
+    EXPECT_FALSE(FlowConnectorRules::swapEnabled(SyncMode::update, true));
+    EXPECT_FALSE(FlowConnectorRules::swapShown(SyncMode::twoWay));
+    EXPECT_FALSE(FlowConnectorRules::swapEnabled(SyncMode::twoWay, false));
+}
+
+TEST(ModePresentationTest, CardsInDeclarationOrderWithTheirTexts)
+{
+    EXPECT_EQ(ModePresentation::modes(), (QStringList{"mirror", "update", "twoWay"}));
+    EXPECT_EQ(ModePresentation::title(QString("twoWay")), "Two-way");
+    EXPECT_EQ(ModePresentation::symbol(QString("update")), "arrow.up.doc");
+    EXPECT_EQ(ModePresentation::description(QString("mirror")),
+              "The destination becomes an exact copy. Anything extra goes to the Trash.");
+    EXPECT_EQ(ModePresentation::title(QString("sideways")), "");
+}
+
+TEST(ChangesCardRulesTest, ContentIsDecidedInOrder)
+{
+    using Content = ChangesCardRules::Content;
+    const SyncPair both = pairWith(QString("/a"), QString("/b"));
+    const SyncPair onlyLeft = pairWith(QString("/a"), std::nullopt);
+    struct Case {
+        const char* what;
+        const SyncPair& pair;
+        PairRuntime state;
+        Content expected;
+    };
+    const Case cases[] = {
+        {"a folder missing, while scanning", onlyLeft, stateWith(std::nullopt, Phase::scanning), Content::needsFolders},
+        {"first comparison", both, stateWith(std::nullopt, Phase::scanning), Content::comparing},
+        {"no plan, idle", both, stateWith(std::nullopt), Content::nothing},
+        {"empty plan", both, stateWith(SyncPlan{}), Content::even},
+        {"a plan stays during a new comparison", both, stateWith(planOf({{Kind::add, 1}}), Phase::scanning),
+         Content::plan},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChangesCardRules::content(c.pair, c.state), c.expected) << c.what;
+}
+
+TEST(ChangesCardRulesTest, DetailOnlyForAPlanThatCopiesBytes)
+{
+    EXPECT_EQ(ChangesCardRules::detail(stateWith(planOf({{Kind::add, 3}}))), "300 bytes to copy");
+    EXPECT_EQ(ChangesCardRules::detail(stateWith(planOf({{Kind::remove, 3}}))), "");
+    EXPECT_EQ(ChangesCardRules::detail(stateWith(SyncPlan{})), "");
+    EXPECT_EQ(ChangesCardRules::detail(stateWith(std::nullopt)), "");
+}
+
+TEST(ChangesCardRulesTest, StatTilesNameTheTrashAndShowConflictsOnlyWhenThereAreAny)
+{
+    using Tile = ChangesCardRules::StatTile;
+    const SyncPlan removals = planOf({{Kind::remove, 4}});
+    EXPECT_EQ(ChangesCardRules::statTiles(removals, true),
+              (std::vector<Tile>{{Kind::add, "New", 0}, {Kind::update, "Updated", 0}, {Kind::remove, "To Trash", 4}}));
+    EXPECT_EQ(ChangesCardRules::statTiles(removals, false)[2].label, "Removed");
+    const auto withConflict = ChangesCardRules::statTiles(planOf({{Kind::add, 2}, {Kind::conflict, 1}}), true);
+    ASSERT_EQ(withConflict.size(), 4u);
+    EXPECT_EQ(withConflict[3], (Tile{Kind::conflict, "Conflicts", 1}));
+}
+
+TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)
+{
+    struct Case {
+        std::size_t changes;
+        bool showAll;
+        std::size_t rows;
+        bool toggle;
+        QString title;
+    };
+    const Case cases[] = {
+        {0, false, 0, false, "Show all 0 changes"},   {8, false, 8, false, "Show all 8 changes"},
+        {9, false, 8, true, "Show all 9 changes"},    {9, true, 9, true, "Show fewer"},
+        {2500, false, 8, true, "Show all 2,500 changes"}, {2500, true, 2000, true, "Show fewer"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChangesCardRules::visibleRows(c.changes, c.showAll), c.rows) << c.changes;
+        EXPECT_EQ(ChangesCardRules::showsToggle(c.changes), c.toggle) << c.changes;
+        EXPECT_EQ(ChangesCardRules::toggleTitle(c.changes, c.showAll), c.title) << c.changes;
+    }
+}
+
+TEST(ChangePresentationTest, SizeColumnArrowAndSymbols)
+{
+    const Change removedFolder{Kind::remove, "Old", Side::right, true, 0};
+    const Change addedFolder{Kind::add, "New", Side::right, true, 0};
+    const Change file{Kind::update, "a.txt", Side::left, false, 1'500};
+    EXPECT_EQ(ChangePresentation::sizeText(removedFolder), "");
+    EXPECT_EQ(ChangePresentation::sizeText(addedFolder), "Folder");
+    EXPECT_EQ(ChangePresentation::sizeText(file), "1.5 kB");
+    EXPECT_EQ(ChangePresentation::symbol(removedFolder.kind), "trash.circle.fill");
+    EXPECT_EQ(ChangePresentation::itemSymbol(removedFolder), "folder.fill");
+    EXPECT_EQ(ChangePresentation::itemSymbol(file), "doc");
+
+    EXPECT_EQ(ChangePresentation::arrowSymbol(file, SyncMode::update), "");
+    EXPECT_EQ(ChangePresentation::arrowSymbol(file, SyncMode::twoWay), "arrow.left");
+    EXPECT_EQ(ChangePresentation::arrowSymbol(addedFolder, SyncMode::twoWay), "arrow.right");
+
+    EXPECT_EQ(ChangePresentation::tone(Kind::add), DotTone::added);
+    EXPECT_EQ(ChangePresentation::tone(Kind::update), DotTone::accent);
+    EXPECT_EQ(ChangePresentation::tone(Kind::remove), DotTone::removed);
+    EXPECT_EQ(ChangePresentation::tone(Kind::conflict), DotTone::conflict);
+}
+
+TEST(OptionsRulesTest, AddPatternTrimsSpacesAndTabsAndRefusesBlanksAndDuplicates)
+{
+    const QStringList excludes{".DS_Store", "*.tmp"};
+    struct Case {
+        QString typed;
+        std::optional<QString> added;
+    };
+    const Case cases[] = {
+        {"  build/ \t", "build/"},
+        {"   ", std::nullopt},
+        {"", std::nullopt},
+        {"*.tmp", std::nullopt},
+        {" *.tmp ", std::nullopt},
+        {"*.TMP", "*.TMP"},        // equality is case-sensitive
+        {"cache\n", "cache\n"},    // line breaks are not trimmed
+    };
+    for (const Case& c : cases) EXPECT_EQ(OptionsRules::patternToAdd(c.typed, excludes), c.added) << c.typed.toStdString();
+}
+
+TEST(OptionsRulesTest, WatchRowAndScheduleEntries)
+{
+    EXPECT_EQ(OptionsRules::watchDetail(SyncMode::mirror), "Watches the source folder.");
+    EXPECT_EQ(OptionsRules::watchDetail(SyncMode::twoWay), "Watches both folders.");
+    EXPECT_EQ(OptionsRules::scheduleLabels(), (QStringList{"Never", "Every 15 minutes", "Every hour", "Every day"}));
+    EXPECT_EQ(OptionsRules::scheduleIndex(Schedule::hourly), 2);
+    EXPECT_EQ(OptionsRules::scheduleAt(3), Schedule::daily);
+    EXPECT_EQ(OptionsRules::scheduleAt(4), std::nullopt);
+}
+
+TEST(OptionsRulesTest, UnwatchedFoldersAreToldOnlyWhileWatching)
+{
+    SyncPair pair = pairWith(QString("/a"), QString("/b"));
+    PairRuntime state;
+    state.watchIncomplete = true;
+    EXPECT_EQ(OptionsRules::watchNotice(pair, state), "");
+    pair.watch = true;
+    EXPECT_TRUE(OptionsRules::watchNotice(pair, state).contains("can't be watched"));
+    state.watchIncomplete = false;
+    EXPECT_EQ(OptionsRules::watchNotice(pair, state), "");
+}
+
+TEST(HistoryRulesTest, SummaryLeavesOutZeroCounts)
+{
+    struct Case {
+        RunRecord record;
+        QString summary;
+    };
+    const auto record = [](std::int64_t added, std::int64_t updated, std::int64_t removed, std::int64_t conflicts,
+                           std::int64_t failures) {
+        RunRecord r;
+        r.added = added;
+        r.updated = updated;
+        r.removed = removed;
+        r.conflicts = conflicts;
+        r.failures = failures;
+        return r;
+    };
+    const Case cases[] = {
+        {record(3, 0, 1, 0, 0), "3 added, 1 removed"},
+        {record(0, 0, 0, 2, 1), "2 conflicts kept, 1 failed"},
+        {record(0, 1, 0, 0, 0), "1 updated"},
+        {record(1500, 0, 0, 0, 0), "1,500 added"},
+        {record(0, 0, 0, 0, 0), "Already even"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HistoryRules::summary(c.record), c.summary);
+}
+
+TEST(HistoryRulesTest, MarkDetailAndBytes)
+{
+    RunRecord record;
+    record.trigger = "Schedule";
+    record.duration = 0.4;
+    record.date = QDateTime(QDate(2026, 3, 5), QTime(14, 7)).toMSecsSinceEpoch() / 1000.0;
+    EXPECT_EQ(HistoryRules::markSymbol(record), "checkmark.circle.fill");
+    EXPECT_EQ(HistoryRules::markTone(record), DotTone::added);
+    EXPECT_EQ(HistoryRules::bytesText(record), "");
+    EXPECT_EQ(HistoryRules::detail(record, "en_US"), "Mar 5, 2026, 2:07 PM \u00B7 Schedule \u00B7 under a second");
+
+    record.failures = 2;
+    record.bytes = 2'000'000;
+    EXPECT_EQ(HistoryRules::markSymbol(record), "exclamationmark.circle.fill");
+    EXPECT_EQ(HistoryRules::markTone(record), DotTone::removed);
+    EXPECT_EQ(HistoryRules::bytesText(record), "2.0 MB");
+}
