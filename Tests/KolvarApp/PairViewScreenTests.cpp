@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,7 +131,7 @@ TEST_F(PairScreenTest, SyncNowAsksBeforeMovingItemsToTheTrashAndOtherwiseSyncs)
     EXPECT_FALSE(screen.requestSync());  // deletes outright: no question
     EXPECT_TRUE(model->state(id).isBusy());
     EXPECT_TRUE(finished.wait(10'000));
-    settle(id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }));  // the screen catches up
     EXPECT_TRUE(screen.showsHistory());
     EXPECT_EQ(screen.history()->rowCount(), 1);
     EXPECT_EQ(screen.content(), PairScreen::Even);
@@ -304,5 +305,38 @@ TEST_F(PairScreenTest, TheViewBuildsInEachState)
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     }
     qInstallMessageHandler(previous);
+    PairRowModel::setShared(nullptr);
+}
+
+// "Sync Now" in the view asks before moving items to the Trash and starts
+// nothing; "Sync" in the alert then starts the manual sync.
+TEST_F(PairScreenTest, TheViewAsksBeforeMovingItemsToTheTrash)
+{
+    const QUuid id = pairWithRemovals();
+    PairRowModel rows(*model);
+    PairRowModel::setShared(&rows);
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QQuickWindow window;
+    QQmlComponent component(&engine, QUrl("qrc:/Kolvar/PairView.qml"));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"pairId", textOf(id)}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(view.get());
+    item->setParentItem(window.contentItem());
+    item->setSize({900, 1000});
+    QCoreApplication::processEvents();
+
+    QMetaObject::invokeMethod(view.get(), "syncNow");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("confirmRemovals").toBool(); }));
+    EXPECT_FALSE(model->state(id).isBusy());
+
+    QSignalSpy finished(model.get(), &AppModel::syncFinished);
+    QObject* dialog = nullptr;  // the alert, which answers "Sync" with syncConfirmed()
+    for (QObject* child : view->children()) {
+        if (child->metaObject()->indexOfSignal("syncConfirmed()") >= 0) dialog = child;
+    }
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "syncConfirmed");
+    EXPECT_TRUE(finished.wait(10'000));
     PairRowModel::setShared(nullptr);
 }

@@ -33,7 +33,6 @@ PairScreen::PairScreen(QObject* parent) : QObject(parent)
 {
     leftSummary_ = rightSummary_ = FolderTileRules::summary(nullptr);
     stateRead_.setSingleShot(true);
-    stateRead_.setInterval(0);
     connect(&stateRead_, &QTimer::timeout, this, &PairScreen::refreshState);
     connect(&changes_, &ChangeListModel::showAllChanged, this, &PairScreen::changed);
     clock_.setInterval(20'000);
@@ -49,7 +48,11 @@ void PairScreen::listen()
     AppModel& appModel = model();
     connect(&appModel, &AppModel::pairsChanged, this, &PairScreen::refreshPair);
     connect(&appModel, &AppModel::runtimeChanged, this, [this](const QUuid& id) {
-        if (id_ && id == *id_ && !stateRead_.isActive()) stateRead_.start();
+        if (!id_ || id != *id_ || stateRead_.isActive()) return;
+        // Each read copies the whole plan (tens of milliseconds for 100,000
+        // changes), so while a plan is applied, and only progress moves,
+        // reports are gathered for a tenth of a second.
+        stateRead_.start(syncing() ? 100 : 0);
     });
 }
 

@@ -201,8 +201,9 @@ private:
     StatTileModel statTiles_;
     ChangeListModel changes_;
     HistoryListModel history_;
-    // Gathers the model's notifications of one turn of the event loop into
-    // one read of the state, which copies the whole plan.
+    // Gathers the model's notifications of one turn of the event loop (of
+    // a tenth of a second while syncing) into one read of the state, which
+    // copies the whole plan.
     QTimer stateRead_;
     // Ages the subtitle's "Last synced ...".
     QTimer clock_;

@@ -61,12 +61,7 @@ Card {
         RowLayout {
             visible: card.screen.content === PairScreen.Comparing
             spacing: 10
-            BusyIndicator {
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
-                running: visible
-                palette.dark: Theme.secondaryText
-            }
+            Spinner {}
             Text {
                 text: card.screen.comparingText
                 font.pixelSize: 13

@@ -56,10 +56,11 @@ Dialog {
             Layout.fillWidth: true
             Layout.topMargin: 10
             spacing: 8
+            Item { Layout.fillWidth: true }
             KolvarButton {
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
                 prominent: true
+                padding: 7
+                horizontalPadding: 14
                 text: "Sync"
                 onClicked: {
                     dialog.close()
@@ -67,11 +68,10 @@ Dialog {
                 }
             }
             BorderedButton {
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
                 text: "Cancel"
                 onClicked: dialog.close()
             }
+            Item { Layout.fillWidth: true }
         }
     }
 }

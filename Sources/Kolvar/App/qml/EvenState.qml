@@ -34,4 +34,5 @@ RowLayout {
             color: Theme.secondaryText
         }
     }
+    Item { Layout.fillWidth: true }
 }
