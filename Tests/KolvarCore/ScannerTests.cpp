@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -158,11 +159,37 @@ TEST(Scanner, MissingRootFails)
     EXPECT_THROW(Scanner({}, faulty).scan(folder.path()), SyncError);
 }
 
+TEST(Scanner, TwoThreadsFindWhatOneFinds)
+{
+    test::TempFolder root;
+    for (int folder = 0; folder < 30; ++folder) {
+        const std::string name = "f" + std::to_string(folder) + (folder % 3 ? "/deeper/still" : "");
+        for (int file = 0; file < 12; ++file) root.write(name + "/file" + std::to_string(file), std::string(folder, 'x'));
+    }
+    root.makeFolder("build/out");
+    root.write("build/out/skipped", "x");
+    chmod((root / "f1/deeper").c_str(), 0);  // root still lists it; what counts is that both agree
+
+    test::FaultyFileSystem oneThread;  // walks on the calling thread only
+    std::vector<UnlistedFolder> parallelUnlisted, sequentialUnlisted;
+    const Tree parallel = Scanner({"build"}).scan(root.path(), {}, &parallelUnlisted);
+    const Tree sequential = Scanner({"build"}, oneThread).scan(root.path(), {}, &sequentialUnlisted);
+    EXPECT_EQ(parallel, sequential);
+    EXPECT_EQ(parallel.size(), 30u + 20u * 2u + 30u * 12u);
+    EXPECT_EQ(parallelUnlisted.size(), sequentialUnlisted.size());
+}
+
 TEST(Scanner, CancelStopsWithinOneItem)
 {
     test::TempFolder root;
     for (int i = 0; i < 20; ++i) root.write("f" + std::to_string(i), "x");
-    int asked = 0;
+    std::atomic<int> asked = 0;
     EXPECT_THROW(Scanner().scan(root.path(), [&] { return ++asked > 3; }), CancelledError);
-    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(asked, 4);  // one folder is walked by one thread
+
+    // Across many folders both threads stop soon after the check turns.
+    for (int i = 0; i < 40; ++i) root.write("d" + std::to_string(i) + "/sub/f", "x");
+    asked = 0;
+    EXPECT_THROW(Scanner().scan(root.path(), [&] { return ++asked > 30; }), CancelledError);
+    EXPECT_LE(asked, 33);
 }

@@ -31,6 +31,11 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
     return status;
 }
 
+FsStatus FileSystem::walkParallel(const std::string& root, int, const ParallelWalkVisitor& visitor)
+{
+    return walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) { return visitor(0, path, info); });
+}
+
 std::string newIdentifier()
 {
     // Random version 4 identifiers from a per-thread pool of kernel random

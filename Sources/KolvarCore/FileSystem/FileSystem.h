@@ -34,7 +34,9 @@ struct ItemInfo {
     std::int64_t size = 0;
     Timestamp modified = distantPast;
     // For a folder met by a walk: the errno with which its contents could not
-    // be listed (it vanished, or access is refused), 0 when they could.
+    // be listed (it vanished, or access is refused), 0 when they could. A
+    // folder found removed once it was listed is visited a second time, with
+    // ENOENT here: what was listed of it may be incomplete.
     int unlistable = 0;
 };
 
@@ -46,6 +48,12 @@ enum class WalkAction { proceed, skipDescendants, stop };
 // the item's path below the folder ("Docs/a.txt"), valid for the call only.
 // `info` is empty when the item's values could not be read.
 using WalkVisitor = std::function<WalkAction(std::string_view relativePath, const std::optional<ItemInfo>& info)>;
+
+// The visitor of a walk spread over several threads: called from all of them
+// at once, each call naming its worker (0 to threads - 1); calls of one
+// worker never overlap. `stop` from any worker ends the whole walk.
+using ParallelWalkVisitor =
+    std::function<WalkAction(int worker, std::string_view relativePath, const std::optional<ItemInfo>& info)>;
 
 // The engine's one door to the disk. Every failure carries the system's text
 // for its error. `FileSystem::standard()` is the real disk; tests put
@@ -69,6 +77,10 @@ public:
     // Folders that cannot be opened are passed over. Fails only when `root`
     // itself cannot be opened as a folder.
     virtual FsStatus walk(const std::string& root, const WalkVisitor& visitor) = 0;
+    // The same walk spread over `threads` threads: every folder is still
+    // visited before what it holds, but across folders the order is not
+    // defined. This default walks on the calling thread alone, as worker 0.
+    virtual FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor);
 
     // Creates the folder and any missing parents; an existing folder is success.
     virtual FsStatus createDirectories(const Place& place) = 0;

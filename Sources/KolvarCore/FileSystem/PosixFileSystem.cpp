@@ -8,7 +8,10 @@
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -151,7 +154,11 @@ void raiseDescriptorLimit()
 }
 
 // Walks one open folder. Returns false when the visitor asked to stop.
-bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor)
+// Hands a folder still to be walked to another thread; false when it is the
+// caller's to walk. Takes the descriptor when it answers true.
+using FolderSpill = std::function<bool(int fd, const std::string& relative)>;
+
+bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor, const FolderSpill* spill = nullptr)
 {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
@@ -177,6 +184,9 @@ bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor)
         } else {
             struct stat st;
             if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) info = infoOf(st);
+            // A folder removed since the listing named it: what it held is
+            // unknown, which is not the same as gone.
+            else if (errno == ENOENT && entry->d_type == DT_DIR) info = ItemInfo{.type = ItemType::directory, .unlistable = ENOENT};
         }
         Fd child;
         if (info && info->type == ItemType::directory) {
@@ -187,9 +197,18 @@ bool walkFolder(int fd, std::string& relative, const WalkVisitor& visitor)
         if (action == WalkAction::stop) {
             keepGoing = false;
         } else if (action == WalkAction::proceed && child.valid()) {
-            keepGoing = walkFolder(child.release(), relative, visitor);
+            if (spill && (*spill)(child.get(), relative)) child.release();
+            else keepGoing = walkFolder(child.release(), relative, visitor, spill);
         }
         relative.resize(baseLength);
+    }
+    // A folder removed while it was listed may have been listed in part:
+    // visit it again as one whose contents could not be listed.
+    struct stat st;
+    if (keepGoing && baseLength && ::fstat(dirFd, &st) == 0 && st.st_nlink == 0) {
+        ItemInfo removed = infoOf(st);
+        removed.unlistable = ENOENT;
+        keepGoing = visitor(relative, removed) != WalkAction::stop;
     }
     ::closedir(dir);
     return keepGoing;
@@ -361,6 +380,65 @@ FsStatus PosixFileSystem::walk(const std::string& root, const WalkVisitor& visit
     std::string relative;
     relative.reserve(512);
     walkFolder(fd, relative, visitor);
+    return FsStatus::success();
+}
+
+FsStatus PosixFileSystem::walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor)
+{
+    if (threads <= 1) return FileSystem::walkParallel(root, threads, visitor);
+    raiseDescriptorLimit();
+    int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0) return FsStatus::fromErrno(errno);
+
+    // Folders waiting for a thread, as open descriptors with their paths.
+    // A thread walks depth first and hands a subfolder over only while some
+    // thread could use it, so few descriptors wait at any time.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<std::pair<int, std::string>> waiting;
+        int idle = 0;
+        int busy = 0;
+        bool stopped = false;
+    } shared;
+    shared.waiting.emplace_back(rootFd, std::string());
+    constexpr std::size_t enough = 8;
+
+    const auto work = [&](int worker) {
+        const WalkVisitor visit = [&](std::string_view path, const std::optional<ItemInfo>& info) {
+            return visitor(worker, path, info);
+        };
+        const FolderSpill spill = [&](int fd, const std::string& relative) {
+            std::lock_guard lock(shared.mutex);
+            if (shared.stopped || shared.waiting.size() >= enough || (shared.idle == 0 && !shared.waiting.empty())) return false;
+            shared.waiting.emplace_back(fd, relative);
+            shared.changed.notify_one();
+            return true;
+        };
+        std::unique_lock lock(shared.mutex);
+        while (true) {
+            ++shared.idle;
+            shared.changed.wait(lock, [&] { return shared.stopped || !shared.waiting.empty() || shared.busy == 0; });
+            --shared.idle;
+            if (shared.stopped || shared.waiting.empty()) break;
+            auto [fd, relative] = std::move(shared.waiting.back());
+            shared.waiting.pop_back();
+            ++shared.busy;
+            lock.unlock();
+            const bool keepGoing = walkFolder(fd, relative, visit, &spill);
+            lock.lock();
+            --shared.busy;
+            if (!keepGoing) shared.stopped = true;
+            shared.changed.notify_all();
+        }
+        shared.changed.notify_all();
+    };
+
+    std::vector<std::thread> helpers;
+    for (int worker = 1; worker < threads; ++worker) helpers.emplace_back(work, worker);
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (auto& [fd, relative] : shared.waiting) ::close(fd);  // left by a stop
     return FsStatus::success();
 }
 

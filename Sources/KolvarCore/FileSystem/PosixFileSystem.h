@@ -13,6 +13,7 @@ public:
     bool isDirectory(const std::string& path) override;
     std::optional<ItemInfo> info(const Place& place) override;
     FsStatus walk(const std::string& root, const WalkVisitor& visitor) override;
+    FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor) override;
     FsStatus createDirectories(const Place& place) override;
     FsStatus copyFile(const Place& from, const Place& to) override;
     FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting) override;

@@ -1,5 +1,7 @@
 #include "Scanner/Scanner.h"
 
+#include <atomic>
+
 #include "FileSystem/FileSystem.h"
 
 namespace kolvar {
@@ -23,35 +25,49 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
-    Tree tree;
-    bool cancelled = false;
-    const FsStatus status = fileSystem_->walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) {
-        if (isCancelled && isCancelled()) {
-            cancelled = true;
-            return WalkAction::stop;
-        }
-        if (matcher_.isExcluded(path)) return WalkAction::skipDescendants;
-        if (!info) {
-            // Its values could not be read: a file of size 0 at the distant past.
-            tree.insert_or_assign(std::string(path), FileEntry{});
+    // Two threads walk the tree, each filling a part of it; the parts are
+    // joined at the end without copying a path.
+    constexpr int threads = 2;
+    std::vector<Tree> parts(threads);
+    std::vector<std::vector<UnlistedFolder>> unlistedParts(threads);
+    std::atomic<bool> cancelled{false};
+    const FsStatus status = fileSystem_->walkParallel(
+        root, threads, [&](int worker, std::string_view path, const std::optional<ItemInfo>& info) {
+            if (isCancelled && isCancelled()) {
+                cancelled = true;
+                return WalkAction::stop;
+            }
+            if (matcher_.isExcluded(path)) return WalkAction::skipDescendants;
+            Tree& tree = parts[static_cast<std::size_t>(worker)];
+            if (!info) {
+                // Its values could not be read: a file of size 0 at the distant past.
+                tree.insert_or_assign(std::string(path), FileEntry{});
+                return WalkAction::proceed;
+            }
+            switch (info->type) {
+            case ItemType::directory:
+                tree.insert_or_assign(std::string(path), FileEntry{0, info->modified, true});
+                if (info->unlistable)
+                    unlistedParts[static_cast<std::size_t>(worker)].push_back(
+                        {Side::left, std::string(path), FsStatus::fromErrno(info->unlistable).message});
+                return WalkAction::proceed;
+            case ItemType::file:
+                tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});
+                return WalkAction::proceed;
+            case ItemType::symlink:
+            case ItemType::other: return WalkAction::skipDescendants;
+            }
             return WalkAction::proceed;
-        }
-        switch (info->type) {
-        case ItemType::directory:
-            tree.insert_or_assign(std::string(path), FileEntry{0, info->modified, true});
-            if (info->unlistable && unlisted)
-                unlisted->push_back({Side::left, std::string(path), FsStatus::fromErrno(info->unlistable).message});
-            return WalkAction::proceed;
-        case ItemType::file:
-            tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});
-            return WalkAction::proceed;
-        case ItemType::symlink:
-        case ItemType::other: return WalkAction::skipDescendants;
-        }
-        return WalkAction::proceed;
-    });
+        });
     if (!status) throw SyncError::folderMissing(root);
     if (cancelled) throw CancelledError();
+
+    Tree tree = std::move(parts[0]);
+    for (std::size_t part = 1; part < parts.size(); ++part) tree.merge(parts[part]);
+    if (unlisted) {
+        for (auto& part : unlistedParts)
+            for (auto& folder : part) unlisted->push_back(std::move(folder));
+    }
     return tree;
 }
 

@@ -14,7 +14,8 @@ namespace kolvar {
 class FileSystem;
 
 // A check asked before each scanned item and each applied change; true stops
-// the work with a CancelledError. Called on the working thread.
+// the work with a CancelledError. A scan asks it from its two walking
+// threads at once, so it must be safe to call concurrently (an atomic flag).
 using CancelCheck = std::function<bool()>;
 
 // Turns one folder into a tree of every file and folder below it that the
