@@ -45,7 +45,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1
-            font.pixelSize: 13
+            font.pixelSize: 12
             color: Theme.text
         }
         Symbol {
@@ -59,7 +59,7 @@ Item {
             Layout.preferredWidth: 70
             horizontalAlignment: Text.AlignRight
             text: row.size
-            font.pixelSize: 12
+            font.pixelSize: 11
             color: Theme.secondaryText
         }
     }

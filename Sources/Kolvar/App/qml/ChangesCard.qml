@@ -45,7 +45,7 @@ Card {
                     text: card.screen.error
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: 12
                     color: Theme.removed
                 }
             }

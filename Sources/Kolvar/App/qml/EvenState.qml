@@ -30,7 +30,7 @@ RowLayout {
         }
         Text {
             text: "Both folders match. Nothing to copy."
-            font.pixelSize: 13
+            font.pixelSize: 12
             color: Theme.secondaryText
         }
     }

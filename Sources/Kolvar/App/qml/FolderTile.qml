@@ -85,7 +85,7 @@ AbstractButton {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
-                    font.pixelSize: 12
+                    font.pixelSize: 11
                     color: Theme.secondaryText
                 }
             }
@@ -93,7 +93,7 @@ AbstractButton {
         Text {
             visible: tile.chosen
             text: tile.summary
-            font.pixelSize: 12
+            font.pixelSize: 11
             color: Theme.secondaryText
         }
 
@@ -117,7 +117,7 @@ AbstractButton {
                 }
                 Text {
                     text: "or drop one here"
-                    font.pixelSize: 12
+                    font.pixelSize: 11
                     color: Theme.secondaryText
                 }
             }
@@ -126,7 +126,7 @@ AbstractButton {
         Text {
             visible: !tile.chosen
             text: " "
-            font.pixelSize: 12
+            font.pixelSize: 11
         }
     }
 

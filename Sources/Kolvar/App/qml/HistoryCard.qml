@@ -37,7 +37,7 @@ Card {
                     spacing: 1
                     Text {
                         text: summary
-                        font.pixelSize: 13
+                        font.pixelSize: 12
                         color: Theme.text
                     }
                     Text {

@@ -76,7 +76,7 @@ AbstractButton {
             Layout.fillWidth: true
             text: ModePresentation.description(card.mode)
             wrapMode: Text.WordWrap
-            font.pixelSize: 12
+            font.pixelSize: 11
             lineHeight: 1.1
             color: Theme.secondaryText
         }

@@ -37,7 +37,7 @@ RowLayout {
             Layout.fillWidth: true
             text: row.detail
             wrapMode: Text.WordWrap
-            font.pixelSize: 12
+            font.pixelSize: 11
             color: Theme.secondaryText
         }
     }

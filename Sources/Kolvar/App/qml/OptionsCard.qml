@@ -53,7 +53,7 @@ Card {
                 Layout.fillWidth: true
                 text: card.screen.watchNotice
                 wrapMode: Text.WordWrap
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Theme.secondaryText
             }
         }

@@ -46,7 +46,7 @@ RowLayout {
                 width: parent.width
                 opacity: 0
                 elide: Text.ElideRight
-                font.pixelSize: 13
+                font.pixelSize: 12
                 color: Theme.secondaryText
             }
             Text {
@@ -54,7 +54,7 @@ RowLayout {
                 width: parent.width
                 text: header.screen.subtitle
                 elide: Text.ElideRight
-                font.pixelSize: 13
+                font.pixelSize: 12
                 color: Theme.secondaryText
             }
             ParallelAnimation {

@@ -30,7 +30,7 @@ Rectangle {
             }
             Text {
                 text: tile.label
-                font.pixelSize: 12
+                font.pixelSize: 11
                 color: Theme.secondaryText
             }
         }
