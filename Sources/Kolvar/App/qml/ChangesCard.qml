@@ -99,6 +99,9 @@ Card {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: rows.implicitHeight
+                // "Show all" and "Show fewer" open and close the list smoothly.
+                Behavior on implicitHeight { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
+                clip: true
                 radius: 10
                 color: Qt.rgba(Theme.well.r, Theme.well.g, Theme.well.b, 0.5)
                 Column {
