@@ -33,13 +33,6 @@ struct Pair {
     }
 };
 
-bool holdsTemporaries(const Snapshot& snapshot)
-{
-    for (const auto& [path, contents] : snapshot)
-        if (path.find(".kolvar-") != std::string::npos) return true;
-    return false;
-}
-
 std::vector<std::string> failedPaths(const SyncOutcome& outcome)
 {
     std::vector<std::string> paths;

@@ -1,12 +1,16 @@
 #include "SafetySupport.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -78,6 +82,13 @@ void giveFolder(int fd, uid_t user)
 
 }  // namespace
 
+bool holdsTemporaries(const Snapshot& snapshot)
+{
+    for (const auto& [path, contents] : snapshot)
+        if (path.find(".kolvar-") != std::string::npos) return true;
+    return false;
+}
+
 Snapshot snapshot(const std::string& folder)
 {
     Snapshot out;
@@ -141,6 +152,51 @@ CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions&
     result.out = outText.str();
     result.err = errText.str();
     return result;
+}
+
+ReadHook::ReadHook(const std::string& file, std::function<void()> action) : action_(std::move(action))
+{
+    group_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_LARGEFILE);
+    if (group_ < 0) return;
+    if (::fanotify_mark(group_, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, file.c_str()) != 0) {
+        ::close(group_);
+        group_ = -1;
+        return;
+    }
+    stop_ = ::eventfd(0, EFD_CLOEXEC);
+    listener_ = std::thread([this] { listen(); });
+}
+
+ReadHook::~ReadHook()
+{
+    if (group_ < 0) return;
+    const std::uint64_t one = 1;
+    (void)::write(stop_, &one, sizeof one);
+    listener_.join();
+    ::close(stop_);
+    ::close(group_);  // allows any read still waiting
+}
+
+void ReadHook::listen()
+{
+    alignas(fanotify_event_metadata) char buffer[4096];
+    while (true) {
+        pollfd waits[2] = {{group_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (waits[1].revents) return;
+        const ssize_t length = ::read(group_, buffer, sizeof buffer);
+        if (length <= 0) continue;
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+            if (!fired_.exchange(true)) action_();
+            const fanotify_response allow{event->fd, FAN_ALLOW};
+            (void)::write(group_, &allow, sizeof allow);
+            if (event->fd >= 0) ::close(event->fd);
+        }
+    }
 }
 
 }  // namespace kolvar::safety

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
+
+#include "Executor/SyncEngine.h"
+#include "FileSystem/FileSystem.h"
+#include "Support/TempFolder.h"
 
 // Helpers for the safety suite: a byte-exact picture of a folder, and
 // kolvar-cli run as a separate process that may be killed, limited or run as
@@ -16,6 +23,25 @@ namespace kolvar::safety {
 // Walks with descriptors, so paths longer than PATH_MAX are read too.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::string& folder);
+
+// True when a picture holds one of the engine's temporary copies.
+bool holdsTemporaries(const Snapshot& snapshot);
+
+// Two real folders and a baseline file, synced through the engine. Removed
+// items are deleted at once.
+struct EnginePair {
+    test::TempFolder left, right, support;
+
+    SyncEngine engine(SyncMode mode, FileSystem& fileSystem = FileSystem::standard()) const
+    {
+        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), false, support / "baseline.json", fileSystem);
+    }
+    SyncOutcome sync(SyncMode mode, FileSystem& fileSystem = FileSystem::standard()) const
+    {
+        const SyncEngine e = engine(mode, fileSystem);
+        return e.run(e.preview());
+    }
+};
 
 // The unprivileged user the suite runs commands as ("nobody"). Permission
 // bits stop it, where they stop nothing for root.
@@ -43,5 +69,30 @@ struct CliResult {
 };
 
 CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions& options = {});
+
+// Runs `action` the first time anyone reads `file` after it was made, while
+// the reader waits at that read (a fanotify permission event): a change that
+// lands exactly in the middle of a copy, whatever the machine's speed. Needs
+// CAP_SYS_ADMIN; `available()` is false without it. Every later read goes on
+// at once.
+class ReadHook {
+public:
+    ReadHook(const std::string& file, std::function<void()> action);
+    ~ReadHook();
+    ReadHook(const ReadHook&) = delete;
+    ReadHook& operator=(const ReadHook&) = delete;
+
+    bool available() const { return group_ >= 0; }
+    bool fired() const { return fired_; }
+
+private:
+    void listen();
+
+    int group_ = -1;
+    int stop_ = -1;
+    std::function<void()> action_;
+    std::atomic<bool> fired_{false};
+    std::thread listener_;
+};
 
 }  // namespace kolvar::safety

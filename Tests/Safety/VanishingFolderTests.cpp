@@ -1,0 +1,102 @@
+// A folder removed while the scan walks through it: what the scan could not
+// see of it must not read as removed, so nothing of the other side's copy is
+// removed; the folder is reported, and the next run takes the removal across.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+
+#include "SafetySupport.h"
+#include "Support/FaultyFileSystem.h"
+
+using namespace kolvar;
+using namespace kolvar::safety;
+
+namespace {
+
+// The real disk, where visiting one item of one walked folder runs an action
+// first.
+class WalkHook : public test::FaultyFileSystem {
+public:
+    WalkHook(std::string root, std::string trigger, std::function<void()> action)
+        : root_(std::move(root)), trigger_(std::move(trigger)), action_(std::move(action))
+    {
+    }
+
+    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override
+    {
+        return FaultyFileSystem::walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) {
+            if (root == root_ && path == trigger_) action_();
+            return visitor(path, info);
+        });
+    }
+
+private:
+    std::string root_, trigger_;
+    std::function<void()> action_;
+};
+
+// The names in a folder, in the order its listing gives them.
+std::vector<std::string> listingOrder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    while (const dirent* entry = dir ? ::readdir(dir) : nullptr)
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    if (dir) ::closedir(dir);
+    return names;
+}
+
+}  // namespace
+
+TEST(VanishingFolders, FolderRemovedDuringTheScanRemovesNothingOnTheOtherSide)
+{
+    enum class Moment { afterTheListingNamedIt, onceOpened, halfwayThroughItsListing };
+    const std::pair<const char*, Moment> moments[] = {
+        {"removed after its folder's listing named it", Moment::afterTheListingNamedIt},
+        {"removed once opened", Moment::onceOpened},
+        {"removed halfway through its own listing", Moment::halfwayThroughItsListing},
+    };
+    for (const auto& [name, moment] : moments) {
+        for (SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::string(toText(mode)));
+            EnginePair pair;
+            for (const auto* side : {&pair.left, &pair.right}) {
+                for (const char* folder : {"D0", "D1", "D2", "D3"}) {
+                    for (const char* file : {"a.txt", "c.txt", "e.txt", "Deep/b.txt"})
+                        side->write("Box/" + std::string(folder) + "/" + file, file, 1'700'000'000);
+                }
+            }
+            ASSERT_TRUE(pair.sync(mode).failures.empty());
+            const Snapshot synced = snapshot(pair.right.path());
+
+            // The walk meets Box's entries in its listing's order: the second
+            // one goes, at the moment the case names.
+            const std::vector<std::string> order = listingOrder(pair.left / "Box");
+            const std::string victim = "Box/" + order.at(1);
+            const std::string trigger = moment == Moment::afterTheListingNamedIt ? "Box/" + order.at(0)
+                                        : moment == Moment::onceOpened           ? victim
+                                                                                 : victim + "/" + listingOrder(pair.left / victim).at(0);
+            WalkHook disk(pair.left.path(), trigger, [&] { std::filesystem::remove_all(pair.left / victim); });
+            const SyncOutcome outcome = pair.sync(mode, disk);
+
+            // The folder is reported; so may be a folder inside it that the
+            // walk had yet to open.
+            bool victimReported = false;
+            for (const SyncFailure& failure : outcome.failures) {
+                EXPECT_TRUE(failure.path == victim || failure.path.starts_with(victim + "/")) << failure.path;
+                EXPECT_EQ(failure.message, std::strerror(ENOENT)) << failure.path;
+                victimReported = victimReported || failure.path == victim;
+            }
+            EXPECT_TRUE(victimReported) << outcome.failures.size() << " failures";
+            EXPECT_EQ(snapshot(pair.right.path()), synced);
+
+            EXPECT_TRUE(pair.sync(mode).failures.empty());
+            EXPECT_FALSE(pair.right.exists(victim)) << "the removal is taken across once seen whole";
+            EXPECT_EQ(snapshot(pair.right.path()), snapshot(pair.left.path()));
+        }
+    }
+}
