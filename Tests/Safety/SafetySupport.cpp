@@ -82,6 +82,32 @@ void giveFolder(int fd, uid_t user)
 
 }  // namespace
 
+void writeBelow(const std::string& root, const std::string& relative, const std::string& contents, double modified)
+{
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string name = relative.substr(start, slash - start);
+        ::mkdirat(folder, name.c_str(), 0755);
+        const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    const int file = ::openat(folder, relative.substr(start).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (folder >= 0) ::close(folder);
+    if (file < 0) throw std::runtime_error("cannot write " + relative);
+    if (::write(file, contents.data(), contents.size()) != static_cast<ssize_t>(contents.size())) throw std::runtime_error("short write");
+    const auto seconds = static_cast<time_t>(modified);
+    const timespec times[2] = {{seconds, 0}, {seconds, static_cast<long>((modified - static_cast<double>(seconds)) * 1e9)}};
+    ::futimens(file, times);
+    ::close(file);
+}
+
+void removeBelow(const std::string& root, const std::string& relative)
+{
+    if (!FileSystem::standard().removeTree({root, relative})) throw std::runtime_error("cannot remove " + relative);
+}
+
 bool holdsTemporaries(const Snapshot& snapshot)
 {
     for (const auto& [path, contents] : snapshot)

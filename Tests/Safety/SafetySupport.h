@@ -24,6 +24,14 @@ namespace kolvar::safety {
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::string& folder);
 
+// Writes a file below `root`, making its folders one at a time with
+// descriptors, so that paths far longer than PATH_MAX can be made.
+// `modified` in Unix seconds.
+void writeBelow(const std::string& root, const std::string& relative, const std::string& contents, double modified);
+// Removes the item at `relative` below `root`, however deep, a folder with
+// all it holds.
+void removeBelow(const std::string& root, const std::string& relative);
+
 // True when a picture holds one of the engine's temporary copies.
 bool holdsTemporaries(const Snapshot& snapshot);
 

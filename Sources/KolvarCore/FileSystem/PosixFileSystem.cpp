@@ -1,6 +1,7 @@
 #include "FileSystem/PosixFileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -99,9 +100,26 @@ Fd openBeneath(int base, const std::string& relative)
         open_how how{};
         how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
-        Fd fd(static_cast<int>(::syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how)));
-        if (fd.valid() || errno != ENOSYS) {
-            if (!fd.valid() && errno == EXDEV) errno = EINVAL;
+        // The kernel takes less than PATH_MAX bytes of path at once: a deeper
+        // path is opened a run of whole components at a time, each run
+        // beneath the folder that the one before reached.
+        Fd fd;
+        int error = 0;
+        for (std::string_view rest = relative;;) {
+            std::size_t length = rest.size();
+            if (length >= PATH_MAX) {
+                const auto slash = rest.rfind('/', PATH_MAX - 1);
+                if (slash != std::string_view::npos && slash > 0) length = slash;
+            }
+            const std::string run(rest.substr(0, length));
+            Fd next(static_cast<int>(::syscall(SYS_openat2, fd.valid() ? fd.get() : base, run.c_str(), &how, sizeof how)));
+            error = next.valid() ? 0 : errno;
+            fd = std::move(next);
+            if (error != 0 || length == rest.size()) break;
+            rest.remove_prefix(length + 1);
+        }
+        if (error != ENOSYS) {
+            errno = error == EXDEV ? EINVAL : error;
             return fd;
         }
         haveOpenat2.store(false);
