@@ -1,0 +1,166 @@
+// Symbolic links, pipes and sockets in either folder of a pair, some standing
+// where the other side has a file or a folder. Nothing is followed, nothing
+// outside the pair is touched, no pipe is opened, a link or special file is
+// never deleted or replaced, and what could not be done is reported.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "SafetySupport.h"
+
+using namespace kolvar;
+using namespace kolvar::safety;
+
+namespace {
+
+void makePipe(const test::TempFolder& side, const std::string& relative)
+{
+    ASSERT_EQ(::mkfifo((side / relative).c_str(), 0644), 0) << relative;
+}
+
+void makeSocket(const test::TempFolder& side, const std::string& relative)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = side / relative;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << relative;
+    ::close(fd);
+}
+
+// A chain of folders whose path passes 4096 bytes, ending in `last`.
+std::string deepFolder(const std::string& last)
+{
+    std::string path;
+    for (int level = 0; level < 20; ++level) path += std::string(250, static_cast<char>('a' + level)) + "/";
+    return path + last;
+}
+
+// Puts a link at `relative` below `root`, making the folders above it with
+// descriptors, however deep.
+void linkBelow(const std::string& root, const std::string& relative, const std::string& target)
+{
+    writeBelow(root, relative, "", 0);
+    const std::size_t slash = relative.rfind('/');
+    const std::string folder = relative.substr(0, slash), name = relative.substr(slash + 1);
+    removeBelow(root, relative);
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t start = 0, end; start <= folder.size(); start = end + 1) {
+        end = std::min(folder.find('/', start), folder.size());
+        const int next = ::openat(fd, folder.substr(start, end - start).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_EQ(::symlinkat(target.c_str(), fd, name.c_str()), 0);
+    ::close(fd);
+}
+
+bool atOrBelow(const std::string& path, const std::string& root) { return path == root || path.starts_with(root + "/"); }
+
+}  // namespace
+
+TEST(LinksAndSpecialFiles, NothingIsFollowedReplacedOrOpenedAndWhatCannotBeDoneIsReported)
+{
+    for (const bool throughCli : {false, true}) {
+        for (const SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
+            SCOPED_TRACE(std::string(throughCli ? "kolvar-cli, " : "engine, ") + std::string(toText(mode)));
+            EnginePair pair;
+            test::TempFolder outside;
+            outside.write("secret.txt", "outside the pair", 1'600'000'000);
+            outside.write("Dir/x.txt", "outside the pair", 1'600'000'000);
+            const Snapshot outsideBefore = snapshot(outside.path());
+
+            // Where the left has a file or a folder, the right has a link or a
+            // special file ...
+            pair.left.write("Folder/c.txt", "c", 1'700'000'000);
+            pair.right.link("Folder", outside / "Dir");
+            pair.left.write("Plain.txt", "plain", 1'700'000'000);
+            pair.right.link("Plain.txt", outside / "secret.txt");
+            pair.left.write("pipe.txt", "not a pipe", 1'700'000'000);
+            makePipe(pair.right, "pipe.txt");
+            pair.left.write("Docs/sock", "not a socket", 1'700'000'000);
+            pair.right.makeFolder("Docs");
+            makeSocket(pair.right, "Docs/sock");
+            const std::string deepLink = deepFolder("linked");
+            writeBelow(pair.left.path(), deepLink + "/bottom.txt", "deep", 1'700'000'000);
+            linkBelow(pair.right.path(), deepLink, outside / "Dir");
+            // ... and the other way round.
+            pair.left.link("Twin", outside / "secret.txt");
+            pair.right.write("Twin", "right's file", 1'700'000'000);
+            pair.left.link("TwinDir", outside / "Dir");
+            pair.right.write("TwinDir/keep.txt", "right's folder", 1'700'000'000);
+            pair.left.write("Docs/free.txt", "free", 1'700'000'000);
+            // Links and special files with nothing across from them.
+            pair.left.link("Docs/ToOutside", outside.path());
+            makePipe(pair.left, "Docs/leftpipe");
+            makeSocket(pair.left, "leftsock");
+            makePipe(pair.right, "Docs/rightpipe");
+            pair.right.link("Docs/rightlink", "../Plain.txt");
+
+            const Snapshot leftBefore = snapshot(pair.left.path()), rightBefore = snapshot(pair.right.path());
+            std::vector<SyncFailure> failures;
+            if (throughCli) {
+                const CliResult run = runCli({"sync", "--json", "--delete", "--mode", std::string(toText(mode)), "--baseline",
+                                              pair.support / "baseline.json", pair.left.path(), pair.right.path()});
+                EXPECT_EQ(run.status, 1) << run.err;
+                // One failure per object of the JSON array.
+                for (std::size_t at = run.out.find(R"({"path":")"); at != std::string::npos; at = run.out.find(R"({"path":")", at + 1)) {
+                    const std::size_t pathEnd = run.out.find('"', at + 9), message = run.out.find(R"("message":")", pathEnd);
+                    failures.push_back({run.out.substr(at + 9, pathEnd - at - 9),
+                                        run.out.substr(message + 11, run.out.find('"', message + 11) - message - 11)});
+                }
+            } else {
+                failures = pair.sync(mode).failures;
+            }
+
+            // Each add onto a link or special file is refused, and each copy
+            // into a linked folder fails: nothing else.
+            std::vector<std::pair<std::string, std::string>> blocked{
+                {"Plain.txt", "File exists"}, {"pipe.txt", "File exists"}, {"Docs/sock", "File exists"},
+                {"Folder", "Not a directory"}, {deepLink, "Not a directory"}};
+            if (mode == SyncMode::twoWay) {
+                blocked.push_back({"Twin", "File exists"});
+                blocked.push_back({"TwinDir", "Not a directory"});
+            }
+            for (const auto& [root, message] : blocked) {
+                bool reported = false;
+                for (const SyncFailure& failure : failures) {
+                    if (!atOrBelow(failure.path, root)) continue;
+                    reported = true;
+                    EXPECT_EQ(failure.message, message) << failure.path;
+                }
+                EXPECT_TRUE(reported) << root;
+            }
+            for (const SyncFailure& failure : failures) {
+                bool expected = false;
+                for (const auto& [root, message] : blocked) expected = expected || atOrBelow(failure.path, root);
+                EXPECT_TRUE(expected) << failure.path << ": " << failure.message;
+            }
+
+            EXPECT_EQ(snapshot(outside.path()), outsideBefore);
+            const Snapshot left = snapshot(pair.left.path()), right = snapshot(pair.right.path());
+            for (const Snapshot* before : {&leftBefore, &rightBefore}) {
+                const Snapshot& after = before == &leftBefore ? left : right;
+                for (const auto& [path, contents] : *before)
+                    if (contents.starts_with("<link") || contents == "<special>") EXPECT_EQ(after.count(path) ? after.at(path) : "<gone>", contents) << path;
+            }
+            EXPECT_FALSE(holdsTemporaries(left));
+            EXPECT_FALSE(holdsTemporaries(right));
+            // What was free to sync is synced.
+            EXPECT_EQ(right.at("Docs/free.txt"), "free");
+            if (mode == SyncMode::twoWay) {
+                EXPECT_EQ(right.at("Twin"), "right's file");
+                EXPECT_EQ(right.at("TwinDir/keep.txt"), "right's folder");
+            }
+            FileSystem::standard().removeTree({pair.left.path(), deepLink.substr(0, 250)});
+            FileSystem::standard().removeTree({pair.right.path(), deepLink.substr(0, 250)});
+        }
+    }
+}
