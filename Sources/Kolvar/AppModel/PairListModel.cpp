@@ -135,7 +135,7 @@ QVariant PairListModel::data(const QModelIndex& index, int role) const
     const auto found = model_.pair(id);
     if (!found) return {};
     const SyncPair& pair = *found;
-    const PairRuntime state = model_.state(id);
+    const PairRuntime state = model_.state(id);  // a cheap copy: the plan is shared
 
     switch (role) {
     case Qt::DisplayRole:

@@ -5,6 +5,7 @@
 
 #include "Executor/SyncProgress.h"
 #include "Models/SyncPlan.h"
+#include "SharedPlan.h"
 #include "Models/Timestamp.h"
 
 namespace kolvar {
@@ -17,7 +18,7 @@ struct PairRuntime {
     Phase phase = Phase::idle;
     // The changes to show: from the last preview, the scan of a held-back or
     // empty run, or the scan made after a run.
-    std::optional<SyncPlan> plan;
+    SharedPlan plan;
     // Progress of the plan being applied, from the first report until the
     // sync ends.
     std::optional<SyncProgress> progress;

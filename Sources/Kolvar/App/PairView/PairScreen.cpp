@@ -94,7 +94,7 @@ void PairScreen::refreshPair()
 void PairScreen::refreshState()
 {
     PairRuntime next = id_ ? model().state(*id_) : PairRuntime{};
-    const bool samePlan = next.plan == state_.plan;
+    const bool samePlan = next.plan.isSameObject(state_.plan);
     state_ = std::move(next);
     refreshDerived(samePlan);
     emit changed();
