@@ -164,3 +164,54 @@ TEST(LinksAndSpecialFiles, NothingIsFollowedReplacedOrOpenedAndWhatCannotBeDoneI
         }
     }
 }
+
+// An item that turns into a link or a pipe between planning and applying was
+// never planned on: an update onto it is refused, a removal finds its item
+// gone, and the link or pipe stays as it is.
+TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        bool pipe;
+        int others;  // more files to add: 16 or more are copied ahead
+        std::vector<SyncFailure> failures;
+    };
+    const Case cases[] = {
+        {"update onto a link", "u.txt", false, 0, {{"u.txt", "File exists"}}},
+        {"update onto a pipe", "u.txt", true, 0, {{"u.txt", "File exists"}}},
+        {"update copied ahead onto a link", "u.txt", false, 20, {{"u.txt", "File exists"}}},
+        {"removal of a file that is now a link", "r.txt", false, 0, {}},
+        {"removal of a file that is now a pipe", "r.txt", true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePair pair;
+        test::TempFolder outside;
+        outside.write("secret.txt", "outside", 1'600'000'000);
+        pair.right.write("u.txt", "old", 1'700'000'000);
+        pair.left.write("u.txt", "new", 1'700'000'100);
+        pair.right.write("r.txt", "to remove", 1'700'000'000);
+        for (int index = 0; index < c.others; ++index) pair.left.write("More/f" + std::to_string(index), "f", 1'700'000'000);
+
+        const SyncEngine engine = pair.engine(SyncMode::mirror);
+        const SyncPlan plan = engine.preview();
+        const std::string item = pair.right / c.path;
+        bool swapped = false;
+        const SyncOutcome outcome = engine.run(plan, {}, [&](const SyncProgress& progress) {
+            if (swapped || progress.currentPath != c.path) return;
+            swapped = true;
+            ::unlink(item.c_str());
+            if (c.pipe) ::mkfifo(item.c_str(), 0644);
+            else ::symlink((outside / "secret.txt").c_str(), item.c_str());
+        });
+
+        EXPECT_EQ(outcome.failures, c.failures);
+        EXPECT_EQ(outcome.removed, 1);
+        const Snapshot right = snapshot(pair.right.path());
+        EXPECT_EQ(right.at(c.path), c.pipe ? "<special>" : "<link to " + outside / "secret.txt" + ">");
+        EXPECT_FALSE(holdsTemporaries(right));
+        EXPECT_EQ(outside.read("secret.txt"), "outside");
+        EXPECT_EQ(right.count("More/f0"), c.others ? 1u : 0u);
+    }
+}

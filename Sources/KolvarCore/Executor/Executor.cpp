@@ -74,7 +74,10 @@ private:
 
     FsStatus remove(const Place& item, const std::string& relative)
     {
-        if (!fileSystem_.exists(item)) return FsStatus::success();
+        // An item already gone counts as removed; so does one whose place a
+        // link or special file has taken since planning, which is left alone.
+        const std::optional<ItemInfo> found = fileSystem_.info(item);
+        if (!found || found->type == ItemType::symlink || found->type == ItemType::other) return FsStatus::success();
         if (!useTrash_) return fileSystem_.removeTree(item);
         if (fileSystem_.trash(item)) return FsStatus::success();
 

@@ -97,7 +97,8 @@ public:
     // does this with fewer look-ups; the composed version here is what the
     // fault-injecting file systems run.
     virtual FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting);
-    // Puts `from` in place of `to` in one step (a rename over it).
+    // Puts `from` in place of `to` in one step (a rename over it). A link or
+    // special file standing at `to` is left alone: "File exists".
     virtual FsStatus replace(const Place& from, const Place& to) = 0;
     // Renames; fails when something already exists at `to`.
     virtual FsStatus move(const Place& from, const Place& to) = 0;

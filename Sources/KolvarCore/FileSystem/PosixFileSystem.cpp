@@ -280,9 +280,14 @@ bool sameVersion(const struct stat& a, const struct stat& b)
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Renames, replacing whatever stands at the new name. Gives errno or 0.
+// Renames, replacing the file that stands at the new name. A link or special
+// file found there instead took the file's place after it was planned on: it
+// is left alone (EEXIST). Gives errno or 0.
 int renameOver(int fromDir, const std::string& fromName, int toDir, const std::string& toName)
 {
+    struct stat st;
+    if (::fstatat(toDir, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return EEXIST;
     return ::renameat(fromDir, fromName.c_str(), toDir, toName.c_str()) == 0 ? 0 : errno;
 }
 
@@ -533,9 +538,8 @@ FsStatus PosixFileSystem::replace(const Place& from, const Place& to)
     std::string fromName, toName;
     if (auto status = openParent(from, fromParent, fromName); !status) return status;
     if (auto status = openParent(to, toParent, toName); !status) return status;
-    if (::renameat(fromParent.get(), fromName.c_str(), toParent.get(), toName.c_str()) != 0)
-        return FsStatus::fromErrno(errno);
-    return FsStatus::success();
+    const int error = renameOver(fromParent.get(), fromName, toParent.get(), toName);
+    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
 }
 
 FsStatus PosixFileSystem::move(const Place& from, const Place& to)
