@@ -59,6 +59,7 @@ TEST(ChangingSources, FileChangedOrGoneDuringItsCopyIsReportedAndLeftForTheNextR
         {"removed as its copy ahead starts", true, 20},
     };
     const std::string finished = std::string(1 << 20, 'n') + " and the end written meanwhile";
+    bool withoutHook = false;
     for (const Case& c : cases) {
         for (SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::string(toText(mode)));
@@ -71,7 +72,10 @@ TEST(ChangingSources, FileChangedOrGoneDuringItsCopyIsReportedAndLeftForTheNextR
 
             const std::string source = pair.left / "doc.txt";
             ReadHook hook(source, [&] { std::ofstream(source, std::ios::app) << " and the end written meanwhile"; });
-            if (!c.gone && !hook.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+            if (!c.gone && !hook.available()) {
+                withoutHook = true;  // fanotify permission events need CAP_SYS_ADMIN
+                continue;
+            }
             VanishingSource disk(c.gone ? source : std::string());
             const SyncOutcome outcome = pair.sync(mode, disk);
             EXPECT_TRUE(c.gone || hook.fired());
@@ -95,4 +99,5 @@ TEST(ChangingSources, FileChangedOrGoneDuringItsCopyIsReportedAndLeftForTheNextR
             EXPECT_TRUE(pair.engine(mode).preview().isEmpty());
         }
     }
+    if (withoutHook) GTEST_SKIP() << "no fanotify permission events here: only the removed sources were tried";
 }
