@@ -215,3 +215,28 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         EXPECT_EQ(right.count("More/f0"), c.others ? 1u : 0u);
     }
 }
+
+// A two-way conflict whose file on the losing side turned into a link since
+// planning: the link is neither renamed to the conflict name nor replaced.
+TEST(LinksAndSpecialFiles, ConflictOntoALinkSincePlanningLeavesTheLinkInPlace)
+{
+    EnginePair pair;
+    test::TempFolder outside;
+    outside.write("secret.txt", "outside", 1'600'000'000);
+    pair.left.write("Notes.md", "same", 1'700'000'000);
+    pair.right.write("Notes.md", "same", 1'700'000'000);
+    pair.sync(SyncMode::twoWay);
+    pair.left.write("Notes.md", "left, older", 1'700'000'100);
+    pair.right.write("Notes.md", "right, newer", 1'700'000'200);
+
+    const SyncEngine engine = pair.engine(SyncMode::twoWay);
+    const SyncPlan plan = engine.preview();
+    ASSERT_EQ(plan.count(Change::Kind::conflict), 1u);
+    ::unlink((pair.left / "Notes.md").c_str());
+    ::symlink((outside / "secret.txt").c_str(), (pair.left / "Notes.md").c_str());
+    const SyncOutcome outcome = engine.run(plan);
+
+    EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Notes.md", "File exists"}}));
+    EXPECT_EQ(snapshot(pair.left.path()), (Snapshot{{"Notes.md", "<link to " + outside / "secret.txt" + ">"}}));
+    EXPECT_EQ(outside.read("secret.txt"), "outside");
+}

@@ -44,7 +44,10 @@ public:
             return copyFile(source, target, replacesExisting(change));
         case Change::Kind::remove: return remove(target, change.path);
         case Change::Kind::conflict:
-            if (fileSystem_.exists(target)) {
+            // A link or special file that took the file's place since
+            // planning is not kept as the conflict copy: the copy below then
+            // refuses to replace it.
+            if (isPlannedOn(fileSystem_.info(target))) {
                 const Place kept{target.folder, Executor::conflictPath(change.path, stamp_)};
                 if (auto status = fileSystem_.move(target, kept); !status) return status;
                 // Should the newer copy fail to come, the older one goes
@@ -67,6 +70,13 @@ private:
     // replaced unseen. Updates and conflicts replace the file they planned on.
     static bool replacesExisting(const Change& change) { return change.kind != Change::Kind::add; }
 
+    // True for a file or folder found at a change's path: the kinds of item
+    // a plan is made of, never a link or special file.
+    static bool isPlannedOn(const std::optional<ItemInfo>& found)
+    {
+        return found && (found->type == ItemType::file || found->type == ItemType::directory);
+    }
+
     FsStatus copyFile(const Place& source, const Place& destination, bool replaceExisting)
     {
         return fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting);
@@ -76,8 +86,7 @@ private:
     {
         // An item already gone counts as removed; so does one whose place a
         // link or special file has taken since planning, which is left alone.
-        const std::optional<ItemInfo> found = fileSystem_.info(item);
-        if (!found || found->type == ItemType::symlink || found->type == ItemType::other) return FsStatus::success();
+        if (!isPlannedOn(fileSystem_.info(item))) return FsStatus::success();
         if (!useTrash_) return fileSystem_.removeTree(item);
         if (fileSystem_.trash(item)) return FsStatus::success();
 
