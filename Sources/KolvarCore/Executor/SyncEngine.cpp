@@ -73,11 +73,11 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
     // The left one's error wins, so a missing left folder is the error
     // reported when both are missing.
     std::vector<UnlistedFolder> unlisted, rightUnlisted;
-    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted); });
+    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1); });
     Tree left;
     std::exception_ptr leftError;
     try {
-        left = scanner_.scan(left_, isCancelled, &unlisted);
+        left = scanner_.scan(left_, isCancelled, &unlisted, 1);
     } catch (...) {
         leftError = std::current_exception();
     }

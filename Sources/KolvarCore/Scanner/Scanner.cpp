@@ -1,5 +1,6 @@
 #include "Scanner/Scanner.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "FileSystem/FileSystem.h"
@@ -21,15 +22,15 @@ Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)
 {
 }
 
-Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted) const
+Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads) const
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
-    // Two threads walk the tree, each filling a part of it; the parts are
-    // joined at the end without copying a path.
-    constexpr int threads = 2;
-    std::vector<Tree> parts(threads);
-    std::vector<std::vector<UnlistedFolder>> unlistedParts(threads);
+    // The threads each fill a part of the tree; the parts are joined at the
+    // end without copying a path.
+    threads = std::max(threads, 1);
+    std::vector<Tree> parts(static_cast<std::size_t>(threads));
+    std::vector<std::vector<UnlistedFolder>> unlistedParts(static_cast<std::size_t>(threads));
     std::atomic<bool> cancelled{false};
     const FsStatus status = fileSystem_->walkParallel(
         root, threads, [&](int worker, std::string_view path, const std::optional<ItemInfo>& info) {
@@ -59,8 +60,10 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
             }
             return WalkAction::proceed;
         });
-    if (!status) throw SyncError::folderMissing(root);
     if (cancelled) throw CancelledError();
+    // A folder removed (or a drive gone) while it was walked gives only the
+    // part seen before: planning from it would take the rest for removed.
+    if (!status || !fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
     Tree tree = std::move(parts[0]);
     for (std::size_t part = 1; part < parts.size(); ++part) tree.merge(parts[part]);

@@ -38,7 +38,10 @@ public:
     // read, and CancelledError when `isCancelled` answers true. Folders
     // whose contents cannot be listed are recorded themselves, and added to
     // `unlisted` when it is given (with the side left as it is).
-    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr) const;
+    // `threads` walk the tree at once (two by default; one when the caller
+    // already scans the other side beside it).
+    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr,
+              int threads = 2) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
 
