@@ -100,3 +100,23 @@ TEST(VanishingFolders, FolderRemovedDuringTheScanRemovesNothingOnTheOtherSide)
         }
     }
 }
+
+// The pair's folder itself removed while it is scanned, with more entries
+// than one read of its listing gives: the preview fails as for a missing
+// folder, rather than plan from the part it saw.
+TEST(VanishingFolders, PairFolderRemovedDuringTheScanPlansNothing)
+{
+    for (SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
+        SCOPED_TRACE(std::string(toText(mode)));
+        EnginePair pair;
+        for (const auto* side : {&pair.left, &pair.right})
+            for (int index = 0; index < 3000; ++index) side->write("file " + std::to_string(index) + ".txt", "same", 1'700'000'000);
+        ASSERT_TRUE(pair.sync(mode).failures.empty());
+        const Snapshot synced = snapshot(pair.right.path());
+
+        const std::string first = listingOrder(pair.left.path()).at(0);
+        WalkHook disk(pair.left.path(), first, [&] { std::filesystem::remove_all(pair.left.path()); });
+        EXPECT_THROW(pair.sync(mode, disk), SyncError);
+        EXPECT_EQ(snapshot(pair.right.path()), synced);
+    }
+}
