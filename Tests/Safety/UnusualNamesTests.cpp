@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "SafetySupport.h"
@@ -60,10 +61,10 @@ struct DeepTrees {
     ~DeepTrees()
     {
         for (const auto* side : {&pair.left, &pair.right})
-            for (const char* top : {"aaaaaaaaaa", "AAAAAAAAAA", "FromRight"}) {
-                const auto entries = snapshot(side->path());
-                for (const auto& [path, contents] : entries)
-                    if (path.find('/') == std::string::npos && path.starts_with(top)) FileSystem::standard().removeTree({side->path(), path});
+            for (const auto& item : std::filesystem::directory_iterator(side->path())) {
+                const std::string name = item.path().filename().string();
+                if (name.starts_with("aaaaaaaaaa") || name.starts_with("AAAAAAAAAA") || name == "FromRight")
+                    FileSystem::standard().removeTree({side->path(), name});
             }
     }
 };
