@@ -167,7 +167,8 @@ TEST(LinksAndSpecialFiles, NothingIsFollowedReplacedOrOpenedAndWhatCannotBeDoneI
 
 // An item that turns into a link or a pipe between planning and applying was
 // never planned on: an update onto it is refused, a removal finds its item
-// gone, and the link or pipe stays as it is.
+// gone, a copy from it neither follows nor opens it (a pipe would hang the
+// run), and the link or pipe stays as it is.
 TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
 {
     struct Case {
@@ -176,6 +177,7 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         bool pipe;
         int others;  // more files to add: 16 or more are copied ahead
         std::vector<SyncFailure> failures;
+        bool onSource = false;
     };
     const Case cases[] = {
         {"update onto a link", "u.txt", false, 0, {{"u.txt", "File exists"}}},
@@ -183,6 +185,8 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         {"update copied ahead onto a link", "u.txt", false, 20, {{"u.txt", "File exists"}}},
         {"removal of a file that is now a link", "r.txt", false, 0, {}},
         {"removal of a file that is now a pipe", "r.txt", true, 0, {}},
+        {"update from a file that is now a pipe", "u.txt", true, 0, {{"u.txt", "Not a regular file"}}, true},
+        {"update copied ahead from a file that is now a link", "u.txt", false, 20, {{"u.txt", "Not a regular file"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +200,7 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
 
         const SyncEngine engine = pair.engine(SyncMode::mirror);
         const SyncPlan plan = engine.preview();
-        const std::string item = pair.right / c.path;
+        const std::string item = (c.onSource ? pair.left : pair.right) / c.path;
         bool swapped = false;
         const SyncOutcome outcome = engine.run(plan, {}, [&](const SyncProgress& progress) {
             if (swapped || progress.currentPath != c.path) return;
@@ -209,7 +213,9 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         EXPECT_EQ(outcome.failures, c.failures);
         EXPECT_EQ(outcome.removed, 1);
         const Snapshot right = snapshot(pair.right.path());
-        EXPECT_EQ(right.at(c.path), c.pipe ? "<special>" : "<link to " + outside / "secret.txt" + ">");
+        EXPECT_EQ(snapshot((c.onSource ? pair.left : pair.right).path()).at(c.path),
+                  c.pipe ? "<special>" : "<link to " + outside / "secret.txt" + ">");
+        if (c.onSource) EXPECT_EQ(right.at(c.path), "old");
         EXPECT_FALSE(holdsTemporaries(right));
         EXPECT_EQ(outside.read("secret.txt"), "outside");
         EXPECT_EQ(right.count("More/f0"), c.others ? 1u : 0u);

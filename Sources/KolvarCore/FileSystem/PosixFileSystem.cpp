@@ -311,7 +311,7 @@ FsStatus copyBetween(int fromParent, const std::string& fromName, int toParent, 
     // O_NONBLOCK keeps a pipe that took the file's place from hanging the
     // open; for a regular file it changes nothing.
     Fd source(::openat(fromParent, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!source.valid()) return FsStatus::fromErrno(errno == ELOOP ? EINVAL : errno);
+    if (!source.valid()) return errno == ELOOP ? FsStatus::failure(EINVAL, "Not a regular file") : FsStatus::fromErrno(errno);
     struct stat before;
     if (::fstat(source.get(), &before) != 0) return FsStatus::fromErrno(errno);
     if (!S_ISREG(before.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
