@@ -200,7 +200,7 @@ TEST(Executor, NeverReachesThroughALinkInsideTheFolder)
     EXPECT_EQ(outside.listing(), (std::set<std::string>{"victim.txt"}));
 }
 
-TEST(Executor, ManyCopiesMadeAheadLandInOrderAndCancelCleansUp)
+TEST(Executor, ManyCopiesLandInOrderAndCancelLeavesTheRestUntouched)
 {
     Pair pair;
     std::vector<Change> changes{{Kind::add, "Docs", Side::right, true, 0}};
@@ -236,7 +236,7 @@ TEST(Executor, ManyCopiesMadeAheadLandInOrderAndCancelCleansUp)
     EXPECT_EQ(pair.right.read("Docs/f159"), "contents 59");
 }
 
-TEST(Executor, CopiesMadeAheadMeetInjectedFaults)
+TEST(Executor, CopiesAmongManyMeetInjectedFaults)
 {
     Pair pair;
     std::vector<Change> changes;
@@ -259,7 +259,7 @@ TEST(Executor, CopiesMadeAheadMeetInjectedFaults)
 
 TEST(Executor, AddNeverReplacesWhatAppearedSincePlanning)
 {
-    // Few changes are applied one by one; many are copied ahead. Both ways
+    // A plan of a few changes and one of many: both
     // must leave an unplanned item alone.
     for (int count : {2, 40}) {
         Pair pair;

@@ -18,7 +18,7 @@ using namespace kolvar::safety;
 namespace {
 
 // The real disk, where one source file is removed at the moment its copy is
-// asked for, by the run or by the threads that copy ahead.
+// asked for, by the run.
 class VanishingSource : public PosixFileSystem {
 public:
     explicit VanishingSource(std::string file) : file_(std::move(file)) {}
@@ -50,13 +50,13 @@ TEST(ChangingSources, FileChangedOrGoneDuringItsCopyIsReportedAndLeftForTheNextR
     struct Case {
         const char* name;
         bool gone;
-        int others;  // more files to add: 16 or more are copied ahead on two threads
+        int others;  // more files to add beside it
     };
     const Case cases[] = {
         {"written to during its copy", false, 0},
-        {"written to during its copy ahead", false, 20},
+        {"written to during its copy among many", false, 20},
         {"removed as its copy starts", true, 0},
-        {"removed as its copy ahead starts", true, 20},
+        {"removed as its copy among many starts", true, 20},
     };
     const std::string finished = std::string(1 << 20, 'n') + " and the end written meanwhile";
     bool withoutHook = false;

@@ -175,18 +175,18 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         const char* name;
         const char* path;
         bool pipe;
-        int others;  // more files to add: 16 or more are copied ahead
+        int others;  // more files to add beside it
         std::vector<SyncFailure> failures;
         bool onSource = false;
     };
     const Case cases[] = {
         {"update onto a link", "u.txt", false, 0, {{"u.txt", "File exists"}}},
         {"update onto a pipe", "u.txt", true, 0, {{"u.txt", "File exists"}}},
-        {"update copied ahead onto a link", "u.txt", false, 20, {{"u.txt", "File exists"}}},
+        {"update among many onto a link", "u.txt", false, 20, {{"u.txt", "File exists"}}},
         {"removal of a file that is now a link", "r.txt", false, 0, {}},
         {"removal of a file that is now a pipe", "r.txt", true, 0, {}},
         {"update from a file that is now a pipe", "u.txt", true, 0, {{"u.txt", "Not a regular file"}}, true},
-        {"update copied ahead from a file that is now a link", "u.txt", false, 20, {{"u.txt", "Not a regular file"}}, true},
+        {"update among many from a file that is now a link", "u.txt", false, 20, {{"u.txt", "Not a regular file"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

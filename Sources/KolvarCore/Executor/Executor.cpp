@@ -1,10 +1,7 @@
 #include "Executor/Executor.h"
 
 #include <ctime>
-#include <memory>
-#include <optional>
 
-#include "Executor/CopyAhead.h"
 
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
@@ -20,17 +17,6 @@ public:
     ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp)
         : left_(left), right_(right), useTrash_(useTrash), fileSystem_(fileSystem), stamp_(std::move(stamp))
     {
-    }
-
-    // Puts a copy made ahead in place of the change's target.
-    FsStatus putInPlace(const Change& change, CopyAhead::Copy copy)
-    {
-        if (!copy.status) return copy.status;
-        const Place target{folder(change.target), change.path};
-        FsStatus status = replacesExisting(change) ? fileSystem_.replace(copy.temporary, target)
-                                                   : fileSystem_.move(copy.temporary, target);
-        if (!status) fileSystem_.removeTree(copy.temporary);
-        return status;
     }
 
     FsStatus apply(const Change& change)
@@ -105,18 +91,6 @@ private:
     std::string stamp_;
 };
 
-// Where copying ahead may start: the first file change, when every change
-// after it is a file change too (as in every tidied plan), and there are
-// enough of them to be worth the threads. None otherwise.
-std::optional<std::size_t> copyAheadStart(const std::vector<Change>& changes)
-{
-    constexpr std::size_t worthwhile = 16;
-    std::size_t first = changes.size();
-    while (first > 0 && !changes[first - 1].isDirectory && changes[first - 1].kind != Change::Kind::remove) --first;
-    if (changes.size() - first < worthwhile) return std::nullopt;
-    return first;
-}
-
 }  // namespace
 
 Executor::Executor(std::string left, std::string right, bool useTrash)
@@ -163,21 +137,13 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp());
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
-    // Two threads copy the files ahead while this one puts them in place:
-    // copying is most of a run's time, and it overlaps well.
-    const std::optional<std::size_t> aheadStart = copyAheadStart(plan.changes);
-    std::unique_ptr<CopyAhead> ahead;
 
     for (int index = 0; index < total; ++index) {
-        const auto position = static_cast<std::size_t>(index);
-        const Change& change = plan.changes[position];
+        const Change& change = plan.changes[static_cast<std::size_t>(index)];
         if (isCancelled && isCancelled()) throw CancelledError();
         if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
 
-        if (aheadStart && position == *aheadStart)
-            ahead = std::make_unique<CopyAhead>(*fileSystem_, left_, right_, plan.changes, position, 2, 32);
-        const FsStatus status = ahead && ahead->covers(position) ? applier.putInPlace(change, ahead->take(position))
-                                                                : applier.apply(change);
+        const FsStatus status = applier.apply(change);
         if (!status) {
             outcome.failures.push_back({change.path, status.message});
         } else {

@@ -303,6 +303,27 @@ int renameBeside(int fromDir, const std::string& fromName, int toDir, const std:
     return renameOver(fromDir, fromName, toDir, toName);
 }
 
+// Opens the folders of both places (once when they are the same folder, as
+// for a copy put in place beside its temporary name) and renames with
+// `rename`, which gives errno or 0.
+FsStatus renameBetween(const Place& from, const Place& to,
+                       int (*rename)(int, const std::string&, int, const std::string&))
+{
+    Fd fromParent, toParent;
+    std::string fromName, toName;
+    if (auto status = openParent(from, fromParent, fromName); !status) return status;
+    const bool sameFolder = from.folder == to.folder && paths::parent(from.relative) == paths::parent(to.relative) &&
+                            !to.relative.empty() && !from.relative.empty();
+    if (sameFolder) {
+        toName.assign(paths::lastComponent(to.relative));
+        if (!isPlainComponent(toName)) return FsStatus::fromErrno(EINVAL);
+    } else if (auto status = openParent(to, toParent, toName); !status) {
+        return status;
+    }
+    const int error = rename(fromParent.get(), fromName, sameFolder ? fromParent.get() : toParent.get(), toName);
+    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
+}
+
 // Copies the regular file `fromName` in `fromParent` to the new name
 // `toName` in `toParent`, with its permission bits and times. A failed copy
 // leaves nothing behind.
@@ -534,22 +555,12 @@ FsStatus PosixFileSystem::copyIntoPlace(const Place& from, const Place& to, cons
 
 FsStatus PosixFileSystem::replace(const Place& from, const Place& to)
 {
-    Fd fromParent, toParent;
-    std::string fromName, toName;
-    if (auto status = openParent(from, fromParent, fromName); !status) return status;
-    if (auto status = openParent(to, toParent, toName); !status) return status;
-    const int error = renameOver(fromParent.get(), fromName, toParent.get(), toName);
-    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
+    return renameBetween(from, to, renameOver);
 }
 
 FsStatus PosixFileSystem::move(const Place& from, const Place& to)
 {
-    Fd fromParent, toParent;
-    std::string fromName, toName;
-    if (auto status = openParent(from, fromParent, fromName); !status) return status;
-    if (auto status = openParent(to, toParent, toName); !status) return status;
-    const int error = renameBeside(fromParent.get(), fromName, toParent.get(), toName);
-    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
+    return renameBetween(from, to, renameBeside);
 }
 
 FsStatus PosixFileSystem::trash(const Place& place)
