@@ -9,14 +9,6 @@ namespace kolvar::cli {
 
 namespace {
 
-std::size_t validSequence(std::string_view text)
-{
-    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
-        if (paths::isValidUtf8(text.substr(0, length))) return length;
-    }
-    return 0;
-}
-
 std::string hexEscape(const char* format, unsigned value)
 {
     char buffer[16];
@@ -30,7 +22,7 @@ std::string jsonString(std::string_view text)
 {
     std::string out = "\"";
     while (!text.empty()) {
-        const std::size_t length = validSequence(text);
+        const std::size_t length = paths::utf8SequenceLength(text);
         if (length == 0) {
             out += hexEscape("\\u%04x", 0xDC00u + static_cast<unsigned char>(text[0]));
             text.remove_prefix(1);
@@ -62,7 +54,7 @@ std::string displayPath(std::string_view path)
 {
     std::string out;
     while (!path.empty()) {
-        const std::size_t length = validSequence(path);
+        const std::size_t length = paths::utf8SequenceLength(path);
         const auto byte = static_cast<unsigned char>(path[0]);
         if (length == 0) {
             out += hexEscape("\\x%02X", byte);
@@ -170,7 +162,12 @@ std::string progressLine(const SyncProgress& progress, int width)
     std::string path = displayPath(progress.currentPath);
     const int room = width - static_cast<int>(line.size()) - 1;
     if (room <= 3) path.clear();
-    else if (static_cast<int>(path.size()) > room) path = "…" + path.substr(path.size() - static_cast<std::size_t>(room - 3));
+    else if (static_cast<int>(path.size()) > room) {
+        // Keep the end of the path, cut at the start of a character.
+        std::size_t start = path.size() - static_cast<std::size_t>(room - 3);
+        while (start < path.size() && (static_cast<unsigned char>(path[start]) & 0xC0) == 0x80) ++start;
+        path = "…" + path.substr(start);
+    }
     line += path;
     line += "\x1b[K";
     return line;

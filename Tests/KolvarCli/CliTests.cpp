@@ -6,6 +6,7 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "FileSystem/Paths.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -138,4 +139,13 @@ TEST(CliOutput, EscapesNamesForTerminalAndJson)
     EXPECT_EQ(formatBytes(1234), "1.2 kB");
     EXPECT_EQ(formatBytes(999'960), "1.0 MB");
     EXPECT_EQ(formatBytes(827'000'000), "827.0 MB");
+
+    // A long path is cut at the start of a character, never inside one.
+    std::string path;
+    for (int i = 0; i < 20; ++i) path += "é写";
+    for (int width = 40; width < 50; ++width) {
+        const std::string line = progressLine({1, 2, 50, 100, path}, width);
+        EXPECT_TRUE(paths::isValidUtf8(line)) << width;
+        EXPECT_NE(line.find("…"), std::string::npos);
+    }
 }

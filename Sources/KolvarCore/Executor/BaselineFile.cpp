@@ -12,15 +12,6 @@ namespace kolvar {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at the start of `text`, or 0.
-std::size_t validSequence(std::string_view text)
-{
-    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
-        if (paths::isValidUtf8(text.substr(0, length))) return length;
-    }
-    return 0;
-}
-
 void appendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
@@ -59,7 +50,7 @@ std::string BaselineFile::encodeKey(std::string_view path)
     if (paths::isValidUtf8(path)) return std::string(path);
     std::string key(1, '\0');
     while (!path.empty()) {
-        const std::size_t length = validSequence(path);
+        const std::size_t length = paths::utf8SequenceLength(path);
         if (length > 0 && path[0] != '%') {
             key.append(path.substr(0, length));
             path.remove_prefix(length);

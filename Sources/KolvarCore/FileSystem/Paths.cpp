@@ -118,6 +118,14 @@ std::string resolve(std::string_view path)
     }
 }
 
+std::size_t utf8SequenceLength(std::string_view text)
+{
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+        if (isValidUtf8(text.substr(0, length))) return length;
+    }
+    return 0;
+}
+
 bool isValidUtf8(std::string_view text)
 {
     std::size_t i = 0;

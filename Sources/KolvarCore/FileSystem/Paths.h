@@ -36,5 +36,8 @@ std::string resolve(std::string_view path);
 
 // True when the bytes are valid UTF-8.
 bool isValidUtf8(std::string_view text);
+// Length of the valid UTF-8 sequence that starts `text` (1 to 4), or 0 when
+// its first byte starts none.
+std::size_t utf8SequenceLength(std::string_view text);
 
 }  // namespace kolvar::paths
