@@ -8,7 +8,6 @@
 #include <malloc.h>
 #include <string>
 
-#include "Executor/SyncEngine.h"
 #include "Scanner/Scanner.h"
 
 using namespace kolvar;
@@ -39,23 +38,9 @@ int scan(const char* root)
     return 0;
 }
 
-// Times the two halves of a sync separately: preview (both scans and the
-// plan) and run (applying it).
-int sync(const char* left, const char* right)
-{
-    SyncEngine engine(left, right, SyncMode::mirror, Scanner::defaultExcludes(), false);
-    SyncPlan plan;
-    const double previewSeconds = seconds([&] { plan = engine.preview(); });
-    SyncOutcome outcome;
-    const double runSeconds = seconds([&] { outcome = engine.run(plan); });
-    std::printf("sync preview=%.4f run=%.4f changes=%zu failures=%zu\n", previewSeconds, runSeconds, plan.changes.size(),
-                outcome.failures.size());
-    return 0;
-}
-
 int usage()
 {
-    std::fprintf(stderr, "usage: kolvar-bench scan DIR | sync LEFT RIGHT\n");
+    std::fprintf(stderr, "usage: kolvar-bench scan DIR\n");
     return 2;
 }
 
@@ -66,6 +51,5 @@ int main(int argc, char** argv)
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "scan" && argc == 3) return scan(argv[2]);
-    if (command == "sync" && argc == 4) return sync(argv[2], argv[3]);
     return usage();
 }

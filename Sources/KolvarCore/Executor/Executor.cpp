@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 

@@ -34,7 +34,8 @@ public:
 
     // Throws SyncError::sameFolder or SyncError::nested.
     void validate() const;
-    // Validates, scans left then right, and plans. Throws SyncError or
+    // Validates, scans both sides at once (a missing left folder is the error
+    // reported when both are missing), and plans. Throws SyncError or
     // CancelledError.
     SyncPlan preview(const CancelCheck& isCancelled = {}) const;
     // Applies exactly `plan`; in twoWay mode then rescans both sides and

@@ -512,7 +512,6 @@ FsStatus PosixFileSystem::createDirectories(const Place& place)
         auto slash = rest.find('/');
         std::string component(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        if (!isPlainComponent(component)) return FsStatus::fromErrno(EINVAL);
         if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST) return FsStatus::fromErrno(errno);
         Fd next(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) return FsStatus::fromErrno(folderErrno());
