@@ -38,8 +38,8 @@ public:
     // reported when both are missing), and plans. Throws SyncError or
     // CancelledError.
     SyncPlan preview(const CancelCheck& isCancelled = {}) const;
-    // Applies exactly `plan`; in twoWay mode then rescans both sides and
-    // saves the new baseline. Throws CancelledError, or SyncError when a
+    // Applies exactly `plan`; in twoWay mode then rescans both sides (a
+    // plan without changes keeps its own scans) and saves the new baseline. Throws CancelledError, or SyncError when a
     // rescan finds a folder gone.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
