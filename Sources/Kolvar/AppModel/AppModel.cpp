@@ -8,17 +8,12 @@
 
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
-#include "FolderWatcher/FolderWatcher.h"
+#include "PairAutomation.h"
+#include "PairRuntimes.h"
 
 namespace kolvar {
 
 namespace {
-
-std::optional<QString> pathOrNone(const QString& path)
-{
-    if (path.isEmpty()) return std::nullopt;
-    return path;
-}
 
 std::optional<QUuid> uuid(const QString& text) { return idFromText(text.toStdString()); }
 
@@ -32,9 +27,13 @@ AppModel::AppModel(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
       fileSystem_(options_.fileSystem ? options_.fileSystem : &FileSystem::standard()),
-      store_(options_.supportDir.isEmpty() ? supportDir() : options_.supportDir, *fileSystem_)
+      store_(options_.supportDir.isEmpty() ? supportDir() : options_.supportDir, *fileSystem_),
+      runtimes_(new PairRuntimes(this)),
+      automation_(new PairAutomation(*this, *runtimes_,
+                                     {options_.scheduleInterval, options_.changeDelay, options_.watcherLatency}))
 {
     qRegisterMetaType<kolvar::SyncResult>();
+    connect(runtimes_, &PairRuntimes::changed, this, &AppModel::runtimeChanged);
     store_.setReadOnly(options_.readOnly);
     loading_ = true;
     setPairs(store_.load());
@@ -44,8 +43,8 @@ AppModel::AppModel(Options options, QObject* parent)
 
 AppModel::~AppModel()
 {
-    for (const auto& task : std::as_const(tasks_)) task->cancelled->store(true);
-    watchers_.clear();
+    for (SyncRun* run : std::as_const(runs_)) run->cancel();
+    automation_->stop();
     // Engine work posts back to this object; it must be over before the
     // object goes. Results still queued are dropped with the object.
     pool_.waitForDone();
@@ -74,7 +73,7 @@ std::optional<SyncPair> AppModel::pair(const QUuid& id) const
     return pairs_[static_cast<std::size_t>(index)];
 }
 
-PairRuntime AppModel::state(const QUuid& id) const { return runtime_.value(id); }
+PairRuntime AppModel::state(const QUuid& id) const { return runtimes_->state(id); }
 
 QList<QUuid> AppModel::findPairs(const QString& nameOrId) const
 {
@@ -86,7 +85,7 @@ QList<QUuid> AppModel::findPairs(const QString& nameOrId) const
     return found;
 }
 
-bool AppModel::isWatching(const QUuid& id) const { return watchers_.count(id) > 0; }
+bool AppModel::isWatching(const QUuid& id) const { return automation_->isWatching(id); }
 
 // --- Store ---------------------------------------------------------------------
 
@@ -153,7 +152,7 @@ void AppModel::update(const QUuid& id, const std::function<void(SyncPair&)>& edi
     emit pairsChanged();
 
     const bool foldersChanged = before.leftPath != after.leftPath || before.rightPath != after.rightPath;
-    if (foldersChanged || before.watch != after.watch) rewatch();
+    if (foldersChanged || before.watch != after.watch) automation_->rewatch();
     if (foldersChanged || before.mode != after.mode) {
         // The baseline describes the old folders or mode; planning against it
         // could take a missing file for a removal.
@@ -171,26 +170,30 @@ void AppModel::deletePair(const QUuid& id)
     pairs_.erase(end, pairs_.end());
     storePairs();
     emit pairsChanged();
-    if (runtime_.remove(id) > 0) emit runtimeChanged(id);
+    runtimes_->remove(id);
     removeBaseline(id);
     if (selection_ == id) setSelection(pairs_.empty() ? std::nullopt : std::optional<QUuid>(pairs_.front().id));
-    rewatch();
+    automation_->rewatch();
 }
 
 void AppModel::cancel(const QUuid& id)
 {
-    if (auto task = tasks_.value(id)) task->cancelled->store(true);
+    if (SyncRun* run = runs_.value(id)) run->cancel();
 }
 
 void AppModel::changeRuntime(const QUuid& id, bool create, const std::function<void(PairRuntime&)>& change)
 {
-    auto found = runtime_.find(id);
-    if (found == runtime_.end()) {
-        if (!create) return;
-        found = runtime_.insert(id, PairRuntime{});
+    runtimes_->change(id, create, change);
+}
+
+// --- Automation ------------------------------------------------------------------
+
+void AppModel::start()
+{
+    automation_->start();
+    for (const SyncPair& pair : std::vector<SyncPair>(pairs_)) {
+        if (pair.hasBothFolders()) preview(pair.id);
     }
-    change(*found);
-    emit runtimeChanged(id);
 }
 
 std::optional<SyncResult> AppModel::syncAndWait(const QUuid& id, const QString& trigger)
@@ -205,106 +208,6 @@ std::optional<SyncResult> AppModel::syncAndWait(const QUuid& id, const QString& 
     if (sync(id, trigger)) loop.exec();
     disconnect(connection);
     return result;
-}
-
-// --- For views -------------------------------------------------------------------
-
-QString AppModel::selectionText() const { return selection_ ? idText(*selection_) : QString(); }
-
-void AppModel::setSelectionText(const QString& id) { setSelection(uuid(id)); }
-
-QString AppModel::newPair() { return idText(addPair()); }
-
-void AppModel::deletePair(const QString& id)
-{
-    if (auto pairId = uuid(id)) deletePair(*pairId);
-}
-
-void AppModel::cancel(const QString& id)
-{
-    if (auto pairId = uuid(id)) cancel(*pairId);
-}
-
-void AppModel::preview(const QString& id)
-{
-    if (auto pairId = uuid(id)) preview(*pairId);
-}
-
-void AppModel::sync(const QString& id, const QString& trigger)
-{
-    if (auto pairId = uuid(id)) sync(*pairId, trigger);
-}
-
-void AppModel::setName(const QString& id, const QString& name)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.name = name; });
-}
-
-void AppModel::setMode(const QString& id, const QString& mode)
-{
-    auto pairId = uuid(id);
-    auto newMode = syncModeFromText(mode.toStdString());
-    if (pairId && newMode) update(*pairId, [&](SyncPair& pair) { pair.mode = *newMode; });
-}
-
-void AppModel::setLeftPath(const QString& id, const QString& path)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.leftPath = pathOrNone(path); });
-}
-
-void AppModel::setRightPath(const QString& id, const QString& path)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.rightPath = pathOrNone(path); });
-}
-
-void AppModel::swapFolders(const QString& id)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [](SyncPair& pair) { std::swap(pair.leftPath, pair.rightPath); });
-}
-
-void AppModel::addExclude(const QString& id, const QString& pattern)
-{
-    const QString trimmed = pattern.trimmed();
-    auto pairId = uuid(id);
-    auto current = pairId ? pair(*pairId) : std::nullopt;
-    if (trimmed.isEmpty() || !current || current->excludes.contains(trimmed)) return;
-    update(*pairId, [&](SyncPair& edited) { edited.excludes.append(trimmed); });
-}
-
-void AppModel::removeExclude(const QString& id, const QString& pattern)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.excludes.removeAll(pattern); });
-}
-
-void AppModel::setWatch(const QString& id, bool watch)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.watch = watch; });
-}
-
-void AppModel::setUseTrash(const QString& id, bool useTrash)
-{
-    if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.useTrash = useTrash; });
-}
-
-void AppModel::setSchedule(const QString& id, int value)
-{
-    auto pairId = uuid(id);
-    auto schedule = scheduleFromSeconds(value);
-    if (pairId && schedule) update(*pairId, [&](SyncPair& pair) { pair.schedule = *schedule; });
-}
-
-void AppModel::movePair(int from, int to)
-{
-    const int count = pairCount();
-    if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
-    std::vector<SyncPair> moved = pairs_;
-    auto first = moved.begin();
-    if (from < to) {
-        std::rotate(first + from, first + from + 1, first + to + 1);
-    } else {
-        std::rotate(first + to, first + from, first + from + 1);
-    }
-    setPairs(std::move(moved));
 }
 
 }  // namespace kolvar

@@ -17,19 +17,25 @@
 #include "PairStore.h"
 #include "SyncPair.h"
 #include "SyncResult.h"
-
-class QTimer;
+#include "SyncRun.h"
 
 namespace kolvar {
 
 class FileSystem;
-class FolderWatcher;
-class SyncEngine;
+class PairAutomation;
+class PairRuntimes;
 
 // The application's one state object: the pairs (kept in "pairs.json"), the
 // selected pair, the transient state of every pair, and the background work
 // that previews and syncs them, watches their folders and runs their
 // schedules.
+//
+// Where each concern lives: this class keeps the pair list, the store and
+// the selection, and starts runs (AppModel.cpp); each run is a SyncRun that
+// steps from scan to record, and the model records its ending
+// (AppModelRuns.cpp); PairRuntimes keeps the transient states;
+// PairAutomation the watchers, delayed syncs and schedules; the string-id
+// calls for views are in AppModelViewCalls.cpp.
 //
 // Threads: every member is called on the thread that made the model (the
 // main thread), and every signal is emitted there. Engine work runs on the
@@ -54,10 +60,9 @@ public:
     static inline const QString scheduleTrigger = QStringLiteral("Schedule");
 
     // An automatic run is held back when it would remove more than this many
-    // items...
-    static constexpr std::size_t holdBackRemovals = 20;
-    // ...and more than this share of the larger scanned tree.
-    static constexpr double holdBackShare = 0.5;
+    // items and more than this share of the larger scanned tree.
+    static constexpr std::size_t holdBackRemovals = SyncRun::holdBackRemovals;
+    static constexpr double holdBackShare = SyncRun::holdBackShare;
 
     struct Options {
         // Empty: the user's support folder (supportDir()).
@@ -171,47 +176,29 @@ signals:
     void syncFinished(const kolvar::SyncResult& result);
 
 private:
-    // The handle of one pair's running preview or sync. The engine's
-    // cancellation check reads `cancelled`.
-    struct Task {
-        std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-    };
-    struct Run;
-    struct ScanResult;
-    struct ApplyResult;
-
     void storePairs();
     std::optional<SyncEngine> engine(const SyncPair& pair) const;
     void removeBaseline(const QUuid& id);
     int indexOf(const QUuid& id) const;
-    // Applies `change` to the pair's runtime entry, making a fresh one first
-    // when `create` is set; without an entry and without `create`, nothing.
     void changeRuntime(const QUuid& id, bool create, const std::function<void(PairRuntime&)>& change);
-    std::shared_ptr<Task> startTask(const QUuid& id);
-    void endTask(const QUuid& id, const std::shared_ptr<Task>& task);
-    template <typename Result>
-    void inBackground(std::function<Result()> work, std::function<void(Result)> done);
 
-    void scanned(const std::shared_ptr<Run>& run, ScanResult result);
-    void applied(const std::shared_ptr<Run>& run, ApplyResult result);
-    void finish(const std::shared_ptr<Run>& run, std::optional<SyncPlan> plan, std::optional<QString> error,
-                std::optional<RunRecord> record);
-
-    void rewatch();
-    void filesChanged(const QUuid& id);
-    void runSchedules();
-    void setWatchIncomplete(const QUuid& id, bool incomplete);
+    // Makes, registers and starts a run; false when the pair cannot run now.
+    bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger);
+    void runApplying(const SyncRun& run);
+    void runProgressed(const SyncRun& run, const SyncProgress& progress);
+    void runEnded(SyncRun& run, SyncRun::Ending& ending);
+    void previewEnded(const SyncRun& run, SyncRun::Ending& ending);
+    void syncEnded(const SyncRun& run, SyncRun::Ending& ending);
 
     Options options_;
     FileSystem* fileSystem_;
     PairStore store_;
     std::vector<SyncPair> pairs_;
     std::optional<QUuid> selection_;
-    QHash<QUuid, PairRuntime> runtime_;
-    std::map<QUuid, std::unique_ptr<FolderWatcher>> watchers_;
-    QHash<QUuid, std::shared_ptr<Task>> tasks_;
-    QHash<QUuid, QTimer*> debounce_;
-    QTimer* ticker_ = nullptr;
+    PairRuntimes* runtimes_;
+    PairAutomation* automation_;
+    // The running preview or sync of each pair; children of the model.
+    QHash<QUuid, SyncRun*> runs_;
     bool loading_ = false;
     // Engine work of this model only, so that destruction can wait for it.
     QThreadPool pool_;

@@ -1,6 +1,4 @@
-// What makes pairs run without the user: start-up, one folder watcher per
-// watching pair, the delayed sync after changes on disk, and the schedule
-// timer.
+#include "PairAutomation.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +8,7 @@
 
 #include "AppModel.h"
 #include "FolderWatcher/FolderWatcher.h"
+#include "PairRuntimes.h"
 
 namespace kolvar {
 
@@ -37,33 +36,45 @@ std::vector<std::string> watchedFolders(const SyncPair& pair)
 
 }  // namespace
 
-void AppModel::start()
+PairAutomation::PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing)
+    : QObject(&model), model_(model), runtimes_(runtimes), timing_(timing)
 {
-    rewatch();
-    if (!ticker_) {
-        ticker_ = new QTimer(this);
-        ticker_->setInterval(options_.scheduleInterval);
-        connect(ticker_, &QTimer::timeout, this, &AppModel::runSchedules);
-        ticker_->start();
-    }
-    for (const SyncPair& pair : std::vector<SyncPair>(pairs_)) {
-        if (pair.hasBothFolders()) preview(pair.id);
-    }
 }
 
-void AppModel::rewatch()
+PairAutomation::~PairAutomation() = default;
+
+void PairAutomation::start()
+{
+    rewatch();
+    if (ticker_) return;
+    ticker_ = new QTimer(this);
+    ticker_->setInterval(timing_.scheduleInterval);
+    connect(ticker_, &QTimer::timeout, this, &PairAutomation::runSchedules);
+    ticker_->start();
+}
+
+void PairAutomation::stop()
+{
+    watchers_.clear();
+    for (QTimer* pending : std::as_const(debounce_)) delete pending;
+    debounce_.clear();
+    delete ticker_;
+    ticker_ = nullptr;
+}
+
+void PairAutomation::rewatch()
 {
     installWatcherPoster();
     watchers_.clear();
-    for (const SyncPair& pair : std::vector<SyncPair>(pairs_)) {
+    for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
         const bool wanted = pair.watch && pair.hasBothFolders();
         if (!wanted) {
             setWatchIncomplete(pair.id, false);
             continue;
         }
-        QPointer<AppModel> self(this);
+        QPointer<PairAutomation> self(this);
         const QUuid id = pair.id;
-        auto watcher = FolderWatcher::create(watchedFolders(pair), options_.watcherLatency, [self, id] {
+        auto watcher = FolderWatcher::create(watchedFolders(pair), timing_.watcherLatency, [self, id] {
             if (self) self->filesChanged(id);
         });
         // A watcher that could not be made, or that misses some folders,
@@ -73,18 +84,18 @@ void AppModel::rewatch()
     }
 }
 
-void AppModel::setWatchIncomplete(const QUuid& id, bool incomplete)
+void PairAutomation::setWatchIncomplete(const QUuid& id, bool incomplete)
 {
-    if (state(id).watchIncomplete == incomplete) return;
-    changeRuntime(id, true, [&](PairRuntime& entry) { entry.watchIncomplete = incomplete; });
+    if (runtimes_.state(id).watchIncomplete == incomplete) return;
+    runtimes_.change(id, true, [&](PairRuntime& entry) { entry.watchIncomplete = incomplete; });
 }
 
-void AppModel::filesChanged(const QUuid& id)
+void PairAutomation::filesChanged(const QUuid& id)
 {
     if (auto watcher = watchers_.find(id); watcher != watchers_.end())
         setWatchIncomplete(id, !watcher->second->isComplete());
 
-    const PairRuntime current = state(id);
+    const PairRuntime current = runtimes_.state(id);
     if (now() <= current.quietUntil || current.isBusy()) return;
 
     if (QTimer* pending = debounce_.take(id)) {
@@ -93,19 +104,19 @@ void AppModel::filesChanged(const QUuid& id)
     }
     auto* delayed = new QTimer(this);
     delayed->setSingleShot(true);
-    delayed->setInterval(options_.changeDelay);
-    connect(delayed, &QTimer::timeout, this, [this, id] { sync(id, changesTrigger); });
+    delayed->setInterval(timing_.changeDelay);
+    connect(delayed, &QTimer::timeout, this, [this, id] { model_.sync(id, AppModel::changesTrigger); });
     debounce_.insert(id, delayed);
     delayed->start();
 }
 
-void AppModel::runSchedules()
+void PairAutomation::runSchedules()
 {
     const Timestamp moment = now();
-    for (const SyncPair& pair : std::vector<SyncPair>(pairs_)) {
+    for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
         if (pair.schedule == Schedule::off || !pair.hasBothFolders()) continue;
         const Timestamp due = pair.lastSync.value_or(distantPast) + static_cast<double>(seconds(pair.schedule));
-        if (moment >= due) sync(pair.id, scheduleTrigger);
+        if (moment >= due) model_.sync(pair.id, AppModel::scheduleTrigger);
     }
 }
 

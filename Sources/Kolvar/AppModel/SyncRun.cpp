@@ -1,0 +1,178 @@
+#include "SyncRun.h"
+
+#include <QThreadPool>
+#include <chrono>
+
+#include "ProgressThrottle.h"
+#include "Scanner/SyncError.h"
+
+namespace kolvar {
+
+// What one background step hands back to the main thread.
+struct SyncRun::StepResult {
+    std::optional<SyncPlan> plan;
+    std::optional<SyncOutcome> outcome;
+    bool cancelled = false;
+    QString error;
+};
+
+namespace {
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString heldBackNotice(std::size_t removals)
+{
+    return QStringLiteral("Held back an automatic sync that would remove %1 items. Review the changes, then sync.")
+        .arg(removals);
+}
+
+}  // namespace
+
+bool SyncRun::shouldHoldBack(bool automatic, const SyncPlan& plan)
+{
+    const std::size_t removals = plan.count(Change::Kind::remove);
+    const std::size_t treeSize = std::max(plan.leftTree.size(), plan.rightTree.size());
+    return automatic && removals > holdBackRemovals &&
+           static_cast<double>(removals) > holdBackShare * static_cast<double>(treeSize);
+}
+
+SyncRun::SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
+                 QObject* parent)
+    : QObject(parent),
+      kind_(kind),
+      pairId_(pairId),
+      trigger_(std::move(trigger)),
+      automatic_(automatic),
+      engine_(std::make_shared<const SyncEngine>(std::move(engine))),
+      pool_(pool)
+{
+}
+
+void SyncRun::inBackground(std::function<void(StepResult&)> work, void (SyncRun::*next)(StepResult))
+{
+    pool_.start([this, work = std::move(work), next] {
+        // The engine's endings become a value, a cancellation or an error's
+        // user-facing text.
+        auto result = std::make_shared<StepResult>();
+        try {
+            work(*result);
+        } catch (const CancelledError&) {
+            result->cancelled = true;
+        } catch (const SyncError& error) {
+            result->error = QString::fromStdString(error.description());
+        } catch (const std::exception& error) {
+            result->error = QString::fromStdString(error.what());
+        }
+        QMetaObject::invokeMethod(this, [this, next, result] { (this->*next)(std::move(*result)); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void SyncRun::start()
+{
+    started_.start();
+    step_ = Step::scan;
+    inBackground(
+        [engine = engine_, cancelled = cancelled_](StepResult& result) {
+            result.plan = engine->preview([cancelled] { return cancelled->load(); });
+        },
+        &SyncRun::scanned);
+}
+
+void SyncRun::scanned(StepResult result)
+{
+    if (!result.plan || kind_ == Kind::preview) {
+        std::optional<QString> error;
+        if (!result.plan && !result.cancelled) error = result.error;
+        record(Ending{std::move(result.plan), error, std::nullopt, std::nullopt, result.cancelled});
+        return;
+    }
+    step_ = Step::holdBack;
+    if (shouldHoldBack(automatic_, *result.plan)) {
+        holdBack(std::move(*result.plan));
+        return;
+    }
+    if (result.plan->isEmpty()) {
+        record(Ending{std::move(result.plan), std::nullopt, freshRecord(), std::nullopt, false});
+        return;
+    }
+
+    step_ = Step::apply;
+    emit applying();
+    inBackground(
+        [this, engine = engine_, cancelled = cancelled_, plan = std::move(*result.plan)](StepResult& applied) {
+            auto throttle = std::make_shared<ProgressThrottle>();
+            auto report = [this, throttle](const SyncProgress& progress) {
+                if (!throttle->admit(progress, steadySeconds())) return;
+                QMetaObject::invokeMethod(this, [this, progress] { emit progressed(progress); }, Qt::QueuedConnection);
+            };
+            if (cancelled->load()) throw CancelledError();
+            applied.outcome = engine->run(plan, [cancelled] { return cancelled->load(); }, report);
+        },
+        &SyncRun::applied);
+}
+
+void SyncRun::holdBack(SyncPlan plan)
+{
+    const std::size_t removals = plan.count(Change::Kind::remove);
+    record(Ending{std::move(plan), heldBackNotice(removals), std::nullopt, static_cast<std::int64_t>(removals), false});
+}
+
+void SyncRun::applied(StepResult result)
+{
+    if (!result.outcome) {
+        record(Ending{std::nullopt, result.cancelled ? QStringLiteral("Sync stopped.") : result.error, std::nullopt,
+                      std::nullopt, result.cancelled});
+        return;
+    }
+    const SyncOutcome& outcome = *result.outcome;
+    RunRecord runRecord = freshRecord();
+    runRecord.added = outcome.added;
+    runRecord.updated = outcome.updated;
+    runRecord.removed = outcome.removed;
+    runRecord.conflicts = outcome.conflicts;
+    runRecord.failures = static_cast<std::int64_t>(outcome.failures.size());
+    runRecord.bytes = outcome.bytes;
+    if (!outcome.failures.empty()) {
+        const SyncFailure& first = outcome.failures.front();
+        runRecord.message =
+            QString::fromStdString(first.path) + QStringLiteral(": ") + QString::fromStdString(first.message);
+        applyError_ = QStringLiteral("%1 items couldn't be synced.").arg(outcome.failures.size());
+    }
+    applyRecord_ = runRecord;
+    if (skipRescan_) {
+        record(Ending{std::nullopt, applyError_, applyRecord_, std::nullopt, false});
+        return;
+    }
+
+    // The scan for the screen is never cancelled: the run is over.
+    step_ = Step::rescan;
+    inBackground([engine = engine_](StepResult& scan) { scan.plan = engine->preview(); }, &SyncRun::rescanned);
+}
+
+void SyncRun::rescanned(StepResult result)
+{
+    record(Ending{std::move(result.plan), applyError_, applyRecord_, std::nullopt, false});
+}
+
+void SyncRun::record(Ending ending)
+{
+    step_ = Step::record;
+    emit ended(ending);
+}
+
+RunRecord SyncRun::freshRecord() const
+{
+    RunRecord runRecord;
+    runRecord.id = QUuid::createUuid();
+    runRecord.date = now();
+    runRecord.duration = static_cast<double>(started_.nsecsElapsed()) / 1e9;
+    runRecord.trigger = trigger_;
+    return runRecord;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include "Executor/SyncEngine.h"
+#include "Executor/SyncProgress.h"
+#include "Models/SyncPlan.h"
+#include "RunRecord.h"
+
+class QThreadPool;
+
+namespace kolvar {
+
+// One preview or sync of one pair, from its first scan to its ending. A sync
+// goes through these steps, each named by Step:
+//
+//   scan      (engine thread) the engine compares the two folders;
+//   holdBack  (main thread)   an automatic run that would remove too much
+//                             ends here, showing its plan;
+//   apply     (engine thread) the plan is carried out, with progress;
+//   rescan    (engine thread) the folders are scanned again for the screen;
+//   record    (main thread)   the run's ending is handed to its owner.
+//
+// A plan with nothing to do skips apply and rescan; a preview is the scan
+// step alone. Cancelling stops the engine between items; a run always ends
+// with exactly one `ended`.
+//
+// Threads: made, started, cancelled and destroyed on the main thread; every
+// signal is emitted there. Engine work runs on the given pool, which must
+// wait for its work to end before this object is destroyed.
+class SyncRun : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Kind { preview, sync };
+    enum class Step { scan, holdBack, apply, rescan, record };
+
+    // How a run ended.
+    struct Ending {
+        // The changes to show: the scan's, or the rescan's after an apply.
+        std::optional<SyncPlan> plan;
+        // The one message to show for the pair.
+        std::optional<QString> error;
+        // A sync that applied its plan or found nothing to do.
+        std::optional<RunRecord> record;
+        // Removals of an automatic sync held back at the holdBack step.
+        std::optional<std::int64_t> heldBack;
+        bool cancelled = false;
+    };
+
+    // An automatic run is held back when it would remove more than this many
+    // items...
+    static constexpr std::size_t holdBackRemovals = 20;
+    // ...and more than this share of the larger scanned tree.
+    static constexpr double holdBackShare = 0.5;
+    static bool shouldHoldBack(bool automatic, const SyncPlan& plan);
+
+    // `automatic` runs are the ones that can be held back.
+    SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
+            QObject* parent = nullptr);
+
+    // Begins with the scan. Once only.
+    void start();
+    // Asks the engine to stop at the next item. Safe to call more than once.
+    void cancel() { cancelled_->store(true); }
+    // Set before the next background step: the run skips its rescan and
+    // ends as soon as its apply does (for quitting).
+    void skipRescan() { skipRescan_ = true; }
+
+    Kind kind() const { return kind_; }
+    Step step() const { return step_; }
+    const QUuid& pairId() const { return pairId_; }
+    const QString& trigger() const { return trigger_; }
+    const SyncEngine& engine() const { return *engine_; }
+
+signals:
+    // The apply step began.
+    void applying();
+    // A throttled progress report of the apply step; the final one always.
+    void progressed(const kolvar::SyncProgress& progress);
+    // The last signal of the run.
+    void ended(kolvar::SyncRun::Ending& ending);
+
+private:
+    struct StepResult;
+
+    // Runs `work` on the pool and comes back with its result to `next`.
+    void inBackground(std::function<void(StepResult&)> work, void (SyncRun::*next)(StepResult));
+    void scanned(StepResult result);
+    void holdBack(SyncPlan plan);
+    void applied(StepResult result);
+    void rescanned(StepResult result);
+    void record(Ending ending);
+    RunRecord freshRecord() const;
+
+    Kind kind_;
+    QUuid pairId_;
+    QString trigger_;
+    bool automatic_;
+    // Shared with the engine threads, which read it between items.
+    std::shared_ptr<const SyncEngine> engine_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool& pool_;
+    Step step_ = Step::scan;
+    bool skipRescan_ = false;
+    QElapsedTimer started_;
+    // Kept from the apply step for the record step.
+    std::optional<RunRecord> applyRecord_;
+    std::optional<QString> applyError_;
+};
+
+}  // namespace kolvar
