@@ -7,6 +7,7 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "HangupSignal.h"
 #include "PairStore.h"
 #include "ProgressBar.h"
 #include "StoredPairOutput.h"
@@ -48,11 +49,12 @@ bool ownStore(SupportFolderLock& lock, const QString& supportDir, std::ostream& 
     return false;
 }
 
-void reportSetAside(const AppModel& model, std::ostream& err)
+// Says what went wrong with "pairs.json", if anything; true when something did.
+bool reportStoreProblem(const AppModel& model, std::ostream& err)
 {
-    if (const auto& path = model.store().setAsidePath()) {
-        err << "kolvar-cli: pairs.json could not be read; it was kept as " << displayPath(utf8(*path)) << '\n';
-    }
+    if (model.storeProblem().isEmpty()) return false;
+    err << "kolvar-cli: " << displayPath(utf8(model.storeProblem())) << '\n';
+    return true;
 }
 
 // The one pair `nameOrId` names; otherwise explains why there is none.
@@ -143,7 +145,8 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
     if (!ownStore(lock, supportDir, err)) return exitCannotStart;
     modelOptions.readOnly = false;
     AppModel model(modelOptions);
-    reportSetAside(model, err);
+    // Without readable stored pairs, no name can be looked up.
+    if (reportStoreProblem(model, err) && model.pairs().empty()) return exitCannotStart;
 
     const auto pair = findPair(model, *options.pair, err);
     if (!pair) return exitCannotStart;
@@ -195,7 +198,11 @@ int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::os
     if (!ownStore(lock, supportDir, err)) return exitCannotStart;
     modelOptions.readOnly = false;
     AppModel model(modelOptions);
-    reportSetAside(model, err);
+    const bool unreadable = reportStoreProblem(model, err);
+    // The model follows hand edits of "pairs.json" by itself; SIGHUP asks
+    // for a look at once.
+    HangupSignal hangup([&] { model.reloadStore(); });
+    QObject::connect(&model, &AppModel::storeProblemChanged, &model, [&] { reportStoreProblem(model, err); });
 
     QObject::connect(&model, &AppModel::syncFinished, &model, [&](const SyncResult& result) {
         const QString name = nameOf(model, result.pairId);
@@ -220,8 +227,12 @@ int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::os
                    "next scheduled sync\n";
         }
     }
-    err << "kolvar-cli: " << runnable << (runnable == 1 ? " pair" : " pairs") << " with both folders, " << watched
-        << " watched, " << scheduled << " on a schedule; Ctrl-C or SIGTERM stops\n";
+    if (unreadable && model.pairs().empty()) {
+        err << "kolvar-cli: no stored pairs can be run until pairs.json is mended; Ctrl-C or SIGTERM stops\n";
+    } else {
+        err << "kolvar-cli: " << runnable << (runnable == 1 ? " pair" : " pairs") << " with both folders, " << watched
+            << " watched, " << scheduled << " on a schedule; Ctrl-C or SIGTERM stops\n";
+    }
 
     // Stopping cancels every run, also one that a pending delayed sync starts
     // meanwhile, and ends the loop once all pairs are idle, so that a sync

@@ -1,8 +1,10 @@
 #include "AppModel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <algorithm>
 
@@ -10,6 +12,7 @@
 #include "FileSystem/FileSystem.h"
 #include "PairAutomation.h"
 #include "PairRuntimes.h"
+#include "StoreOwnership.h"
 
 namespace kolvar {
 
@@ -30,30 +33,80 @@ AppModel::AppModel(Options options, QObject* parent)
       store_(options_.supportDir.isEmpty() ? supportDir() : options_.supportDir, *fileSystem_),
       runtimes_(new PairRuntimes(this)),
       automation_(new PairAutomation(*this, *runtimes_,
-                                     {options_.scheduleInterval, options_.changeDelay, options_.watcherLatency}))
+                                     {options_.scheduleInterval, options_.changeDelay, options_.quietWindow,
+                                      options_.watcherLatency, options_.folderCheckInterval})),
+      pool_(new QThreadPool)
 {
     qRegisterMetaType<kolvar::SyncResult>();
     connect(runtimes_, &PairRuntimes::changed, this, &AppModel::runtimeChanged);
     store_.setReadOnly(options_.readOnly);
+    if (options_.claimStore) {
+        ownership_ = new StoreOwnership(store_.supportDir(), options_.claimRetry, this);
+        if (!ownership_->claim()) store_.setReadOnly(true);
+        connect(ownership_, &StoreOwnership::ownerChanged, this, &AppModel::storeOwnerChanged);
+        connect(ownership_, &StoreOwnership::taken, this, &AppModel::storeTaken);
+    }
     loading_ = true;
     setPairs(store_.load());
     loading_ = false;
     if (!pairs_.empty()) selection_ = pairs_.front().id;
+    noteStoreProblem();
+    watchStore();
 }
 
 AppModel::~AppModel()
 {
-    for (SyncRun* run : std::as_const(runs_)) run->cancel();
-    automation_->stop();
-    // Engine work posts back to this object; it must be over before the
-    // object goes. Results still queued are dropped with the object.
-    pool_.waitForDone();
+    shutdown();
+    // Engine work posts back to the runs, children of this object; it must
+    // be over before they go, or they stay (see shutdown()).
+    if (pool_->activeThreadCount() == 0) delete pool_;
 }
+
+void AppModel::shutdown()
+{
+    if (shuttingDown_) return;
+    shuttingDown_ = true;
+    automation_->stop();
+    delete rereadTimer_;
+    rereadTimer_ = nullptr;
+    for (SyncRun* run : std::as_const(runs_)) {
+        run->skipRescan();
+        run->cancel();
+    }
+    // Each run's steps come back as queued calls: deliver them here, so that
+    // a run that finished applying is recorded before the model goes.
+    QDeadlineTimer deadline(options_.shutdownWait);
+    while (!runs_.isEmpty() && !deadline.hasExpired()) {
+        pool_->waitForDone(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    if (runs_.isEmpty() && pool_->waitForDone(static_cast<int>(deadline.remainingTime()))) return;
+    // Engine work that did not stop in time keeps its run objects and the
+    // pool; they are let go rather than destroyed under it.
+    qWarning("Kolvar: %lld runs did not stop in time; leaving them to end on their own",
+             static_cast<long long>(runs_.size()));
+    for (SyncRun* run : std::as_const(runs_)) {
+        run->disconnect(this);
+        run->setParent(nullptr);
+    }
+    runs_.clear();
+}
+
+namespace {
+
+AppModel* sharedModel = nullptr;
+
+}  // namespace
+
+void AppModel::setShared(AppModel* model) { sharedModel = model; }
 
 AppModel& AppModel::shared()
 {
-    static AppModel* instance = new AppModel();
-    return *instance;
+    if (!sharedModel) {
+        qWarning("Kolvar: no SharedModel was made in main(); this model is never shut down");
+        sharedModel = new AppModel();
+    }
+    return *sharedModel;
 }
 
 QString AppModel::supportDir() { return PairStore::standardSupportDir(); }
@@ -89,6 +142,93 @@ bool AppModel::isWatching(const QUuid& id) const { return automation_->isWatchin
 
 // --- Store ---------------------------------------------------------------------
 
+bool AppModel::storeOwned() const { return ownership_ && !ownership_->isOwned(); }
+
+QString AppModel::storeOwnerNotice() const
+{
+    return storeOwned() ? StoreOwnership::notice(ownership_->owner()) : QString();
+}
+
+bool AppModel::canEdit() const { return !storeOwned(); }
+
+void AppModel::storeTaken()
+{
+    store_.setReadOnly(options_.readOnly);
+    adoptPairs(store_.load());
+    noteStoreProblem();
+    watchStore();
+    if (startRequested_) start();
+}
+
+void AppModel::watchStore()
+{
+    if (store_.isReadOnly() || rereadTimer_ || shuttingDown_) return;
+    rereadTimer_ = new QTimer(this);
+    rereadTimer_->setSingleShot(true);
+    rereadTimer_->setInterval(options_.storeRereadDelay);
+    connect(rereadTimer_, &QTimer::timeout, this, &AppModel::reloadStore);
+    // "pairs.json" is replaced by renaming, by this model and by most
+    // editors, so the folder is watched rather than the file. This model's
+    // own writes read back as no change.
+    auto* watcher = new QFileSystemWatcher(this);
+    watcher->addPath(store_.supportDir());
+    connect(watcher, &QFileSystemWatcher::directoryChanged, rereadTimer_, qOverload<>(&QTimer::start));
+    connect(watcher, &QFileSystemWatcher::fileChanged, rereadTimer_, qOverload<>(&QTimer::start));
+}
+
+void AppModel::reloadStore()
+{
+    if (store_.isReadOnly()) return;
+    PairStore::Reread reread = store_.reread();
+    switch (reread.change) {
+    case PairStore::DiskChange::none: return;
+    case PairStore::DiskChange::changed:
+        setStoreProblem(QString());
+        adoptPairs(std::move(reread.pairs));
+        return;
+    case PairStore::DiskChange::unreadable:
+        // The file was set aside (or could not be); what this model holds
+        // is all that is left of the pairs, so it is written again.
+        noteStoreProblem();
+        store_.save(pairs_);
+        return;
+    }
+}
+
+void AppModel::adoptPairs(std::vector<SyncPair> pairs)
+{
+    loading_ = true;
+    setPairs(std::move(pairs));
+    loading_ = false;
+    for (const QUuid& id : runtimes_->ids()) {
+        if (indexOf(id) >= 0) continue;
+        cancel(id);
+        runtimes_->remove(id);
+    }
+    if (!selection_ || indexOf(*selection_) < 0)
+        setSelection(pairs_.empty() ? std::nullopt : std::optional<QUuid>(pairs_.front().id));
+    if (automation_->isStarted()) automation_->rewatch();
+}
+
+void AppModel::noteStoreProblem()
+{
+    if (store_.isReadOnly()) return;
+    if (!store_.canSave()) {
+        setStoreProblem(QStringLiteral("\u201Cpairs.json\u201D could not be read, nor set aside; no change to the "
+                                       "pairs is saved until it is mended or removed."));
+    } else if (const auto& path = store_.setAsidePath()) {
+        setStoreProblem(QStringLiteral("\u201Cpairs.json\u201D could not be read; it was kept as \u201C%1\u201D.")
+                            .arg(*path));
+    }
+}
+
+void AppModel::setStoreProblem(const QString& problem)
+{
+    if (problem == storeProblem_) return;
+    storeProblem_ = problem;
+    emit storeProblemChanged();
+}
+
 void AppModel::storePairs()
 {
     if (loading_) return;
@@ -99,6 +239,7 @@ void AppModel::storePairs()
 
 void AppModel::setPairs(std::vector<SyncPair> pairs)
 {
+    if (!loading_ && !canEdit()) return;
     const bool changed = pairs != pairs_;
     pairs_ = std::move(pairs);
     storePairs();
@@ -131,6 +272,8 @@ void AppModel::setSelection(std::optional<QUuid> id)
 
 QUuid AppModel::addPair(const std::optional<QString>& left, const std::optional<QString>& right)
 {
+    if (!canEdit()) return {};
+    reloadStore();
     SyncPair pair = SyncPair::make(left, right);
     const QUuid id = pair.id;
     pairs_.push_back(std::move(pair));
@@ -142,6 +285,8 @@ QUuid AppModel::addPair(const std::optional<QString>& left, const std::optional<
 
 void AppModel::update(const QUuid& id, const std::function<void(SyncPair&)>& edit)
 {
+    if (!canEdit()) return;
+    reloadStore();
     const int index = indexOf(id);
     if (index < 0) return;
     SyncPair& stored = pairs_[static_cast<std::size_t>(index)];
@@ -165,6 +310,8 @@ void AppModel::update(const QUuid& id, const std::function<void(SyncPair&)>& edi
 
 void AppModel::deletePair(const QUuid& id)
 {
+    if (!canEdit()) return;
+    reloadStore();
     cancel(id);
     const auto end = std::remove_if(pairs_.begin(), pairs_.end(), [&](const SyncPair& pair) { return pair.id == id; });
     pairs_.erase(end, pairs_.end());
@@ -190,6 +337,8 @@ void AppModel::changeRuntime(const QUuid& id, bool create, const std::function<v
 
 void AppModel::start()
 {
+    startRequested_ = true;
+    if (storeOwned() || shuttingDown_) return;
     automation_->start();
     for (const SyncPair& pair : std::vector<SyncPair>(pairs_)) {
         if (pair.hasBothFolders()) preview(pair.id);

@@ -19,11 +19,14 @@
 #include "SyncResult.h"
 #include "SyncRun.h"
 
+class QTimer;
+
 namespace kolvar {
 
 class FileSystem;
 class PairAutomation;
 class PairRuntimes;
+class StoreOwnership;
 
 // The application's one state object: the pairs (kept in "pairs.json"), the
 // selected pair, the transient state of every pair, and the background work
@@ -42,17 +45,27 @@ class PairRuntimes;
 // model's thread pool and comes back only as queued calls; progress reports
 // and step results reach the main thread in the order they were posted.
 //
-// Ownership: the app uses the one instance of shared(). Tests and headless
-// tools may make their own with Options; a model that is destroyed cancels
-// its runs and waits for their engine work to stop.
+// Ownership: the app uses shared(), the model of the SharedModel that main()
+// makes. Tests and headless tools may make their own with Options. A model
+// that is destroyed first shuts down (see shutdown()).
 //
-// The store has one writer: a process should hold the support folder's
-// SupportFolderLock before making a model that writes.
+// The store has one writer: a process either holds the support folder's
+// SupportFolderLock before making a model that writes, or lets the model
+// claim it (Options::claimStore). A model that writes follows hand edits of
+// "pairs.json": it reads the file again when it changes on disk and before
+// each of its own changes, and applies its changes to what it read.
 class AppModel : public QObject {
     Q_OBJECT
     // The selected pair's id in upper-case text; "" for none.
     Q_PROPERTY(QString selection READ selectionText WRITE setSelectionText NOTIFY selectionChanged)
     Q_PROPERTY(int pairCount READ pairCount NOTIFY pairsChanged)
+    // True while another process owns the stored pairs: nothing can be
+    // changed or synced here until this model takes them over.
+    Q_PROPERTY(bool storeOwned READ storeOwned NOTIFY storeOwnerChanged)
+    // The sentence to show while another process owns them; "" otherwise.
+    Q_PROPERTY(QString storeOwnerNotice READ storeOwnerNotice NOTIFY storeOwnerChanged)
+    // What went wrong with "pairs.json" last; "" when nothing did.
+    Q_PROPERTY(QString storeProblem READ storeProblem NOTIFY storeProblemChanged)
 
 public:
     static inline const QString manualTrigger = QStringLiteral("Manual");
@@ -74,19 +87,36 @@ public:
         // process that only reads while another owns it. Do not sync with
         // such a model: its runs would change folders and record nothing.
         bool readOnly = false;
+        // Claim the support folder's SupportFolderLock. While another
+        // process holds it, the model shows the stored pairs but changes and
+        // syncs nothing and starts no automation; it tries again every
+        // `claimRetry`, and once it holds the lock it loads the pairs again
+        // and starts what start() asked for.
+        bool claimStore = false;
+        std::chrono::milliseconds claimRetry{1'000};
+        // How long after a change in the support folder "pairs.json" is read
+        // again.
+        std::chrono::milliseconds storeRereadDelay{250};
+        // How long shutting down waits for running engine work.
+        std::chrono::milliseconds shutdownWait{10'000};
         std::chrono::milliseconds scheduleInterval{60'000};
         std::chrono::milliseconds changeDelay{2'000};
         std::chrono::milliseconds quietWindow{4'000};
         double watcherLatency = 1.5;
+        // How often watched folders are looked for, to see one go away and
+        // come back.
+        std::chrono::milliseconds folderCheckInterval{2'000};
     };
 
     explicit AppModel(QObject* parent = nullptr);
     explicit AppModel(Options options, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The process's model, made with default options on first use (after
-    // the QCoreApplication) and never destroyed.
+    // The model of the process's SharedModel. Without one (an older main()),
+    // a model with default options is made on first use and never destroyed.
     static AppModel& shared();
+    // For SharedModel only: the model shared() returns, or none.
+    static void setShared(AppModel* model);
     // The user's support folder, ~/.local/share/Kolvar (follows
     // XDG_DATA_HOME), resolved once per process.
     static QString supportDir();
@@ -104,6 +134,14 @@ public:
     bool isWatching(const QUuid& id) const;
     QString baselinePath(const QUuid& id) const { return store_.baselinePath(id); }
     const PairStore& store() const { return store_; }
+    bool storeOwned() const;
+    QString storeOwnerNotice() const;
+    QString storeProblem() const { return storeProblem_; }
+    // Reads "pairs.json" again if it changed on disk since this model last
+    // read or wrote it, and takes the pairs it reads. A file that no longer
+    // reads is set aside, the model keeps the pairs it had, writes them
+    // again and says so in storeProblem. Only a model that writes does this.
+    void reloadStore();
 
     // --- Editing ---------------------------------------------------------
     // Replaces the whole list (the sidebar's reordering). Always writes the
@@ -135,8 +173,15 @@ public:
 
     // --- Automation --------------------------------------------------------
     // Once per process: watchers for watching pairs, the schedule timer, and
-    // a preview of every pair with both folders.
+    // a preview of every pair with both folders. While another process owns
+    // the store, all of this waits until this model takes it over.
     void start();
+    // Stops automation, cancels every run between items and waits up to
+    // Options::shutdownWait for their engine work, recording a run that
+    // finished applying. Nothing starts afterwards. Work still running when
+    // the wait ends is left to finish on its own and posts nowhere.
+    // The destructor calls it; the app calls it when it is about to quit.
+    void shutdown();
 
     // --- For views (ids as upper-case text) ------------------------------
     QString selectionText() const;
@@ -167,6 +212,8 @@ public:
 signals:
     // The list of pairs or a pair in it changed.
     void pairsChanged();
+    void storeOwnerChanged();
+    void storeProblemChanged();
     void selectionChanged();
     // The pair's runtime entry changed or was removed.
     void runtimeChanged(const QUuid& id);
@@ -181,6 +228,13 @@ private:
     void removeBaseline(const QUuid& id);
     int indexOf(const QUuid& id) const;
     void changeRuntime(const QUuid& id, bool create, const std::function<void(PairRuntime&)>& change);
+    // True when this model may change the stored pairs.
+    bool canEdit() const;
+    void storeTaken();
+    void watchStore();
+    void adoptPairs(std::vector<SyncPair> pairs);
+    void noteStoreProblem();
+    void setStoreProblem(const QString& problem);
 
     // Makes, registers and starts a run; false when the pair cannot run now.
     bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger);
@@ -195,13 +249,19 @@ private:
     PairStore store_;
     std::vector<SyncPair> pairs_;
     std::optional<QUuid> selection_;
+    StoreOwnership* ownership_ = nullptr;
     PairRuntimes* runtimes_;
     PairAutomation* automation_;
+    QTimer* rereadTimer_ = nullptr;
+    QString storeProblem_;
+    bool startRequested_ = false;
+    bool shuttingDown_ = false;
     // The running preview or sync of each pair; children of the model.
     QHash<QUuid, SyncRun*> runs_;
     bool loading_ = false;
-    // Engine work of this model only, so that destruction can wait for it.
-    QThreadPool pool_;
+    // Engine work of this model only, so that shutting down can wait for
+    // it. Left alive, with its runs, when that wait runs out.
+    QThreadPool* pool_;
 };
 
 }  // namespace kolvar

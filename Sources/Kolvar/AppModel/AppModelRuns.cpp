@@ -23,6 +23,9 @@ void AppModel::syncAll()
 
 bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger)
 {
+    // Nothing starts while shutting down, and nothing that writes while
+    // another process owns the pairs.
+    if (shuttingDown_ || (kind == SyncRun::Kind::sync && storeOwned())) return false;
     auto current = pair(id);
     auto pairEngine = current ? engine(*current) : std::nullopt;
     if (!pairEngine || state(id).isBusy()) return false;
@@ -32,7 +35,7 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
         entry.error.reset();
         if (kind == SyncRun::Kind::sync) entry.heldBack.reset();
     });
-    auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), pool_, this);
+    auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_, this);
     runs_.insert(id, run);
     connect(run, &SyncRun::applying, this, [this, run] { runApplying(*run); });
     connect(run, &SyncRun::progressed, this, [this, run](const SyncProgress& progress) { runProgressed(*run, progress); });

@@ -109,6 +109,8 @@ void AppModel::setSchedule(const QString& id, int value)
 
 void AppModel::movePair(int from, int to)
 {
+    if (!canEdit()) return;
+    reloadStore();
     const int count = pairCount();
     if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
     std::vector<SyncPair> moved = pairs_;

@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "AppModel.h"
@@ -34,11 +35,27 @@ std::vector<std::string> watchedFolders(const SyncPair& pair)
     return folders;
 }
 
+std::vector<std::optional<FolderIdentity>> identities(const std::vector<std::string>& folders)
+{
+    std::vector<std::optional<FolderIdentity>> found;
+    for (const std::string& folder : folders) found.push_back(folderIdentity(folder));
+    return found;
+}
+
+void deleteAll(QHash<QUuid, QTimer*>& timers)
+{
+    for (QTimer* timer : std::as_const(timers)) delete timer;
+    timers.clear();
+}
+
 }  // namespace
 
 PairAutomation::PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing)
     : QObject(&model), model_(model), runtimes_(runtimes), timing_(timing)
 {
+    connect(&model_, &AppModel::previewFinished, this, &PairAutomation::previewed);
+    folderCheck_.setInterval(timing_.folderCheckInterval);
+    connect(&folderCheck_, &QTimer::timeout, this, &PairAutomation::lookForFolders);
 }
 
 PairAutomation::~PairAutomation() = default;
@@ -51,15 +68,18 @@ void PairAutomation::start()
     ticker_->setInterval(timing_.scheduleInterval);
     connect(ticker_, &QTimer::timeout, this, &PairAutomation::runSchedules);
     ticker_->start();
+    folderCheck_.start();
 }
 
 void PairAutomation::stop()
 {
     watchers_.clear();
-    for (QTimer* pending : std::as_const(debounce_)) delete pending;
-    debounce_.clear();
+    deleteAll(debounce_);
+    deleteAll(checks_);
+    checking_.clear();
     delete ticker_;
     ticker_ = nullptr;
+    folderCheck_.stop();
 }
 
 void PairAutomation::rewatch()
@@ -67,21 +87,30 @@ void PairAutomation::rewatch()
     installWatcherPoster();
     watchers_.clear();
     for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
-        const bool wanted = pair.watch && pair.hasBothFolders();
-        if (!wanted) {
+        if (pair.watch && pair.hasBothFolders()) {
+            watch(pair);
+        } else {
             setWatchIncomplete(pair.id, false);
-            continue;
+            setFolderAway(pair.id, false);
         }
-        QPointer<PairAutomation> self(this);
-        const QUuid id = pair.id;
-        auto watcher = FolderWatcher::create(watchedFolders(pair), timing_.watcherLatency, [self, id] {
-            if (self) self->filesChanged(id);
-        });
-        // A watcher that could not be made, or that misses some folders,
-        // leaves changes unnoticed: the pair's state says so.
-        setWatchIncomplete(id, !watcher || !watcher->isComplete());
-        if (watcher) watchers_[id] = std::move(watcher);
     }
+}
+
+void PairAutomation::watch(const SyncPair& pair)
+{
+    QPointer<PairAutomation> self(this);
+    const QUuid id = pair.id;
+    Watch made;
+    made.folders = watchedFolders(pair);
+    made.identities = identities(made.folders);
+    made.watcher = FolderWatcher::create(made.folders, timing_.watcherLatency, [self, id] {
+        if (self) self->filesChanged(id);
+    });
+    // A watcher that could not be made, or that misses some folders, leaves
+    // changes unnoticed: the pair's state says so.
+    setWatchIncomplete(id, !made.watcher || !made.watcher->isComplete());
+    setFolderAway(id, folderPresence(made.identities, made.identities) == FolderPresence::away);
+    if (made.watcher) watchers_[id] = std::move(made);
 }
 
 void PairAutomation::setWatchIncomplete(const QUuid& id, bool incomplete)
@@ -90,14 +119,22 @@ void PairAutomation::setWatchIncomplete(const QUuid& id, bool incomplete)
     runtimes_.change(id, true, [&](PairRuntime& entry) { entry.watchIncomplete = incomplete; });
 }
 
+void PairAutomation::setFolderAway(const QUuid& id, bool away)
+{
+    if (runtimes_.state(id).folderAway == away) return;
+    runtimes_.change(id, true, [&](PairRuntime& entry) { entry.folderAway = away; });
+}
+
 void PairAutomation::filesChanged(const QUuid& id)
 {
-    if (auto watcher = watchers_.find(id); watcher != watchers_.end())
-        setWatchIncomplete(id, !watcher->second->isComplete());
+    if (auto watched = watchers_.find(id); watched != watchers_.end())
+        setWatchIncomplete(id, !watched->second.watcher->isComplete());
 
     const PairRuntime current = runtimes_.state(id);
-    if (now() <= current.quietUntil || current.isBusy()) return;
-
+    if (now() <= current.quietUntil || current.isBusy()) {
+        checkAfterQuiet(id);
+        return;
+    }
     if (QTimer* pending = debounce_.take(id)) {
         pending->stop();
         pending->deleteLater();
@@ -108,6 +145,63 @@ void PairAutomation::filesChanged(const QUuid& id)
     connect(delayed, &QTimer::timeout, this, [this, id] { model_.sync(id, AppModel::changesTrigger); });
     debounce_.insert(id, delayed);
     delayed->start();
+}
+
+std::chrono::milliseconds PairAutomation::untilQuiet(const QUuid& id) const
+{
+    const PairRuntime current = runtimes_.state(id);
+    // A running pair's window starts when its run ends: look again then.
+    if (current.isBusy()) return timing_.changeDelay;
+    const double left = std::max(0.0, current.quietUntil - now());
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(left * 1000.0)) + 1);
+}
+
+void PairAutomation::checkAfterQuiet(const QUuid& id)
+{
+    QTimer*& timer = checks_[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, id] { checkIfQuiet(id); });
+    }
+    if (!timer->isActive()) timer->start(untilQuiet(id));
+}
+
+void PairAutomation::checkIfQuiet(const QUuid& id)
+{
+    const PairRuntime current = runtimes_.state(id);
+    if (current.isBusy() || now() <= current.quietUntil) {
+        checks_.value(id)->start(untilQuiet(id));
+        return;
+    }
+    checks_.take(id)->deleteLater();
+    checking_.insert(id);
+    if (!model_.preview(id)) checking_.remove(id);
+}
+
+void PairAutomation::previewed(const QUuid& id)
+{
+    if (!checking_.remove(id)) return;
+    const PairRuntime current = runtimes_.state(id);
+    if (current.plan && !current.plan->isEmpty()) model_.sync(id, AppModel::changesTrigger);
+}
+
+void PairAutomation::lookForFolders()
+{
+    std::vector<QUuid> returned;
+    for (auto& [id, watched] : watchers_) {
+        const FolderPresence presence = folderPresence(watched.identities, identities(watched.folders));
+        setFolderAway(id, presence == FolderPresence::away);
+        if (presence == FolderPresence::returned) returned.push_back(id);
+    }
+    // A folder that is back (or was made again) is another folder to the
+    // system: the old watch sees nothing there. Watch it again, and check
+    // the pair for what changed while it was away.
+    for (const QUuid& id : returned) {
+        watchers_.erase(id);
+        if (auto pair = model_.pair(id)) watch(*pair);
+        checkAfterQuiet(id);
+    }
 }
 
 void PairAutomation::runSchedules()

@@ -2,22 +2,33 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
-class QTimer;
+#include "FolderPresence.h"
 
 namespace kolvar {
 
 class AppModel;
 class FolderWatcher;
 class PairRuntimes;
+struct SyncPair;
 
 // What makes pairs run without the user: one folder watcher per watching
-// pair, the delayed sync after changes on disk, and the schedule timer. It
-// starts runs only through the model's public operations.
+// pair, the delayed sync after changes on disk, the check after a run's
+// quiet window, the return of a watched folder that went away, and the
+// schedule timer. It starts runs only through the model's public operations.
+//
+// A change reported while a pair runs, or in the quiet window after its
+// sync, may be the sync's own or the user's: it is never dropped, but leads
+// to one check once the window is over, a preview that syncs ("Changes")
+// only when it finds something to do.
 //
 // Threads: main thread only. Owned by the model, which it must not outlive.
 class PairAutomation : public QObject {
@@ -27,15 +38,18 @@ public:
     struct Timing {
         std::chrono::milliseconds scheduleInterval;
         std::chrono::milliseconds changeDelay;
+        std::chrono::milliseconds quietWindow;
         double watcherLatency;
+        // How often watched folders are looked for while automation runs.
+        std::chrono::milliseconds folderCheckInterval;
     };
 
     PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing);
     ~PairAutomation() override;
 
-    // Watchers for watching pairs and the schedule timer; again after stop().
+    // Watchers for watching pairs and the schedule timer.
     void start();
-    // No watcher, pending delayed sync or schedule tick is left.
+    // No watcher, pending delayed sync, check or schedule tick is left.
     void stop();
     bool isStarted() const { return ticker_ != nullptr; }
 
@@ -44,16 +58,35 @@ public:
     bool isWatching(const QUuid& id) const { return watchers_.count(id) > 0; }
 
 private:
+    struct Watch {
+        std::unique_ptr<FolderWatcher> watcher;
+        std::vector<std::string> folders;
+        // The folders as they were when the watch was made.
+        std::vector<std::optional<FolderIdentity>> identities;
+    };
+
+    void watch(const SyncPair& pair);
     void filesChanged(const QUuid& id);
+    void checkAfterQuiet(const QUuid& id);
+    void checkIfQuiet(const QUuid& id);
+    std::chrono::milliseconds untilQuiet(const QUuid& id) const;
+    void previewed(const QUuid& id);
+    void lookForFolders();
     void runSchedules();
     void setWatchIncomplete(const QUuid& id, bool incomplete);
+    void setFolderAway(const QUuid& id, bool away);
 
     AppModel& model_;
     PairRuntimes& runtimes_;
     Timing timing_;
-    std::map<QUuid, std::unique_ptr<FolderWatcher>> watchers_;
+    std::map<QUuid, Watch> watchers_;
     QHash<QUuid, QTimer*> debounce_;
+    // A pending check after a quiet window, per pair.
+    QHash<QUuid, QTimer*> checks_;
+    // Pairs whose running preview is such a check.
+    QSet<QUuid> checking_;
     QTimer* ticker_ = nullptr;
+    QTimer folderCheck_;
 };
 
 }  // namespace kolvar

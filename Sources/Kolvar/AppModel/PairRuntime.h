@@ -32,6 +32,9 @@ struct PairRuntime {
     // system's watch limit, or an unreadable folder): some changes on disk
     // go unnoticed until the next scheduled or manual sync.
     bool watchIncomplete = false;
+    // A watched folder of the pair is missing: nothing is watched there
+    // until it is back, when the pair is watched again and checked once.
+    bool folderAway = false;
 
     bool isBusy() const { return phase != Phase::idle; }
 

@@ -22,6 +22,7 @@ public:
 
     PairRuntime state(const QUuid& id) const { return entries_.value(id); }
     bool isBusy(const QUuid& id) const { return state(id).isBusy(); }
+    QList<QUuid> ids() const { return entries_.keys(); }
 
     // Applies `change` to the pair's entry, making a fresh one first when
     // `create` is set; without an entry and without `create`, nothing.

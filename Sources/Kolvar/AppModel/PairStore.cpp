@@ -229,10 +229,29 @@ std::vector<SyncPair> PairStore::load()
     if (!fileSystem_->exists(Place::ofPath(path))) return {};
     std::string text;
     if (fileSystem_->readFile(path, text)) {
-        if (auto pairs = decode(text)) return std::move(*pairs);
+        if (auto pairs = decode(text)) {
+            knownText_ = std::move(text);
+            return std::move(*pairs);
+        }
     }
     if (!readOnly_) setAside();
     return {};
+}
+
+PairStore::Reread PairStore::reread()
+{
+    const std::string path = filePath().toStdString();
+    if (!fileSystem_->exists(Place::ofPath(path))) return {};
+    std::string text;
+    // A read that fails tells nothing about the file; only one that decodes
+    // to something else, or does not decode, is a change.
+    if (!fileSystem_->readFile(path, text) || text == knownText_) return {};
+    if (auto pairs = decode(text)) {
+        knownText_ = std::move(text);
+        return {DiskChange::changed, std::move(*pairs)};
+    }
+    if (!readOnly_) setAside();
+    return {DiskChange::unreadable, {}};
 }
 
 void PairStore::setAside()
@@ -257,7 +276,10 @@ bool PairStore::save(const std::vector<SyncPair>& pairs)
 {
     if (!canSave()) return false;
     createSupportDir();
-    return fileSystem_->writeFileAtomically(filePath().toStdString(), encode(pairs)).ok();
+    std::string text = encode(pairs);
+    if (!fileSystem_->writeFileAtomically(filePath().toStdString(), text).ok()) return false;
+    knownText_ = std::move(text);
+    return true;
 }
 
 std::string PairStore::encode(const std::vector<SyncPair>& pairs)

@@ -52,9 +52,23 @@ public:
     // Failures are returned, never thrown.
     bool save(const std::vector<SyncPair>& pairs);
 
+    // How the file on disk compares with what this store last read or wrote.
+    enum class DiskChange { none, changed, unreadable };
+    struct Reread {
+        DiskChange change = DiskChange::none;
+        // The pairs now in the file, for `changed`.
+        std::vector<SyncPair> pairs;
+    };
+    // Reads the file again, strictly, when someone else changed it (a hand
+    // edit). A file that no longer decodes is set aside as load() does; a
+    // missing file, or one that cannot be read now, counts as no change, so
+    // the next save writes it again.
+    Reread reread();
+
     // A read-only store (for a process that does not own the folder) never
     // writes, renames or creates anything there.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
 
     // Where the last load put a file it could not use, if it did.
     const std::optional<QString>& setAsidePath() const { return setAsidePath_; }
@@ -73,6 +87,8 @@ private:
     QString supportDir_;
     FileSystem* fileSystem_;
     std::optional<QString> setAsidePath_;
+    // The file's text as this store last read or wrote it.
+    std::optional<std::string> knownText_;
     bool canSave_ = true;
     bool readOnly_ = false;
 };

@@ -264,6 +264,52 @@ private slots:
         if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
         QCOMPARE(PairStatus::text(pair, state, [](Timestamp) { return QStringLiteral("AGO"); }), status);
     }
+
+    // Regression: a pair renamed by hand in "pairs.json" got its old name back
+    // from the next write. The model reads the file before it writes, and
+    // follows it when it changes.
+    void handEditsOfTheFileAreKept()
+    {
+        SupportFolder support;
+        TempFolder left, right;
+        AppModel model(quickOptions(support.path()));
+        const QUuid id = model.addPair(QString::fromStdString(left.path()), QString::fromStdString(right.path()));
+        model.setUseTrash(idText(id), false);
+        const auto editByHand = [&](const QString& name) {
+            auto pairs = *PairStore::decode(readAll(support.pairsFile()).toStdString());
+            pairs[0].name = name;
+            writeAll(support.pairsFile(), QByteArray::fromStdString(PairStore::encode(pairs)));
+        };
+
+        // Written just before a run records: the record goes onto the edit.
+        editByHand(QStringLiteral("First edit"));
+        QVERIFY(model.syncAndWait(id));
+        auto stored = *PairStore::decode(readAll(support.pairsFile()).toStdString());
+        QCOMPARE(stored[0].name, QStringLiteral("First edit"));
+        QCOMPARE(stored[0].history.size(), std::size_t{1});
+
+        // Left alone, the model follows the file by itself.
+        QSignalSpy changed(&model, &AppModel::pairsChanged);
+        editByHand(QStringLiteral("Second edit"));
+        QTRY_COMPARE(model.pair(id)->name, QStringLiteral("Second edit"));
+        QCOMPARE(model.storeProblem(), QString());
+    }
+
+    void aFileThatNoLongerReadsIsSetAsideAndThePairsKept()
+    {
+        SupportFolder support;
+        AppModel model(quickOptions(support.path()));
+        const QUuid id = model.addPair();
+        QSignalSpy problem(&model, &AppModel::storeProblemChanged);
+        writeAll(support.pairsFile(), "[{\"id\":");
+        QTRY_COMPARE(problem.count(), 1);
+        QVERIFY2(model.storeProblem().contains(QStringLiteral("could not be read; it was kept as")),
+                 qPrintable(model.storeProblem()));
+        QCOMPARE(model.pairCount(), 1);
+        const auto stored = PairStore::decode(readAll(support.pairsFile()).toStdString());
+        QVERIFY(stored && stored->size() == 1 && stored->front().id == id);  // written again
+        QCOMPARE(readAll(*model.store().setAsidePath()), QByteArray("[{\"id\":"));
+    }
 };
 
 KOLVAR_TEST_MAIN(AppModelTests)

@@ -3,12 +3,17 @@
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <filesystem>
 
 #include "GateFileSystem.h"
+#include "FolderPresence.h"
 #include "ModelTestSupport.h"
 
 using namespace kolvar;
 using namespace kolvar::test;
+
+Q_DECLARE_METATYPE(std::vector<std::optional<kolvar::FolderIdentity>>)
+Q_DECLARE_METATYPE(kolvar::FolderPresence)
 
 namespace {
 
@@ -104,7 +109,9 @@ private slots:
         QVERIFY(f.left.exists("from-right.txt"));
     }
 
-    void changesWhileBusyOrJustAfterASyncStartNothing()
+    // Regression: an edit saved during a run or in the quiet window after it
+    // was dropped until some later change.
+    void changesWhileBusyOrJustAfterASyncLeadToOneCheckAfterTheQuietWindow()
     {
         GateFileSystem gate;
         Fixture f(SyncMode::mirror, true, &gate);
@@ -117,13 +124,79 @@ private slots:
         QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
         QVERIFY(gate.waitUntilReached());
         f.left.write("during.txt", "2");
-        QTest::qWait(200);  // delivered while the pair syncs: dropped
+        QTest::qWait(200);  // delivered while the pair syncs
         gate.open();
         QTRY_COMPARE(finished.count(), 1);
         f.left.write("after.txt", "3");  // within the quiet window
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5'000);
         QTest::qWait(settle);
-        QCOMPARE(triggers(finished), QStringList{AppModel::manualTrigger});
-        QVERIFY(!f.right.exists("after.txt"));
+        QCOMPARE(triggers(finished), (QStringList{AppModel::manualTrigger, AppModel::changesTrigger}));
+        QVERIFY(f.right.exists("during.txt") && f.right.exists("after.txt"));
+    }
+
+    // The changes a two-way sync makes in both folders come back as events:
+    // the check after the window finds nothing and starts no second sync.
+    void aSyncsOwnChangesStartNothing()
+    {
+        Fixture f(SyncMode::twoWay);
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        f.left.write("from-left.txt", "l");
+        f.right.write("from-right.txt", "r");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
+        QTRY_COMPARE(finished.count(), 1);
+        QTest::qWait(3 * settle);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(f.model->state(f.id).plan && f.model->state(f.id).plan->isEmpty());
+    }
+
+    void folderPresence_data()
+    {
+        QTest::addColumn<std::vector<std::optional<FolderIdentity>>>("watched");
+        QTest::addColumn<std::vector<std::optional<FolderIdentity>>>("current");
+        QTest::addColumn<FolderPresence>("presence");
+        const FolderIdentity one{1, 10}, two{1, 20}, again{1, 11};
+        using List = std::vector<std::optional<FolderIdentity>>;
+        QTest::newRow("as watched") << List{one, two} << List{one, two} << FolderPresence::watched;
+        QTest::newRow("one gone") << List{one, two} << List{one, std::nullopt} << FolderPresence::away;
+        QTest::newRow("missing from the start") << List{std::nullopt} << List{std::nullopt} << FolderPresence::away;
+        QTest::newRow("back after missing at start") << List{std::nullopt} << List{one} << FolderPresence::returned;
+        QTest::newRow("made again") << List{one, two} << List{again, two} << FolderPresence::returned;
+    }
+
+    void folderPresence()
+    {
+        QFETCH(std::vector<std::optional<FolderIdentity>>, watched);
+        QFETCH(std::vector<std::optional<FolderIdentity>>, current);
+        QFETCH(FolderPresence, presence);
+        QCOMPARE(kolvar::folderPresence(watched, current), presence);
+    }
+
+    // Regression: a watched folder missing when watching started, or removed
+    // and made again, was never watched again until a restart.
+    void watchingFollowsAFolderThatGoesAwayAndComesBack()
+    {
+        TempFolder parent;
+        const std::string source = parent.path() + "/source";
+        Fixture f;
+        f.model->update(f.id, [&](SyncPair& pair) { pair.leftPath = QString::fromStdString(source); });
+        f.model->start();
+        QTRY_VERIFY(f.model->state(f.id).folderAway);  // missing from the start
+
+        std::filesystem::create_directory(source);
+        parent.write("source/back.txt", "b");
+        QTRY_VERIFY_WITH_TIMEOUT(f.right.exists("back.txt"), 5'000);  // the check once it is back
+        QVERIFY(!f.model->state(f.id).folderAway);
+
+        std::filesystem::remove_all(source);
+        QTRY_VERIFY(f.model->state(f.id).folderAway);
+        std::filesystem::create_directory(source);
+        parent.write("source/back.txt", "b");
+        QTRY_VERIFY(!f.model->state(f.id).folderAway);
+        QTest::qWait(settle);
+        parent.write("source/later.txt", "l");  // seen by the new watch
+        QTRY_VERIFY_WITH_TIMEOUT(f.right.exists("later.txt"), 5'000);
     }
 
     void watcherFollowsTheFoldersAndTheSwitch()

@@ -26,6 +26,9 @@ AppModel::Options quickOptions(const QString& supportDir)
     options.changeDelay = std::chrono::milliseconds(150);
     options.quietWindow = std::chrono::milliseconds(300);
     options.watcherLatency = 0.05;
+    options.claimRetry = std::chrono::milliseconds(100);
+    options.storeRereadDelay = std::chrono::milliseconds(50);
+    options.folderCheckInterval = std::chrono::milliseconds(100);
     return options;
 }
 

@@ -1,8 +1,10 @@
 // Syncs of real folders through the model: endings, records, hold-back,
 // cancellation and deletion during a run.
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <thread>
 
 #include "GateFileSystem.h"
 #include "ModelTestSupport.h"
@@ -324,6 +326,56 @@ private slots:
         QCOMPARE(f.model->state(unfinished), PairRuntime{});
         auto result = waitForEnd(finished);
         QVERIFY(result && result->pairId == f.id && result->trigger == manual);
+    }
+
+    // Regression: quitting never joined the model's engine threads, which
+    // could post into a model being destroyed. Shutting down stops the run
+    // between items, waits for it and leaves nothing running.
+    void shutdownStopsARunBetweenItemsAndWaitsForIt()
+    {
+        GateFileSystem gate;
+        Fixture f(&gate);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) f.left.write(name, name);
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(gate.waitUntilReached());
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate.open();
+        });
+        f.model->shutdown();
+        opener.join();
+
+        QCOMPARE(finished.count(), 1);  // delivered before shutdown() returned
+        QCOMPARE(finished.at(0).at(0).value<SyncResult>().error, QStringLiteral("Sync stopped."));
+        QVERIFY(f.right.listing().size() <= 1);  // the copy under way, no further item
+        QVERIFY(!f.state().isBusy());
+        QVERIFY(!f.model->sync(f.id, manual));  // nothing starts afterwards
+    }
+
+    // Engine work that does not stop in time delays quitting by the bounded
+    // wait only; it ends later without touching the destroyed model.
+    void shutdownWaitIsBounded()
+    {
+        GateFileSystem gate;
+        auto opener = qScopeGuard([&] { gate.open(); });
+        SupportFolder support;
+        TempFolder left, right;
+        left.write("stuck.txt", "s");
+        AppModel::Options options = quickOptions(support.path());
+        options.fileSystem = &gate;
+        options.shutdownWait = std::chrono::milliseconds(300);
+        auto model = std::make_unique<AppModel>(options);
+        const QUuid id = model->addPair(path(left), path(right));
+        QVERIFY(model->sync(id, manual));
+        QVERIFY(gate.waitUntilReached());
+
+        QElapsedTimer clock;
+        clock.start();
+        model.reset();
+        QVERIFY(clock.elapsed() < 5'000);
+        gate.open();
+        QTest::qWait(300);  // the released engine's step results go nowhere
     }
 };
 

@@ -1,8 +1,10 @@
 // Damaged, truncated and newer "pairs.json" files.
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "PairStore.h"
+#include "Support/FaultyFileSystem.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -46,4 +48,31 @@ TEST(StoreSafety, NewerFileWithExtraKeysLoads)
     ASSERT_TRUE(pairs);
     ASSERT_EQ(pairs->size(), 1u);
     EXPECT_EQ((*pairs)[0].history.size(), 1u);
+}
+
+// A running owner reads the file again when it changes: a hand edit that
+// leaves it damaged is set aside byte for byte, and one that cannot be read
+// at the moment (an I/O error) is no change, so nothing is set aside.
+TEST(StoreSafety, RereadSetsAsideADamagedEditAndIgnoresAFailedRead)
+{
+    for (const std::string& text : {std::string("[{\"id\":"), std::string("{}"), valid.substr(0, valid.size() - 1)}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        test::TempFolder support;
+        test::FaultyFileSystem disk;
+        PairStore store(QString::fromStdString(support.path()), disk);
+        store.load();
+        const std::vector<SyncPair> pairs{SyncPair::make(QStringLiteral("/x"), QStringLiteral("/y"))};
+        ASSERT_TRUE(store.save(pairs));
+        EXPECT_EQ(store.reread().change, PairStore::DiskChange::none);  // its own write
+
+        support.write("pairs.json", text);
+        disk.fail(test::FaultyFileSystem::Operation::readFile, EIO, "pairs.json", 1);
+        EXPECT_EQ(store.reread().change, PairStore::DiskChange::none);
+        EXPECT_EQ(support.read("pairs.json"), text);
+
+        EXPECT_EQ(store.reread().change, PairStore::DiskChange::unreadable);
+        ASSERT_TRUE(store.setAsidePath());
+        EXPECT_EQ(support.read(store.setAsidePath()->mid(support.path().size() + 1).toStdString()), text);
+        EXPECT_TRUE(store.save(pairs));
+    }
 }
