@@ -7,12 +7,15 @@
 
 namespace kolvar {
 
-// Which folder a path names: its device and inode. A folder removed and made
-// again under the same path is another folder, which a watch on the old one
-// never sees.
+// Which folder a path names: its device, inode and birth time (where the
+// file system keeps one; an inode number can be given again at once). A
+// folder removed and made again under the same path is another folder,
+// which a watch on the old one never sees.
 struct FolderIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Nanoseconds since 1970; 0 where unknown.
+    std::int64_t birth = 0;
 
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
 };

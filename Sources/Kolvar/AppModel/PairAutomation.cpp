@@ -190,9 +190,15 @@ void PairAutomation::lookForFolders()
 {
     std::vector<QUuid> returned;
     for (auto& [id, watched] : watchers_) {
-        const FolderPresence presence = folderPresence(watched.identities, identities(watched.folders));
+        const std::vector<std::optional<FolderIdentity>> current = identities(watched.folders);
+        const FolderPresence presence = folderPresence(watched.identities, current);
         setFolderAway(id, presence == FolderPresence::away);
         if (presence == FolderPresence::returned) returned.push_back(id);
+        // A folder seen missing is never the watched one again, even should
+        // its successor get the same inode number.
+        for (std::size_t index = 0; index < current.size(); ++index) {
+            if (!current[index]) watched.identities[index].reset();
+        }
     }
     // A folder that is back (or was made again) is another folder to the
     // system: the old watch sees nothing there. Watch it again, and check
