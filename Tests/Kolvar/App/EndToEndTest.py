@@ -2,10 +2,11 @@
 """A new user's first pair, end to end, with real input under Xvfb.
 
 Starts the real app (kolvar-e2e: kolvar with a probe that describes the
-window in a file), adds a pair with Ctrl+N, clicks each folder tile and
-types the folder's path into the desktop's folder chooser, waits for the
-preview, syncs with Ctrl+S, and checks the files on disk. Keys and clicks
-go through the X server with xdotool, as a user's would.
+window in a file and delivers the clicks asked of it), adds a pair with
+Ctrl+N, clicks each folder tile and types the folder's path into the
+desktop's folder chooser, waits for the preview, syncs with Ctrl+S, and
+checks the files on disk. The keys go through the X server with xdotool,
+as a user's would.
 
 usage: EndToEndTest.py PATH_TO_KOLVAR_E2E
 Exits 77 (skipped) when xvfb-run or xdotool is missing.
@@ -81,8 +82,8 @@ class App:
 
     def choose(self, source, folder):
         tile = next(t for t in self.state()["tiles"] if t["source"] == source)
-        xdotool("mousemove", "--sync", str(tile["x"]), str(tile["y"]))
-        xdotool("click", "1")
+        with open(self.probe + ".click", "w") as request:
+            request.write("%d %d" % (tile["x"], tile["y"]))
         dialog = window_named("Choose a Folder")
         xdotool("windowfocus", "--sync", dialog)
         time.sleep(0.3)

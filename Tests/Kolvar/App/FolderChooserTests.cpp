@@ -60,6 +60,11 @@ void type(QFileDialog& dialog, const QString& text)
 {
     auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_TRUE(field);
+    // As a user's typing would, the field has the focus: the dialog then
+    // lets go of what the list had highlighted.
+    dialog.activateWindow();
+    QTest::qWaitForWindowActive(&dialog);
+    field->setFocus();
     field->clear();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
@@ -134,7 +139,7 @@ TEST(FolderChooserTest, TheDialogAnswersTheTypedFolder)
     });
     EXPECT_TRUE(outcome.done);
     EXPECT_TRUE(outcome.closedFirst);
-    EXPECT_EQ(outcome.folder, typed);
+    EXPECT_EQ(outcome.folder.value_or("(none)").toStdString(), typed.toStdString());
 }
 
 TEST(FolderChooserTest, CancellingAnswersNothing)

@@ -1,9 +1,12 @@
 #include "KolvarApp/TestProbe.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,13 +36,14 @@ void TestProbe::write()
         collectTiles(window->contentItem(), tiles);
         QJsonArray placed;
         for (QQuickItem* tile : tiles) {
-            const QPointF centre = tile->mapToGlobal(QPointF(tile->width() / 2, tile->height() / 2));
+            const QPointF centre = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2));
             placed.append(QJsonObject{{QStringLiteral("source"), tile->property("isSource").toBool()},
                                       {QStringLiteral("path"), tile->property("path").toString()},
                                       {QStringLiteral("x"), qRound(centre.x())},
                                       {QStringLiteral("y"), qRound(centre.y())}});
         }
         state[QStringLiteral("tiles")] = placed;
+        clickAsked(window);
     }
     const QHash<int, QByteArray> roles = rows_.roleNames();
     QJsonArray rows;
@@ -53,6 +57,21 @@ void TestProbe::write()
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(QJsonDocument(state).toJson());
     file.commit();
+}
+
+void TestProbe::clickAsked(QQuickWindow* window)
+{
+    QFile request(path_ + QStringLiteral(".click"));
+    if (!request.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> words = request.readAll().simplified().split(' ');
+    request.remove();
+    if (words.size() != 2) return;
+    const QPointF point(words[0].toDouble(), words[1].toDouble());
+    const QPointF global = window->mapToGlobal(point);
+    QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
 }
 
 void TestProbe::collectTiles(QQuickItem* item, QList<QQuickItem*>& tiles) const

@@ -7,6 +7,7 @@
 class QAbstractItemModel;
 class QQmlApplicationEngine;
 class QQuickItem;
+class QQuickWindow;
 
 namespace kolvar::app {
 
@@ -14,7 +15,10 @@ namespace kolvar::app {
 // real input under Xvfb: five times a second it writes what a user would
 // read off the screen to a JSON file (the main window's title, the
 // sidebar's names and statuses, where the folder tiles are and what they
-// show), so that the test knows where to click and when to go on.
+// show), so that the test knows where to click and when to go on. A click
+// asked for in FILE.click ("x y" in the window) is delivered through the
+// window as a mouse press and release: xdotool's pointer does not reach Qt
+// under Xvfb here, while its keys do.
 class TestProbe : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +26,7 @@ public:
 
 private:
     void write();
+    void clickAsked(QQuickWindow* window);
     void collectTiles(QQuickItem* item, QList<QQuickItem*>& tiles) const;
 
     QString path_;
