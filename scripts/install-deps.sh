@@ -18,8 +18,10 @@ packages=(
   qml6-module-qtqml
   libqt6svg6 qt6-qpa-plugins
   fonts-material-design-icons-iconfont fonts-inter
-  # rendering under test
-  xvfb xauth libgl1-mesa-dri
+  # rendering under test; driving the app with real input; a session bus for
+  # the notification tests; the desktop's checkers of the desktop entry and
+  # the AppStream metainfo
+  xvfb xauth libgl1-mesa-dri xdotool dbus-daemon desktop-file-utils appstream
   # peers for benchmarks, and a plain user for permission tests
   rsync unison hyperfine python3 util-linux bc
 )

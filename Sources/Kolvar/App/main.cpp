@@ -1,11 +1,12 @@
 // Kolvar: keeps pairs of folders in sync. Starts the one process of the
 // user's session (a second launch raises the first one's window), shows the
-// main window and the tray icon, and starts the model once it is up.
+// main window (not when started with --background, as at login) and the
+// tray icon, and starts the model once it is up.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QTimer>
 #include <memory>
 #include <QtQml/qqmlextensionplugin.h>
@@ -13,13 +14,19 @@
 #include "AppModel.h"
 #include "ContentView/PairRowModel.h"
 #include "KolvarApp/AppShell.h"
+#include "KolvarApp/ControlsStyle.h"
 #include "KolvarApp/Fonts.h"
 #include "KolvarApp/SingleInstance.h"
+#include "KolvarApp/SyncNotifier.h"
 #include "LogoMark/AppIconView.h"
 #include "PairView/PairScreen.h"
 #include "SupportFolderLock.h"
 #include "Theme/DesktopAppearance.h"
 #include "Theme/Theme.h"
+
+#ifdef KOLVAR_TEST_PROBE
+#include "KolvarApp/TestProbe.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(KolvarPlugin)
 
@@ -47,6 +54,20 @@ int main(int argc, char** argv)
     // Closing the main window decides for itself whether the app ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("Keeps pairs of folders in sync."));
+    options.addHelpOption();
+    const QCommandLineOption background(QStringLiteral("background"),
+                                        QStringLiteral("Start without a window: the tray icon and the pairs' "
+                                                       "automation only, as at login."));
+    options.addOption(background);
+#ifdef KOLVAR_TEST_PROBE
+    const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("Describe the window in FILE."),
+                                   QStringLiteral("FILE"));
+    options.addOption(probe);
+#endif
+    options.process(application);
+
     SingleInstance instance;
     if (!instance.claim()) return 0;
 
@@ -65,15 +86,19 @@ int main(int argc, char** argv)
 
     QApplication::setWindowIcon(applicationIcon());
     Fonts::load();
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ControlsStyle::use();
 
     DesktopAppearance appearance;
     Theme::shared().setAppearance(appearance.current());
     QObject::connect(&appearance, &DesktopAppearance::changed, &Theme::shared(), &Theme::setAppearance);
 
     AppShell shell(true);
+    shell.setStartsInBackground(options.isSet(background));
+    shell.followStoreOwner(model);
     AppShell::setShared(&shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &AppShell::openMainWindow);
+    SyncNotifier notifier(*model);
+    QObject::connect(&notifier, &SyncNotifier::pairOpened, &shell, &AppShell::openMainWindow);
     PairRowModel rows(*model);
     PairRowModel::setShared(&rows);
     PairScreen::setModel(model);
@@ -82,6 +107,9 @@ int main(int argc, char** argv)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Kolvar/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
+#ifdef KOLVAR_TEST_PROBE
+    TestProbe testProbe(options.value(probe), engine, rows);
+#endif
 
     // Launching has finished once the event loop runs: start the watchers,
     // the schedule timer and the first previews, once.

@@ -2,10 +2,10 @@
 // XDG data, config and runtime folders in a temporary folder, so that no
 // test reads or writes the user's pairs or settings.
 #include <QApplication>
-#include <QQuickStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "KolvarApp/ControlsStyle.h"
 #include "KolvarApp/Fonts.h"
 
 int main(int argc, char** argv)
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     kolvar::app::Fonts::load();
-    QQuickStyle::setStyle("Basic");
+    kolvar::app::ControlsStyle::use();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

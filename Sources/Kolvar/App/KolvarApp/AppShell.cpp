@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QMetaProperty>
+#include <QUrl>
 
 #include "KolvarApp/FileManager.h"
+#include "KolvarApp/FolderChooser.h"
+#include "KolvarApp/ShellTexts.h"
 #include "KolvarApp/TrayIcon.h"
 #include "Theme/Theme.h"
 
@@ -13,7 +17,10 @@ namespace {
 AppShell* sharedShell = nullptr;
 }
 
-AppShell::AppShell(bool withTray, QObject* parent) : QObject(parent)
+AppShell::AppShell(bool withTray, QObject* parent) : AppShell(withTray, LoginItem(), parent) {}
+
+AppShell::AppShell(bool withTray, LoginItem loginItem, QObject* parent)
+    : QObject(parent), loginItem_(std::move(loginItem))
 {
     if (withTray) {
         tray_ = new TrayIcon(this);
@@ -51,6 +58,70 @@ AppShell* AppShell::create(QQmlEngine*, QJSEngine*)
 bool AppShell::trayAvailable() const
 {
     return tray_ && TrayIcon::isAvailable();
+}
+
+void AppShell::setStartAtLogin(bool start)
+{
+    if (start == startAtLogin()) return;
+    loginItem_.setEnabled(start);
+    // Also on failure, so that a switch the user flipped returns to what
+    // the entry really is.
+    emit startAtLoginChanged();
+}
+
+void AppShell::setDialogOpen(bool open)
+{
+    if (open == dialogOpen_) return;
+    dialogOpen_ = open;
+    emit dialogOpenChanged();
+}
+
+bool AppShell::storeOwned() const
+{
+    return storeModel_ && storeModel_->property("storeOwned").toBool();
+}
+
+QString AppShell::storeOwnerNotice() const
+{
+    return storeModel_ ? storeModel_->property("storeOwnerNotice").toString() : QString();
+}
+
+void AppShell::followStoreOwner(QObject* model)
+{
+    const QMetaObject* type = model->metaObject();
+    const int owned = type->indexOfProperty("storeOwned");
+    if (owned < 0 || type->indexOfProperty("storeOwnerNotice") < 0) return;
+    storeModel_ = model;
+    const QMetaProperty property = type->property(owned);
+    if (property.hasNotifySignal()) {
+        const int forward = metaObject()->indexOfSignal("storeOwnerChanged()");
+        connect(model, property.notifySignal(), this, metaObject()->method(forward));
+    }
+    emit storeOwnerChanged();
+}
+
+void AppShell::chooseFolder(const QString& prompt, const QString& current, const QJSValue& done)
+{
+    setDialogOpen(true);
+    QJSValue callback = done;
+    FolderChooser::choose(
+        prompt, current,
+        [this, callback](std::optional<QString> folder) mutable {
+            if (!folder || !callback.isCallable()) return;
+            // QML turns the URL's text back into a url where one is taken.
+            callback.call({QJSValue(QUrl::fromLocalFile(*folder).toString())});
+        },
+        [this] { setDialogOpen(false); });
+}
+
+QString AppShell::windowTitle(bool showsPair, const QString& pairName)
+{
+    return ShellTexts::windowTitle(showsPair, pairName);
+}
+
+QString AppShell::trayNote() const
+{
+    return ShellTexts::trayNote(trayAvailable());
 }
 
 void AppShell::reveal(const QString& path) const

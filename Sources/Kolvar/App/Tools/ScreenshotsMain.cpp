@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -23,6 +22,7 @@
 #include "AppModel.h"
 #include "ContentView/PairRowModel.h"
 #include "KolvarApp/AppShell.h"
+#include "KolvarApp/ControlsStyle.h"
 #include "KolvarApp/Fonts.h"
 #include "PairView/PairScreen.h"
 #include "Theme/Theme.h"
@@ -34,6 +34,30 @@ using namespace kolvar;
 using namespace kolvar::app;
 
 namespace {
+
+// Says that another process owns the stored pairs, as the model does while
+// the command line tool's daemon runs, for the picture of the notice.
+class StoreOwnerStandIn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool storeOwned READ storeOwned NOTIFY storeOwnerChanged)
+    Q_PROPERTY(QString storeOwnerNotice READ storeOwnerNotice NOTIFY storeOwnerChanged)
+public:
+    bool storeOwned() const { return owned_; }
+    QString storeOwnerNotice() const
+    {
+        return QStringLiteral("kolvar-cli daemon is running and owns your pairs. Stop it to change them here.");
+    }
+    void setOwned(bool owned)
+    {
+        owned_ = owned;
+        emit storeOwnerChanged();
+    }
+signals:
+    void storeOwnerChanged();
+
+private:
+    bool owned_ = false;
+};
 
 void wait(int milliseconds)
 {
@@ -49,10 +73,13 @@ bool waitFor(const std::function<bool()>& done)
     return done();
 }
 
+// The window titled `title`; "Kolvar" stands for the main window, whose
+// title follows the pair on its screen.
 QQuickWindow* window(const QString& title)
 {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->title() == title && window->isVisible()) return qobject_cast<QQuickWindow*>(window);
+        const bool named = title == "Kolvar" ? window->objectName() == "mainWindow" : window->title() == title;
+        if (named && window->isVisible()) return qobject_cast<QQuickWindow*>(window);
     }
     return nullptr;
 }
@@ -221,7 +248,7 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
 
     Fonts::load();
-    QQuickStyle::setStyle("Basic");
+    ControlsStyle::use();
 
     PausingFileSystem disk("/Photos", "b.bin");
     AppModel::Options options;
@@ -232,6 +259,8 @@ int main(int argc, char** argv)
     PairScreen::setModel(&model);
     AppShell shell(false);
     AppShell::setShared(&shell);
+    StoreOwnerStandIn storeOwner;
+    shell.followStoreOwner(&storeOwner);
 
     QQmlApplicationEngine engine;
     engine.addImportPath("qrc:/");
@@ -283,8 +312,35 @@ int main(int argc, char** argv)
     emit shell.panelToggleRequested();
     everyAppearance([&] { saved &= save(folder, "Kolvar Panel", "tray-panel"); });
 
+    // A tooltip, over the toolbar's "Sync All".
+    everyAppearance([&] {
+        QQuickWindow* shown = window("Kolvar");
+        if (QQuickItem* button = itemNamed(shown->contentItem(), "syncAllButton")) {
+            QTest::mouseMove(shown, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+            wait(900);
+            saved &= save(folder, "Kolvar", "tooltip");
+            QTest::mouseMove(shown, QPoint(600, 400));
+        } else {
+            saved = false;
+        }
+    });
+
+    // While the command line tool's daemon owns the pairs.
+    storeOwner.setOwned(true);
+    everyAppearance([&] { saved &= save(folder, "Kolvar", "store-owned"); });
+    storeOwner.setOwned(false);
+
     emit shell.settingsRequested();
     everyAppearance([&] { saved &= save(folder, "Settings", "settings"); });
+    // The settings window from the keyboard: Tab puts a ring on the first switch.
+    everyAppearance([&] {
+        QQuickWindow* settings = window("Settings");
+        settings->requestActivate();
+        QTest::qWaitForWindowActive(settings);
+        QTest::keyClick(settings, Qt::Key_Tab);
+        saved &= save(folder, "Settings", "settings-keyboard");
+        settings->contentItem()->forceActiveFocus();
+    });
 
     // The pair screen in each state, in a window tall enough for most of it.
     QQuickWindow* main = window("Kolvar");
@@ -333,3 +389,5 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     _exit(saved ? 0 : 1);
 }
+
+#include "ScreenshotsMain.moc"

@@ -16,5 +16,9 @@ KolvarButton {
         border.color: Theme.hairline
         border.width: 1
         opacity: button.enabled ? 1 : 0.6
+        FocusRing {
+            target: button
+            cornerRadius: 7
+        }
     }
 }

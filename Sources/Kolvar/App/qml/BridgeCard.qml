@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kolvar
 
@@ -26,7 +25,6 @@ Card {
                 role: bridge.screen.leftRole
                 path: bridge.screen.leftPath
                 summary: bridge.screen.leftSummary
-                onChooseRequested: chooser.openFor(true)
             }
             FlowConnector {
                 Layout.preferredWidth: 96
@@ -41,7 +39,6 @@ Card {
                 role: bridge.screen.rightRole
                 path: bridge.screen.rightPath
                 summary: bridge.screen.rightSummary
-                onChooseRequested: chooser.openFor(false)
             }
         }
 
@@ -103,16 +100,5 @@ Card {
                 }
             }
         }
-    }
-
-    FolderDialog {
-        id: chooser
-        property bool forSource: true
-        function openFor(source) {
-            forSource = source
-            open()
-        }
-        acceptLabel: "Use Folder"
-        onAccepted: forSource ? bridge.screen.chooseLeft(selectedFolder) : bridge.screen.chooseRight(selectedFolder)
     }
 }

@@ -21,6 +21,8 @@ SplitView {
     Rectangle {
         SplitView.fillWidth: true
         color: Theme.background
+        // Another process owns the stored pairs: nothing here may change them.
+        enabled: !AppShell.storeOwned
 
         // A new selection builds a fresh screen, so nothing transient of the
         // previous pair's screen carries over.

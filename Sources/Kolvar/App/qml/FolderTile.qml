@@ -5,7 +5,8 @@ import Kolvar
 
 // One folder of the pair: its role, name, path and what the last scan found
 // there; or, without a folder, an invitation to choose or drop one. Clicking
-// asks for a folder (chooseRequested); a dropped folder goes to the screen.
+// opens the desktop's folder chooser; a chosen or dropped folder goes to the
+// screen.
 AbstractButton {
     id: tile
     property string role
@@ -16,11 +17,13 @@ AbstractButton {
     property PairScreen screen: PairScreen {}
     // The source (left) tile; else the destination (right) one.
     property bool isSource: true
-    signal chooseRequested()
 
     hoverEnabled: true
     padding: 14
-    onClicked: chooseRequested()
+    onClicked: AppShell.chooseFolder("Use Folder", tile.path, folder => {
+        if (tile.isSource) tile.screen.chooseLeft(folder)
+        else tile.screen.chooseRight(folder)
+    })
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: tile.screen.tileTooltip(chosen)

@@ -4,7 +4,8 @@ import Kolvar
 
 // The app's button: `prominent` fills it with the accent, otherwise it is
 // borderless text in the accent (or plain text colour with `plain`).
-// `symbol` puts an icon before the label.
+// `symbol` puts an icon before the label. Tab reaches it, a ring shows the
+// focus, and Space or Return presses it.
 Button {
     id: button
     property bool prominent: false
@@ -19,6 +20,9 @@ Button {
     horizontalPadding: prominent ? 12 : 6
     font.pixelSize: textSize
     font.weight: prominent ? Font.DemiBold : Font.Medium
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -44,5 +48,9 @@ Button {
                ? (button.down ? Qt.darker(button.tint, 1.15) : button.tint)
                : (button.down ? Theme.hairline : (button.hovered && button.enabled ? Theme.well : "transparent"))
         opacity: button.enabled || !button.prominent ? 1 : 0.45
+        FocusRing {
+            target: button
+            cornerRadius: parent.radius
+        }
     }
 }

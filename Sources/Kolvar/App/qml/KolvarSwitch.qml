@@ -2,10 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kolvar
 
-// An on/off switch in the accent colour.
+// An on/off switch in the accent colour. Tab reaches it, a ring shows the
+// focus, and Space or Return flips it.
 Switch {
     id: control
     padding: 0
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: { control.toggle(); control.toggled() }
+    Keys.onEnterPressed: { control.toggle(); control.toggled() }
     implicitWidth: 38
     implicitHeight: 22
     indicator: Rectangle {
@@ -26,6 +30,10 @@ Switch {
             color: "white"
             border.color: Qt.rgba(0, 0, 0, 0.12)
             Behavior on x { NumberAnimation { duration: 120 } }
+        }
+        FocusRing {
+            target: control
+            cornerRadius: 11
         }
     }
     contentItem: Item {}

@@ -1,13 +1,14 @@
 import QtQuick
 import Kolvar
 
-// The application's windows: the main window, the settings window and the
-// tray panel, each shown when the shell asks for it.
+// The application's windows: the main window (from the start, unless the
+// app was started in the background), the settings window and the tray
+// panel, each shown when the shell asks for it.
 QtObject {
     id: app
 
     property MainWindow mainWindow: MainWindow {
-        visible: true
+        visible: !AppShell.startsInBackground
     }
     property SettingsWindow settingsWindow: SettingsWindow {}
     property TrayPanel trayPanel: TrayPanel {

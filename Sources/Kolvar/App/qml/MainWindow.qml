@@ -5,7 +5,8 @@ import Kolvar
 
 ApplicationWindow {
     id: window
-    title: "Kolvar"
+    objectName: "mainWindow"
+    title: AppShell.windowTitle(Pairs.hasSelectedPair, Pairs.selectedName)
     width: 1120
     height: 780
     minimumWidth: 860
@@ -44,6 +45,7 @@ ApplicationWindow {
             Action {
                 text: "New Pair"
                 shortcut: "Ctrl+N"
+                enabled: !AppShell.storeOwned
                 onTriggered: Pairs.newPair()
             }
             KolvarMenuSeparator {}
@@ -64,6 +66,7 @@ ApplicationWindow {
             Action {
                 text: "Sync All"
                 shortcut: "Shift+Ctrl+S"
+                enabled: !AppShell.storeOwned
                 onTriggered: Pairs.syncAll()
             }
         }
@@ -84,18 +87,13 @@ ApplicationWindow {
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 12
-            Text {
-                text: "Kolvar"
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: Theme.text
-            }
             Item { Layout.fillWidth: true }
             KolvarButton {
                 id: syncAllButton
+                objectName: "syncAllButton"
                 text: "Sync All"
                 symbol: "arrow.triangle.2.circlepath"
-                enabled: Pairs.canSyncAll
+                enabled: Pairs.canSyncAll && !AppShell.storeOwned
                 onClicked: Pairs.syncAll()
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
@@ -104,7 +102,48 @@ ApplicationWindow {
         }
     }
 
-    ContentView {
+    ColumnLayout {
         anchors.fill: parent
+        spacing: 0
+
+        // While another process owns the stored pairs, its notice; the
+        // pairs can be looked at but not changed or run from here.
+        Rectangle {
+            objectName: "storeOwnerBanner"
+            Layout.fillWidth: true
+            visible: AppShell.storeOwned
+            implicitHeight: notice.implicitHeight + 20
+            color: Qt.rgba(Theme.conflict.r, Theme.conflict.g, Theme.conflict.b, 0.16)
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                spacing: 10
+                Symbol {
+                    name: "exclamationmark.triangle.fill"
+                    size: 15
+                    color: Theme.text
+                }
+                Text {
+                    id: notice
+                    Layout.fillWidth: true
+                    text: AppShell.storeOwnerNotice
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 12
+                    color: Theme.text
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.hairline
+            }
+        }
+        ContentView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
     }
 }

@@ -73,9 +73,17 @@ Rectangle {
                     topPadding: 2
                     bottomPadding: 2
                     hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    Keys.onReturnPressed: rowButton.clicked()
+                    Keys.onEnterPressed: rowButton.clicked()
                     background: Rectangle {
                         radius: 6
                         color: rowButton.down ? Theme.hairline : (rowButton.hovered ? Theme.well : "transparent")
+                        FocusRing {
+                            target: rowButton
+                            anchors.margins: -1
+                            cornerRadius: 6
+                        }
                     }
                     contentItem: PairRow {
                         name: rowButton.name

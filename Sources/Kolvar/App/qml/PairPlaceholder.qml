@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kolvar
 
@@ -65,18 +64,14 @@ Item {
                 FolderRow {
                     title: "Source"
                     path: Pairs.selectedLeftPath
-                    onChoose: {
-                        chooser.forSource = true
-                        chooser.open()
-                    }
+                    onChoose: AppShell.chooseFolder("Use Folder", path,
+                                                    folder => Pairs.chooseSource(Pairs.selection, folder))
                 }
                 FolderRow {
                     title: "Destination"
                     path: Pairs.selectedRightPath
-                    onChoose: {
-                        chooser.forSource = false
-                        chooser.open()
-                    }
+                    onChoose: AppShell.chooseFolder("Use Folder", path,
+                                                    folder => Pairs.chooseDestination(Pairs.selection, folder))
                 }
             }
         }
@@ -86,13 +81,5 @@ Item {
             font.pixelSize: 12
             color: Theme.secondaryText
         }
-    }
-
-    FolderDialog {
-        id: chooser
-        property bool forSource: true
-        acceptLabel: forSource ? "Choose Source" : "Choose Destination"
-        onAccepted: forSource ? Pairs.chooseSource(Pairs.selection, selectedFolder)
-                              : Pairs.chooseDestination(Pairs.selection, selectedFolder)
     }
 }

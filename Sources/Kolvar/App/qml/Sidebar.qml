@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Kolvar
 
 // The list of pairs: selection, drag reordering, a context menu per pair,
-// and the "New Pair" button along the bottom.
+// and the "New Pair" button along the bottom. From the keyboard: Tab
+// reaches the list, the arrow keys select, the Menu key (or Shift+F10)
+// opens the selected pair's menu.
 Rectangle {
     id: sidebar
     color: Theme.sidebar
@@ -23,6 +25,24 @@ Rectangle {
             topMargin: 8
             bottomMargin: 8
             boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+
+            // Moves the selection by `step` rows; the model keeps it.
+            function selectBeside(step) {
+                const row = list.itemAtIndex(Math.max(0, Math.min(list.count - 1, list.currentIndex + step)))
+                if (row) Pairs.selection = row.pairId
+            }
+            Keys.onUpPressed: selectBeside(-1)
+            Keys.onDownPressed: selectBeside(1)
+            Keys.onPressed: (event) => {
+                const menuKey = event.key === Qt.Key_Menu
+                              || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+                if (menuKey && list.currentItem) {
+                    list.currentItem.openMenu()
+                    event.accepted = true
+                }
+            }
             header: Text {
                 text: "Pairs"
                 leftPadding: 18
@@ -49,6 +69,10 @@ Rectangle {
                 required property string rightPath
                 readonly property bool selected: ListView.isCurrentItem
 
+                function openMenu() {
+                    contextMenu.popup(card, 24, card.height / 2)
+                }
+
                 width: ListView.view.width
                 height: rowBody.implicitHeight + 10
                 z: dragArea.drag.active ? 2 : 1
@@ -73,6 +97,12 @@ Rectangle {
                         dotTone: slot.dotTone
                         busy: slot.busy
                         selected: slot.selected
+                    }
+                    FocusRing {
+                        target: card
+                        anchors.margins: -2
+                        cornerRadius: 7
+                        shown: slot.selected && list.activeFocus
                     }
                 }
 
@@ -100,16 +130,16 @@ Rectangle {
                     id: contextMenu
                     KolvarMenuItem {
                         text: "Sync Now"
-                        enabled: slot.hasBothFolders
+                        enabled: slot.hasBothFolders && !AppShell.storeOwned
                         onTriggered: Pairs.syncNow(slot.pairId)
                     }
                     KolvarMenuItem {
-                        text: "Show Source in Finder"
+                        text: "Show Source in Files"
                         enabled: slot.hasLeft
                         onTriggered: AppShell.reveal(slot.leftPath)
                     }
                     KolvarMenuItem {
-                        text: "Show Destination in Finder"
+                        text: "Show Destination in Files"
                         enabled: slot.hasRight
                         onTriggered: AppShell.reveal(slot.rightPath)
                     }
@@ -117,6 +147,7 @@ Rectangle {
                     KolvarMenuItem {
                         text: "Delete Pair"
                         destructive: true
+                        enabled: !AppShell.storeOwned
                         onTriggered: Pairs.deletePair(slot.pairId)
                     }
                 }
@@ -137,6 +168,7 @@ Rectangle {
             KolvarButton {
                 text: "New Pair"
                 symbol: "plus"
+                enabled: !AppShell.storeOwned
                 onClicked: Pairs.newPair()
             }
             Item { Layout.fillWidth: true }

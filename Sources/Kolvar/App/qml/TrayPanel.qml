@@ -16,6 +16,11 @@ Window {
 
     onActiveChanged: if (!active && visible) hide()
 
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: window.hide()
+    }
+
     // Shows the panel with a corner at `anchor`, kept on its screen.
     function showAt(anchor) {
         const area = screen ? Qt.rect(screen.virtualX, screen.virtualY, screen.width, screen.height)

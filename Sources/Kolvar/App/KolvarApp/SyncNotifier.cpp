@@ -1,0 +1,79 @@
+#include "KolvarApp/SyncNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+#include "AppModel.h"
+
+namespace kolvar::app {
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+const QString openAction = QStringLiteral("default");
+}  // namespace
+
+SyncNotifier::SyncNotifier(AppModel& model, QObject* parent) : QObject(parent), model_(model)
+{
+    connect(&model_, &AppModel::syncFinished, this, [this](const SyncResult& result) {
+        const auto pair = model_.pair(result.pairId);
+        if (!pair) return;
+        if (const auto notice = noticeFor(result, pair->name)) show(result.pairId, *notice);
+    });
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+}
+
+std::optional<SyncNotifier::Notice> SyncNotifier::noticeFor(const SyncResult& result, const QString& pairName)
+{
+    if (result.trigger == AppModel::manualTrigger) return std::nullopt;
+    if (!result.error || result.error->isEmpty()) return std::nullopt;
+    // The model's words for a run that its pair's Stop button ended.
+    if (!result.heldBack && *result.error == QStringLiteral("Sync stopped.")) return std::nullopt;
+    const QString name = pairName.trimmed().isEmpty() ? QStringLiteral("A pair") : pairName;
+    if (result.heldBack) return Notice{name + QStringLiteral(": sync held back"), *result.error};
+    return Notice{name + QStringLiteral(": sync failed"), *result.error};
+}
+
+void SyncNotifier::show(const QUuid& pairId, const Notice& notice)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("kolvar")}};
+    call << QStringLiteral("Kolvar") << uint(0) << QStringLiteral("kolvar") << notice.summary << notice.body
+         << QStringList{openAction, QStringLiteral("Open")} << hints << int(-1);
+    // Asynchronous, so that a server that never answers cannot hold up the
+    // main thread; where none runs the call simply fails.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, pairId](QDBusPendingCallWatcher* done) {
+        const QDBusPendingReply<uint> reply = *done;
+        if (!reply.isError()) shown_.insert(reply.value(), pairId);
+        done->deleteLater();
+    });
+}
+
+void SyncNotifier::onActionInvoked(uint notificationId, const QString& action)
+{
+    const auto found = shown_.constFind(notificationId);
+    if (found == shown_.constEnd() || action != openAction) return;
+    const QUuid pairId = *found;
+    if (model_.pair(pairId)) {
+        model_.setSelection(pairId);
+        emit pairOpened(pairId);
+    }
+}
+
+void SyncNotifier::onClosed(uint notificationId, uint)
+{
+    shown_.remove(notificationId);
+}
+
+}  // namespace kolvar::app

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "AppModel.h"
+#include "KolvarApp/AppShell.h"
+#include "KolvarApp/ShellTexts.h"
+#include "KolvarApp/SyncNotifier.h"
+
+using namespace kolvar;
+using namespace kolvar::app;
+
+namespace {
+
+// A model as its developer is extending it: it says when another process
+// owns the stored pairs.
+class OwnedStoreModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool storeOwned READ storeOwned NOTIFY storeOwnerChanged)
+    Q_PROPERTY(QString storeOwnerNotice READ storeOwnerNotice NOTIFY storeOwnerChanged)
+public:
+    bool storeOwned() const { return owned; }
+    QString storeOwnerNotice() const { return owned ? QStringLiteral("The daemon owns your pairs.") : QString(); }
+    void setOwned(bool value)
+    {
+        owned = value;
+        emit storeOwnerChanged();
+    }
+    bool owned = false;
+signals:
+    void storeOwnerChanged();
+};
+
+}  // namespace
+
+TEST(ShellTextsTest, TheWindowIsTitledAfterThePairOnScreen)
+{
+    struct Case {
+        const char* what;
+        bool showsPair;
+        QString name;
+        QString title;
+    };
+    const Case cases[] = {
+        {"welcome screen", false, "", "Kolvar"},
+        {"welcome screen, a stale name", false, "Photos", "Kolvar"},
+        {"a pair", true, "Photos", "Photos"},
+        {"a pair whose name was cleared", true, "", "Kolvar"},
+        {"a blank name", true, "   ", "Kolvar"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShellTexts::windowTitle(c.showsPair, c.name), c.title) << c.what;
+}
+
+TEST(ShellTextsTest, TheTrayNoteSaysWhyTheSwitchDoesNothingWithoutATray)
+{
+    EXPECT_EQ(ShellTexts::trayNote(true),
+              "Pairs keep syncing on their schedule and when files change while Kolvar is in the menu bar.");
+    EXPECT_TRUE(ShellTexts::trayNote(false).contains("no tray"));
+    EXPECT_TRUE(ShellTexts::trayNote(false).contains("quits"));
+}
+
+TEST(SyncNotifierTest, OnlyAutomaticRunsThatFailedOrWereHeldBackAreNotified)
+{
+    const QUuid id = QUuid::createUuid();
+    const std::optional<QString> none;
+    struct Case {
+        const char* what;
+        SyncResult result;
+        QString name;
+        std::optional<QString> summary;
+    };
+    const Case cases[] = {
+        {"manual run that failed", {id, AppModel::manualTrigger, std::nullopt, QString("Folder missing"), false}, "Photos", none},
+        {"automatic run that went well", {id, AppModel::changesTrigger, RunRecord{}, std::nullopt, false}, "Photos", none},
+        {"automatic run the user stopped", {id, AppModel::scheduleTrigger, std::nullopt, QString("Sync stopped."), false}, "Photos", none},
+        {"automatic run that failed", {id, AppModel::scheduleTrigger, std::nullopt, QString("Folder missing"), false}, "Photos", QString("Photos: sync failed")},
+        {"automatic run with failed items", {id, AppModel::changesTrigger, RunRecord{}, QString("2 items couldn't be synced."), false}, "Photos", QString("Photos: sync failed")},
+        {"automatic run held back", {id, AppModel::changesTrigger, std::nullopt, QString("Held back"), true}, "Photos", QString("Photos: sync held back")},
+        {"a pair without a name", {id, AppModel::changesTrigger, std::nullopt, QString("Held back"), true}, " ", QString("A pair: sync held back")},
+    };
+    for (const Case& c : cases) {
+        const auto notice = SyncNotifier::noticeFor(c.result, c.name);
+        ASSERT_EQ(notice.has_value(), c.summary.has_value()) << c.what;
+        if (!notice) continue;
+        EXPECT_EQ(notice->summary, *c.summary) << c.what;
+        EXPECT_EQ(notice->body, *c.result.error) << c.what;
+    }
+}
+
+TEST(AppShellTest, ForwardsTheStoreOwnerFromAModelThatKnowsIt)
+{
+    QTemporaryDir folder;
+    AppShell shell(false, LoginItem(folder.filePath("autostart/kolvar.desktop"), "/usr/bin/kolvar"));
+    QSignalSpy changed(&shell, &AppShell::storeOwnerChanged);
+
+    OwnedStoreModel model;
+    shell.followStoreOwner(&model);
+    EXPECT_FALSE(shell.storeOwned());
+    model.setOwned(true);
+    EXPECT_TRUE(shell.storeOwned());
+    EXPECT_EQ(shell.storeOwnerNotice(), "The daemon owns your pairs.");
+    model.setOwned(false);
+    EXPECT_FALSE(shell.storeOwned());
+    EXPECT_GE(changed.count(), 3);
+
+    // Today's model has no such properties: the store is this process's.
+    AppShell other(false, LoginItem(folder.filePath("other.desktop"), "/usr/bin/kolvar"));
+    QObject plain;
+    other.followStoreOwner(&plain);
+    EXPECT_FALSE(other.storeOwned());
+    EXPECT_TRUE(other.storeOwnerNotice().isEmpty());
+}
+
+TEST(AppShellTest, TheLoginSwitchFollowsTheEntry)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("autostart/kolvar.desktop");
+    AppShell shell(false, LoginItem(path, "/usr/bin/kolvar"));
+    QSignalSpy changed(&shell, &AppShell::startAtLoginChanged);
+    shell.setStartAtLogin(true);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(shell.startAtLogin());
+    shell.setStartAtLogin(true);
+    shell.setStartAtLogin(false);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+#include "ShellStateTests.moc"
