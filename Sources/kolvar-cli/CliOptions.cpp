@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 
 #include "Scanner/Scanner.h"
 
@@ -175,18 +176,34 @@ std::string commandPath(CLI::App& app, CLI::App** leaf)
     return path;
 }
 
-// The help of `help COMMAND …`; empty when there is no such command.
-std::string helpOf(CLI::App& app, const std::vector<std::string>& topic)
+// The help of `help COMMAND …`, "Usage: kolvar-cli pairs add …"; empty
+// when there is no such command. A fresh tree: CLI11 gives the help of the
+// subcommand that was parsed when asked for its parent's.
+std::string helpOf(const std::vector<std::string>& topic)
 {
+    CliOptions options;
+    RawText raw;
+    CLI::App app("", "kolvar-cli");
+    describe(app, options, raw);
     CLI::App* current = &app;
+    std::string prefix;
     for (const std::string& word : topic) {
         try {
+            prefix += (prefix.empty() ? "kolvar-cli" : " " + current->get_name());
             current = current->get_subcommand(word);
         } catch (const CLI::OptionNotFound&) {
             return {};
         }
     }
-    return current->help();
+    return current->help(prefix);
+}
+
+std::vector<std::string> words(const std::string& path)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(path);
+    for (std::string word; stream >> word;) result.push_back(word);
+    return result;
 }
 
 std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& command)
@@ -245,9 +262,8 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        commandPath(app, &leaf);
         options.command = "help";
-        options.helpText = leaf->help();
+        options.helpText = helpOf(words(commandPath(app, nullptr)));
         return options;
     } catch (const CLI::CallForVersion&) {
         options.command = "help";
@@ -255,7 +271,7 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
         return options;
     } catch (const CLI::ParseError& failure) {
         error = failure.what();
-        if (!arguments.front().starts_with("-") && helpOf(app, {arguments.front()}).empty())
+        if (!arguments.front().starts_with("-") && helpOf({arguments.front()}).empty())
             error = "unknown command '" + arguments.front() + "'";
         else if (error.starts_with("A subcommand is required"))
             error = "no command given";
@@ -268,7 +284,7 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
     }
     options.command = commandPath(app, &leaf);
     if (options.command == "help") {
-        options.helpText = helpOf(app, raw.helpTopic);
+        options.helpText = helpOf(raw.helpTopic);
         if (options.helpText.empty()) {
             std::string topic;
             for (const std::string& word : raw.helpTopic) topic += (topic.empty() ? "" : " ") + word;
