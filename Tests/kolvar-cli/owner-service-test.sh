@@ -58,6 +58,7 @@ expect 0 "sync --pair --yes" -- "$cli" sync --pair Photos --yes
 
 # Watching switched on through the bus starts the daemon's watcher.
 expect 0 "pairs set --watch" -- "$cli" pairs set Photos --watch
+sleep 5  # changes within 4 seconds of a sync's end are taken for its own
 echo b > "$root/L/b.txt"
 wait_for 20 test -f "$root/R/b.txt" || fail "the watcher set through the bus did not sync b.txt"
 
