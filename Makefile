@@ -5,7 +5,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run screenshots bench clean
+.PHONY: all deps configure build test run screenshots bench package clean
 
 all: build
 
@@ -45,6 +45,11 @@ screenshots: build
 
 bench: build
 	bench/run.sh $(BUILD) $(SECTIONS)
+
+# A Debian package of this build in $(BUILD)/: stripped binaries, man pages,
+# completions, the systemd user unit, the desktop entry and icons.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -5,25 +5,30 @@
 set -euo pipefail
 
 packages=(
-  # toolchain and tests
-  build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  # toolchain and tests; dbus for the tests of the owner service on a
+  # session bus of their own (dbus-run-session)
+  build-essential cmake ninja-build pkg-config libgtest-dev dbus
   # engine
   uuid-dev libglib2.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
+  # kolvar-cli's arguments
+  libcli11-dev
   # application
-  qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
+  qt6-base-dev qt6-declarative-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
-  qml6-module-qtquick-shapes qml6-module-qt-labs-platform qml6-module-qt-labs-settings
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-workerscript
   qml6-module-qtqml
   libqt6svg6 qt6-qpa-plugins
   fonts-material-design-icons-iconfont fonts-inter
   # rendering under test; driving the app with real input; a session bus for
-  # the notification tests; the desktop's checkers of the desktop entry and
-  # the AppStream metainfo
-  xvfb xauth libgl1-mesa-dri xdotool dbus-daemon desktop-file-utils appstream
-  # peers for benchmarks, and a plain user for permission tests
-  rsync unison hyperfine python3 util-linux bc
+  # the notification and owner-service tests; the desktop's checkers of the
+  # desktop entry and the AppStream metainfo
+  xvfb xauth libgl1-mesa-dri xdotool dbus dbus-daemon desktop-file-utils appstream
+  # make package: dpkg-shlibdeps (dpkg-dev) and file find the package's
+  # dependencies; systemd-analyze checks the user unit
+  dpkg-dev file systemd
+  # peers for benchmarks, and the tree maker and arithmetic of bench/
+  rsync unison python3 bc
 )
 
 missing=()

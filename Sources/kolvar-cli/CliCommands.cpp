@@ -1,8 +1,14 @@
 #include "CliCommands.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CliOutput.h"
 #include "Executor/SyncEngine.h"
@@ -43,6 +49,80 @@ std::string defaultBaselinePath(const std::string& left, const std::string& righ
     return supportFolder() + "/baselines/" + name;
 }
 
+namespace {
+
+std::string absolutePath(const std::string& path)
+{
+    if (path.starts_with('/')) return path;
+    std::string folder(4096, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return path;
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    if (path.empty() || path == ".") return folder;
+    std::string_view rest = path;
+    if (rest.starts_with("./")) rest.remove_prefix(2);
+    return (folder == "/" ? "" : folder) + "/" + std::string(rest);
+}
+
+}  // namespace
+
+std::string folderText(const std::string& path) { return displayPath(paths::abbreviateHome(absolutePath(path))); }
+
+std::optional<std::string> folderProblem(const std::string& path)
+{
+    const std::string absolute = absolutePath(path);
+    struct stat status{};
+    if (::stat(absolute.c_str(), &status) != 0) {
+        if (errno == EACCES) return folderText(path) + ": permission denied.";
+        return "Can't find " + folderText(path) + ". Is the drive connected?";
+    }
+    if (!S_ISDIR(status.st_mode)) return folderText(path) + " is not a folder.";
+    DIR* folder = ::opendir(absolute.c_str());
+    if (!folder) {
+        if (errno == EACCES) return folderText(path) + ": permission denied.";
+        return folderText(path) + ": " + std::strerror(errno) + ".";
+    }
+    ::closedir(folder);
+    return std::nullopt;
+}
+
+std::string startErrorText(const SyncError& error)
+{
+    if (error.kind() == SyncError::Kind::folderMissing) {
+        if (auto problem = folderProblem(error.path())) return *problem;
+    }
+    return error.description();
+}
+
+bool removesMany(const SyncPlan& plan)
+{
+    // The same thresholds as the application's automatic runs.
+    constexpr std::size_t manyRemovals = 20;
+    constexpr double largeShare = 0.5;
+    const std::size_t removals = plan.count(Change::Kind::remove);
+    const std::size_t larger = std::max(plan.leftTree.size(), plan.rightTree.size());
+    return removals > manyRemovals && static_cast<double>(removals) > largeShare * static_cast<double>(larger);
+}
+
+std::string removalsWarning(const SyncPlan& plan)
+{
+    return "This sync would remove " + std::to_string(plan.count(Change::Kind::remove)) + " items, more than half of the " +
+           std::to_string(std::max(plan.leftTree.size(), plan.rightTree.size())) + " in the larger folder.";
+}
+
+bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err)
+{
+    if (options.yes || !removesMany(plan)) return true;
+    if (ask) {
+        if (ask(removalsWarning(plan) + " Go on? [y/N] ")) return true;
+        err << "kolvar-cli: nothing was changed\n";
+        return false;
+    }
+    err << "kolvar-cli: " << removalsWarning(plan)
+        << " Nothing was changed. Check that both folders are the right ones (a drive that did not mount looks "
+           "empty), preview the changes, then run again with --yes to go on.\n";
+    return false;
+}
+
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
     try {
@@ -50,13 +130,13 @@ int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
         out << (options.json ? planJson(plan) : planText(plan));
         return exitDone;
     } catch (const SyncError& error) {
-        err << "kolvar-cli: " << error.description() << '\n';
+        err << "kolvar-cli: " << startErrorText(error) << '\n';
         return exitCannotStart;
     }
 }
 
 int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, const std::atomic<bool>& cancelled,
-            bool showProgress)
+            bool showProgress, const AskUser& ask)
 {
     const SyncEngine engine = engineFor(options);
     const CancelCheck isCancelled = [&cancelled] { return cancelled.load(std::memory_order_relaxed); };
@@ -64,12 +144,13 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
     try {
         plan = engine.preview(isCancelled);
     } catch (const SyncError& error) {
-        err << "kolvar-cli: " << error.description() << '\n';
+        err << "kolvar-cli: " << startErrorText(error) << '\n';
         return exitCannotStart;
     } catch (const CancelledError&) {
         err << "kolvar-cli: stopped\n";
         return exitCancelled;
     }
+    if (!confirmRemovals(plan, options, ask, err)) return exitCannotStart;
 
     ProgressBar bar(err, showProgress);
     try {

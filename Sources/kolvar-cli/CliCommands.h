@@ -1,17 +1,21 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "CliOptions.h"
+#include "Models/SyncPlan.h"
+#include "Scanner/SyncError.h"
 
 namespace kolvar::cli {
 
 // Exit statuses.
 inline constexpr int exitDone = 0;            // every change applied
 inline constexpr int exitItemFailures = 1;    // finished, some items failed
-inline constexpr int exitCannotStart = 2;     // bad usage, missing or nested folders
+inline constexpr int exitCannotStart = 2;     // bad usage, missing or nested folders, removals refused
 inline constexpr int exitCancelled = 130;     // stopped by Ctrl-C
 
 // The support folder: $XDG_DATA_HOME/Kolvar, else ~/.local/share/Kolvar.
@@ -20,12 +24,41 @@ std::string supportFolder();
 // one file per (resolved left, resolved right) in the support folder.
 std::string defaultBaselinePath(const std::string& left, const std::string& right);
 
+// A path as the terminal shows it: made absolute against the working
+// folder, with "~" for the home folder, control bytes escaped.
+std::string folderText(const std::string& path);
+
+// Why a pair's folder cannot be synced, in the user's words: "~/Photos is
+// not a folder.", "~/Photos: permission denied.", "Can't find ~/Photos. Is
+// the drive connected?"; none when it is a folder that can be listed.
+std::optional<std::string> folderProblem(const std::string& path);
+// The message for an error that stops a run before it starts: for a folder
+// the engine cannot use, what folderProblem() finds.
+std::string startErrorText(const SyncError& error);
+
+// Whether a sync started by hand should ask first: the rule that holds back
+// automatic runs, more than 20 removals and more than half as many as the
+// larger scanned tree holds. A drive that did not mount looks like this.
+bool removesMany(const SyncPlan& plan);
+// "This sync would remove 30 items, more than half of the 40 in the larger
+// folder."
+std::string removalsWarning(const SyncPlan& plan);
+
+// How a command asks the user a yes-or-no question on the terminal. An
+// empty function: there is no terminal to ask on.
+using AskUser = std::function<bool(const std::string& question)>;
+
+// Checks a plan that removes many items: goes ahead with --yes or when the
+// user says yes; otherwise says how to go on and returns false.
+bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err);
+
 // Scans, plans and prints the plan.
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err);
-// Scans, plans, applies and prints the outcome. `cancelled` turning true
+// Scans, plans, applies and prints the outcome. A plan that removes many
+// items goes through confirmRemovals() first. `cancelled` turning true
 // stops the run between two changes. Progress goes to `err` when
 // `showProgress` is set.
 int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, const std::atomic<bool>& cancelled,
-            bool showProgress);
+            bool showProgress, const AskUser& ask = {});
 
 }  // namespace kolvar::cli

@@ -1,87 +1,242 @@
 #include "CliOptions.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
 #include "Scanner/Scanner.h"
+
+#ifndef KOLVAR_VERSION
+#define KOLVAR_VERSION "0"
+#endif
 
 namespace kolvar::cli {
 
-const char* const usageText =
-    "usage: kolvar-cli preview [options] LEFT RIGHT\n"
-    "       kolvar-cli sync    [options] LEFT RIGHT\n"
-#ifdef KOLVAR_CLI_STORED_PAIRS
-    "       kolvar-cli sync    [--json] --pair NAME|ID\n"
-    "       kolvar-cli pairs   [--json]\n"
-    "       kolvar-cli daemon  [--json]\n"
-#endif
-    "\n"
-    "  preview   show what a sync would change in LEFT and RIGHT\n"
-    "  sync      apply those changes\n"
-#ifdef KOLVAR_CLI_STORED_PAIRS
-    "  sync --pair NAME|ID\n"
-    "            sync a pair stored by Kolvar, by its name or id, and record\n"
-    "            the run in the pair's history\n"
-    "  pairs     list the stored pairs: mode, folders and status (the folders\n"
-    "            of each pair are compared to tell its status)\n"
-    "  daemon    run the stored pairs' automation without a display (watched\n"
-    "            folders, schedules), printing one line per finished sync,\n"
-    "            until Ctrl-C or SIGTERM\n"
-#endif
-    "\n"
-    "options for LEFT RIGHT:\n"
-    "  --mode mirror|update|twoWay   default mirror\n"
-    "  --exclude PATTERN             repeatable; added to the seven default patterns\n"
-    "  --no-default-excludes         start from no patterns\n"
-    "  --baseline FILE               the two-way baseline; by default one file per pair\n"
-    "                                of folders in the support folder\n"
-    "  --delete                      delete removed items at once instead of moving\n"
-    "                                them to the Trash\n"
-    "\n"
-    "  --json                        print the plan or the outcome as JSON"
-#ifdef KOLVAR_CLI_STORED_PAIRS
-    "; also\n"
-    "                                for the pairs, and for each run of sync --pair\n"
-    "                                and daemon"
-#endif
-    "\n"
-#ifdef KOLVAR_CLI_STORED_PAIRS
-    "\n"
-    "One process at a time may change the stored pairs: while Kolvar or another\n"
-    "kolvar-cli owns them, sync --pair and daemon refuse to start.\n"
-#endif
-    "\n"
-    "exit status: 0 done, 1 some items failed, 2 could not start (bad usage,\n"
-    "missing folders"
-#ifdef KOLVAR_CLI_STORED_PAIRS
-    ", pairs in use"
-#endif
-    "), 130 stopped\n";
+std::string versionText() { return "kolvar-cli " KOLVAR_VERSION; }
 
 std::vector<std::string> CliOptions::patterns() const
 {
     std::vector<std::string> result;
-    if (defaultExcludes) result = Scanner::defaultExcludes();
+    if (defaultExcludes) {
+        result = Scanner::defaultExcludes();
+        // A volume's Trash, fsck's lost+found and NFS's silly-renamed files
+        // belong to the system, not to the user's folder; new stored pairs
+        // leave them out too.
+        result.insert(result.end(), {".Trash-*", "lost+found", ".nfs*"});
+    }
     result.insert(result.end(), excludes.begin(), excludes.end());
     return result;
 }
 
+std::optional<SyncMode> modeFromArgument(const std::string& text)
+{
+    // rsync and shell users spell words with hyphens; the stored form is
+    // the one the app writes.
+    if (text == "two-way") return SyncMode::twoWay;
+    return syncModeFromText(text);
+}
+
 namespace {
 
-bool isFolderCommand(const std::string& command) { return command == "preview" || command == "sync"; }
+struct ScheduleWord {
+    const char* word;
+    std::int64_t seconds;
+};
+constexpr ScheduleWord scheduleWords[] = {{"never", 0}, {"15min", 900}, {"hourly", 3600}, {"daily", 86400}};
 
-// What is wrong with the arguments once they are read, if anything.
-std::optional<std::string> misuse(const CliOptions& options, const std::vector<std::string>& folders,
-                                  const std::vector<std::string>& folderOptions)
+}  // namespace
+
+std::optional<std::int64_t> scheduleFromArgument(const std::string& text)
 {
-    if (options.pair && options.command != "sync") return "--pair goes with sync only";
-    if (!isFolderCommand(options.command) || options.pair) {
-        const std::string subject = options.pair ? "--pair" : "'" + options.command + "'";
-        if (!folders.empty()) return subject + " takes no folders";
-        if (!folderOptions.empty()) {
-            return folderOptions.front() + " does not go with " + subject +
-                   ": stored pairs sync with their own settings";
+    for (const ScheduleWord& entry : scheduleWords)
+        if (text == entry.word) return entry.seconds;
+    return std::nullopt;
+}
+
+std::string scheduleArgument(std::int64_t seconds)
+{
+    for (const ScheduleWord& entry : scheduleWords)
+        if (seconds == entry.seconds) return entry.word;
+    return std::to_string(seconds);
+}
+
+namespace {
+
+const char* const exitFooter =
+    "Exit status: 0 done, 1 some items failed, 2 could not start (bad usage, a\n"
+    "folder missing or unreadable, the pairs in use, many removals refused),\n"
+    "130 stopped. man kolvar-cli tells every command and field.";
+
+// The text options of one parse, converted and checked once CLI11 is done.
+struct RawText {
+    std::optional<std::string> mode;
+    std::optional<std::string> schedule;
+    std::vector<std::string> folders;
+    bool dryRun = false;
+    bool noTrash = false;
+    bool trash = false;
+    bool watch = false;
+    bool noWatch = false;
+    bool helpAll = false;
+    std::vector<std::string> helpTopic;
+};
+
+void addFolderOptions(CLI::App& command, CliOptions& options, RawText& raw)
+{
+    command.add_option("--mode", raw.mode, "mirror (default), update, or twoWay (also two-way)");
+    command.add_option("--exclude", options.excludes, "a pattern to leave out, added to the ten defaults; repeatable")
+        ->allow_extra_args(false);
+    command.add_flag_function("--no-default-excludes", [&options](std::int64_t) { options.defaultExcludes = false; },
+                              "start from no patterns");
+    command.add_option("--baseline", options.baseline,
+                       "the two-way baseline file; by default one per pair of folders in the support folder");
+    command.add_flag("--no-trash", raw.noTrash, "delete removed items at once instead of moving them to the Trash");
+    command.add_flag("--json", options.json, "machine-readable output (man kolvar-cli: JSON OUTPUT)");
+}
+
+// Builds the command tree over `options` and `raw`.
+void describe(CLI::App& app, CliOptions& options, RawText& raw)
+{
+    app.description("Previews and syncs pairs of folders, and keeps the pairs that Kolvar stores.");
+    app.footer(exitFooter);
+    app.require_subcommand(1);
+    app.set_version_flag("--version", versionText());
+
+    CLI::App* preview = app.add_subcommand("preview", "show what a sync of LEFT and RIGHT would change; touches nothing");
+    addFolderOptions(*preview, options, raw);
+    preview->add_option("LEFT", raw.folders, "the source folder")->expected(0, 2);
+
+    CLI::App* sync = app.add_subcommand("sync", "apply those changes, or sync a stored pair with --pair");
+    addFolderOptions(*sync, options, raw);
+    sync->add_option("--pair", options.pair, "sync the stored pair with this name or id, recorded in its history");
+    sync->add_flag("-n,--dry-run", raw.dryRun, "only show what the sync would change, as preview does");
+    sync->add_flag("-y,--yes", options.yes, "go ahead when the sync would remove many items, without asking");
+    sync->add_option("LEFT", raw.folders, "LEFT RIGHT: the source and the destination folder")->expected(0, 2);
+
+    CLI::App* pairs = app.add_subcommand("pairs", "list the stored pairs, or add, change, remove or show one");
+    pairs->require_subcommand(0, 1);
+    pairs->add_flag("--json", options.json, "counts and states instead of display text");
+
+    CLI::App* add = pairs->add_subcommand("add", "store a new pair");
+    add->add_option("NAME", options.edit.name, "the pair's name")->required();
+    add->add_option("LEFT", options.edit.left, "the source folder")->required();
+    add->add_option("RIGHT", options.edit.right, "the destination folder")->required();
+    add->add_option("--mode", raw.mode, "mirror (default), update or twoWay (also two-way)");
+    add->add_option("--exclude", options.edit.addExcludes, "a pattern to leave out, added to the defaults; repeatable")
+        ->allow_extra_args(false);
+    add->add_flag("--watch", raw.watch, "sync when files change in its folders");
+    add->add_option("--schedule", raw.schedule, "never (default), 15min, hourly or daily");
+    add->add_flag("--no-trash", raw.noTrash, "delete removed items at once instead of moving them to the Trash");
+    add->add_flag("--json", options.json, "print the stored pair as JSON");
+
+    CLI::App* set = pairs->add_subcommand("set", "change a stored pair; what is not given stays as it is");
+    set->add_option("PAIR", options.pair, "the pair's name or id")->required();
+    set->add_option("--name", options.edit.name, "a new name");
+    set->add_option("--left", options.edit.left, "a new source folder");
+    set->add_option("--right", options.edit.right, "a new destination folder");
+    set->add_option("--mode", raw.mode, "mirror, update or twoWay (also two-way)");
+    set->add_option("--exclude", options.edit.addExcludes, "add a pattern; repeatable")->allow_extra_args(false);
+    set->add_option("--no-exclude", options.edit.removeExcludes, "take a pattern away; repeatable")
+        ->allow_extra_args(false);
+    set->add_flag("--watch", raw.watch, "sync when files change");
+    set->add_flag("--no-watch", raw.noWatch, "stop syncing when files change");
+    set->add_option("--schedule", raw.schedule, "never, 15min, hourly or daily");
+    set->add_flag("--trash", raw.trash, "move removed items to the Trash");
+    set->add_flag("--no-trash", raw.noTrash, "delete removed items at once");
+    set->add_flag("--json", options.json, "print the stored pair as JSON");
+
+    CLI::App* remove = pairs->add_subcommand("remove", "forget a stored pair and its baseline; its folders stay");
+    remove->add_option("PAIR", options.pair, "the pair's name or id")->required();
+
+    CLI::App* show = pairs->add_subcommand("show", "a stored pair's settings and its history");
+    show->add_option("PAIR", options.pair, "the pair's name or id")->required();
+    show->add_flag("--json", options.json, "the same as JSON");
+
+    CLI::App* daemon = app.add_subcommand(
+        "daemon", "run the stored pairs' watchers and schedules without a display, one line per run, until stopped");
+    daemon->add_flag("--json", options.json, "one JSON object per run");
+
+    CLI::App* help = app.add_subcommand("help", "show the usage of kolvar-cli or of one command");
+    help->add_option("COMMAND", raw.helpTopic, "a command, such as sync or pairs add");
+}
+
+// The command path that was given: "pairs add", "sync".
+std::string commandPath(CLI::App& app, CLI::App** leaf)
+{
+    std::string path;
+    CLI::App* current = &app;
+    for (;;) {
+        const std::vector<CLI::App*> chosen = current->get_subcommands();
+        if (chosen.empty()) break;
+        current = chosen.front();
+        path += (path.empty() ? "" : " ") + current->get_name();
+    }
+    if (leaf) *leaf = current;
+    return path;
+}
+
+// The help of `help COMMAND …`, "Usage: kolvar-cli pairs add …"; empty
+// when there is no such command. A fresh tree: CLI11 gives the help of the
+// subcommand that was parsed when asked for its parent's.
+std::string helpOf(const std::vector<std::string>& topic)
+{
+    CliOptions options;
+    RawText raw;
+    CLI::App app("", "kolvar-cli");
+    describe(app, options, raw);
+    CLI::App* current = &app;
+    std::string prefix;
+    for (const std::string& word : topic) {
+        try {
+            prefix += (prefix.empty() ? "kolvar-cli" : " " + current->get_name());
+            current = current->get_subcommand(word);
+        } catch (const CLI::OptionNotFound&) {
+            return {};
+        }
+    }
+    return current->help(prefix);
+}
+
+std::vector<std::string> words(const std::string& path)
+{
+    std::vector<std::string> result;
+    std::istringstream stream(path);
+    for (std::string word; stream >> word;) result.push_back(word);
+    return result;
+}
+
+std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& command)
+{
+    if (raw.mode) {
+        auto mode = modeFromArgument(*raw.mode);
+        if (!mode) return "unknown mode '" + *raw.mode + "' (mirror, update or twoWay)";
+        options.mode = *mode;
+        options.edit.mode = *mode;
+    }
+    if (raw.schedule) {
+        options.edit.schedule = scheduleFromArgument(*raw.schedule);
+        if (!options.edit.schedule) return "unknown schedule '" + *raw.schedule + "' (never, 15min, hourly or daily)";
+    }
+    if (raw.watch && raw.noWatch) return "--watch and --no-watch contradict each other";
+    if (raw.trash && raw.noTrash) return "--trash and --no-trash contradict each other";
+    if (raw.watch || raw.noWatch) options.edit.watch = raw.watch;
+    if (raw.trash || raw.noTrash) options.edit.useTrash = raw.trash;
+    options.deleteAtOnce = raw.noTrash;
+
+    const bool folderCommand = options.command == "preview" || options.command == "sync";
+    if (!folderCommand) return std::nullopt;
+    if (options.pair) {
+        if (!raw.folders.empty()) return std::string("--pair takes no folders");
+        for (const char* name : {"--mode", "--exclude", "--no-default-excludes", "--baseline", "--no-trash"}) {
+            if (command.count(name) > 0)
+                return std::string(name) + " does not go with --pair: stored pairs sync with their own settings";
         }
         return std::nullopt;
     }
-    if (folders.size() != 2) return "expected two folders, LEFT and RIGHT";
+    if (raw.folders.size() != 2) return std::string("expected two folders, LEFT and RIGHT");
+    options.left = raw.folders[0];
+    options.right = raw.folders[1];
     return std::nullopt;
 }
 
@@ -90,80 +245,65 @@ std::optional<std::string> misuse(const CliOptions& options, const std::vector<s
 std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& arguments, std::string& error)
 {
     CliOptions options;
+    RawText raw;
+    CLI::App app("", "kolvar-cli");
+    describe(app, options, raw);
     if (arguments.empty()) {
         error = "no command given";
         return std::nullopt;
     }
-    options.command = arguments[0];
-    if (options.command == "help" || options.command == "--help" || options.command == "-h") {
+    // "--" ends the options: what follows are folders, also when they start
+    // with "-". CLI11 hands words after "--" in a subcommand back to the
+    // top level, so they are split off here.
+    const auto end = std::find(arguments.begin(), arguments.end(), "--");
+    const std::vector<std::string> trailing(end == arguments.end() ? end : end + 1, arguments.end());
+    std::vector<std::string> reversed(std::make_reverse_iterator(end), arguments.rend());
+    CLI::App* leaf = &app;
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
         options.command = "help";
+        options.helpText = helpOf(words(commandPath(app, nullptr)));
         return options;
-    }
-    if (!isFolderCommand(options.command) && options.command != "pairs" && options.command != "daemon") {
-        error = "unknown command '" + options.command + "'";
+    } catch (const CLI::CallForVersion&) {
+        options.command = "help";
+        options.helpText = versionText() + "\n";
+        return options;
+    } catch (const CLI::ParseError& failure) {
+        error = failure.what();
+        if (!arguments.front().starts_with("-") && helpOf({arguments.front()}).empty())
+            error = "unknown command '" + arguments.front() + "'";
+        else if (error.starts_with("A subcommand is required"))
+            error = "no command given";
+        else if (error.starts_with("LEFT:"))
+            error = "expected two folders, LEFT and RIGHT";
+        else if (std::find(arguments.begin(), end, "--delete") != end)
+            error = "there is no --delete: mirror mode removes what the source lacks, and --no-trash deletes removed "
+                    "items at once instead of moving them to the Trash";
         return std::nullopt;
     }
-
-    std::vector<std::string> folders;
-    // Options that describe a pair of folders given on the command line.
-    std::vector<std::string> folderOptions;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= arguments.size()) {
-                error = argument + " needs a value";
-                return false;
-            }
-            out = arguments[++i];
-            return true;
-        };
-        if (optionsEnded || argument.empty() || argument[0] != '-') {
-            folders.push_back(argument);
-            continue;
-        }
-        if (argument != "--" && argument != "--json" && argument != "--pair") folderOptions.push_back(argument);
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--mode") {
-            std::string text;
-            if (!value(text)) return std::nullopt;
-            auto mode = syncModeFromText(text);
-            if (!mode) {
-                error = "unknown mode '" + text + "' (mirror, update or twoWay)";
-                return std::nullopt;
-            }
-            options.mode = *mode;
-        } else if (argument == "--exclude") {
-            std::string pattern;
-            if (!value(pattern)) return std::nullopt;
-            options.excludes.push_back(pattern);
-        } else if (argument == "--baseline") {
-            std::string path;
-            if (!value(path)) return std::nullopt;
-            options.baseline = path;
-        } else if (argument == "--pair") {
-            std::string nameOrId;
-            if (!value(nameOrId)) return std::nullopt;
-            options.pair = nameOrId;
-        } else if (argument == "--no-default-excludes") {
-            options.defaultExcludes = false;
-        } else if (argument == "--delete") {
-            options.deleteAtOnce = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else {
-            error = "unknown option '" + argument + "'";
+    options.command = commandPath(app, &leaf);
+    if (options.command == "help") {
+        options.helpText = helpOf(raw.helpTopic);
+        if (options.helpText.empty()) {
+            std::string topic;
+            for (const std::string& word : raw.helpTopic) topic += (topic.empty() ? "" : " ") + word;
+            error = "no command '" + topic + "'";
             return std::nullopt;
         }
+        return options;
     }
-    if (auto problem = misuse(options, folders, folderOptions)) {
+    if (!trailing.empty()) {
+        if (options.command != "preview" && options.command != "sync") {
+            error = "-- goes with preview and sync only";
+            return std::nullopt;
+        }
+        raw.folders.insert(raw.folders.end(), trailing.begin(), trailing.end());
+    }
+    if (raw.dryRun) options.command = "preview";
+    if (auto problem = convert(options, raw, *leaf)) {
         error = *problem;
         return std::nullopt;
-    }
-    if (folders.size() == 2) {
-        options.left = folders[0];
-        options.right = folders[1];
     }
     return options;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FileSystem/Paths.h"
+#include "JsonText.h"
 
 namespace kolvar::cli {
 
@@ -20,33 +21,8 @@ std::string hexEscape(const char* format, unsigned value)
 
 std::string jsonString(std::string_view text)
 {
-    std::string out = "\"";
-    while (!text.empty()) {
-        const std::size_t length = paths::utf8SequenceLength(text);
-        if (length == 0) {
-            out += hexEscape("\\u%04x", 0xDC00u + static_cast<unsigned char>(text[0]));
-            text.remove_prefix(1);
-            continue;
-        }
-        const char c = text[0];
-        if (length > 1) {
-            out.append(text.substr(0, length));
-        } else if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            out += hexEscape("\\u%04x", static_cast<unsigned char>(c));
-        } else {
-            out += c;
-        }
-        text.remove_prefix(length);
-    }
-    out += '"';
+    std::string out = dumpJson(jsonText(text));
+    out.pop_back();
     return out;
 }
 
@@ -88,6 +64,13 @@ std::string formatBytes(std::int64_t bytes)
     return buffer;
 }
 
+std::optional<std::size_t> passedOverCount(const SyncPlan&)
+{
+    // The scans do not yet count the links and special files they pass
+    // over; when they do, the count goes here and into both outputs.
+    return std::nullopt;
+}
+
 std::string planText(const SyncPlan& plan)
 {
     std::string out;
@@ -101,29 +84,53 @@ std::string planText(const SyncPlan& plan)
         else if (change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
         out += '\n';
     }
+    for (const UnlistedFolder& folder : plan.unlisted) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%-8s %-5s  ", "unlisted", std::string(toText(folder.side)).c_str());
+        out += head + displayPath(folder.path) + "/  " + folder.message + "\n";
+    }
     char summary[200];
-    std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove, %zu conflicts; %s to copy\n",
+    std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove, %zu conflicts; %s to copy",
                   plan.changes.size(), plan.count(Change::Kind::add), plan.count(Change::Kind::update),
                   plan.count(Change::Kind::remove), plan.count(Change::Kind::conflict), formatBytes(plan.totalBytes()).c_str());
     out += summary;
+    if (!plan.unlisted.empty())
+        out += "; " + std::to_string(plan.unlisted.size()) + " folders could not be listed, nothing below them is changed";
+    if (auto passedOver = passedOverCount(plan))
+        out += "; " + std::to_string(*passedOver) + " links and special files passed over";
+    out += '\n';
     return out;
 }
 
-std::string planJson(const SyncPlan& plan)
+nlohmann::ordered_json planDocument(const SyncPlan& plan)
 {
-    std::string out = "{\"changes\":[";
-    bool first = true;
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     for (const Change& change : plan.changes) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"kind\":\"" + std::string(toText(change.kind)) + "\",\"path\":" + jsonString(change.path) +
-               ",\"target\":\"" + std::string(toText(change.target)) + "\",\"isDirectory\":" +
-               (change.isDirectory ? "true" : "false") + ",\"bytes\":" + std::to_string(change.bytes) + "}";
+        changes.push_back({{"kind", toText(change.kind)},
+                           {"path", jsonText(change.path)},
+                           {"target", toText(change.target)},
+                           {"isDirectory", change.isDirectory},
+                           {"bytes", change.bytes}});
     }
-    out += "],\"leftEntries\":" + std::to_string(plan.leftTree.size()) +
-           ",\"rightEntries\":" + std::to_string(plan.rightTree.size()) + "}\n";
-    return out;
+    nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
+    for (const UnlistedFolder& folder : plan.unlisted)
+        unlisted.push_back({{"side", toText(folder.side)}, {"path", jsonText(folder.path)}, {"message", jsonText(folder.message)}});
+    const auto passedOver = passedOverCount(plan);
+    return {{"format", jsonFormat},
+            {"changes", std::move(changes)},
+            {"counts",
+             {{"add", plan.count(Change::Kind::add)},
+              {"update", plan.count(Change::Kind::update)},
+              {"remove", plan.count(Change::Kind::remove)},
+              {"conflict", plan.count(Change::Kind::conflict)}}},
+            {"bytes", plan.totalBytes()},
+            {"leftEntries", plan.leftTree.size()},
+            {"rightEntries", plan.rightTree.size()},
+            {"unlisted", std::move(unlisted)},
+            {"passedOver", passedOver ? nlohmann::ordered_json(*passedOver) : nlohmann::ordered_json()}};
 }
+
+std::string planJson(const SyncPlan& plan) { return dumpJson(planDocument(plan)); }
 
 std::string outcomeText(const SyncOutcome& outcome)
 {
@@ -137,17 +144,17 @@ std::string outcomeText(const SyncOutcome& outcome)
 
 std::string outcomeJson(const SyncOutcome& outcome)
 {
-    std::string out = "{\"added\":" + std::to_string(outcome.added) + ",\"updated\":" + std::to_string(outcome.updated) +
-                      ",\"removed\":" + std::to_string(outcome.removed) + ",\"conflicts\":" +
-                      std::to_string(outcome.conflicts) + ",\"bytes\":" + std::to_string(outcome.bytes) + ",\"failures\":[";
-    bool first = true;
-    for (const SyncFailure& failure : outcome.failures) {
-        if (!first) out += ',';
-        first = false;
-        out += "{\"path\":" + jsonString(failure.path) + ",\"message\":" + jsonString(failure.message) + "}";
-    }
-    out += "]}\n";
-    return out;
+    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+    for (const SyncFailure& failure : outcome.failures)
+        failures.push_back({{"path", jsonText(failure.path)}, {"message", jsonText(failure.message)}});
+    return dumpJson({{"format", jsonFormat},
+                     {"added", outcome.added},
+                     {"updated", outcome.updated},
+                     {"removed", outcome.removed},
+                     {"conflicts", outcome.conflicts},
+                     {"bytes", outcome.bytes},
+                     {"failures", std::move(failures)},
+                     {"passedOver", nullptr}});
 }
 
 std::string progressLine(const SyncProgress& progress, int width)

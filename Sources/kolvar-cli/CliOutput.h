@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 #include "Executor/SyncOutcome.h"
@@ -22,15 +24,25 @@ std::string displayPath(std::string_view path);
 // Decimal units, as file managers show sizes: "512 bytes", "1.2 kB", "3.4 GB".
 std::string formatBytes(std::int64_t bytes);
 
-// One line per change ("add     right  Docs/a.txt  1.2 kB") and a count line.
+// How many links and special files the plan's scans passed over; none
+// while the scans do not count them.
+std::optional<std::size_t> passedOverCount(const SyncPlan& plan);
+
+// One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
+// the scans could not list ("unlisted left   Private/  Permission denied")
+// and a count line.
 std::string planText(const SyncPlan& plan);
-// {"changes":[{"kind","path","target","isDirectory","bytes"}...],"leftEntries":N,"rightEntries":N}
+// {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
+//  "counts":{"add","update","remove","conflict"},"bytes","leftEntries",
+//  "rightEntries","unlisted":[{"side","path","message"}],"passedOver"}
+nlohmann::ordered_json planDocument(const SyncPlan& plan);
 std::string planJson(const SyncPlan& plan);
 
 // "Added 3 · Updated 1 · Removed 0 · Conflicts 0 · 12.3 MB copied", then one
 // line per failure.
 std::string outcomeText(const SyncOutcome& outcome);
-// {"added","updated","removed","conflicts","bytes","failures":[{"path","message"}]}
+// {"format","added","updated","removed","conflicts","bytes",
+//  "failures":[{"path","message"}],"passedOver"}
 std::string outcomeJson(const SyncOutcome& outcome);
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".

@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "CliCommands.h"
@@ -10,6 +12,8 @@
 #include "HangupSignal.h"
 #include "PairStore.h"
 #include "ProgressBar.h"
+#include "PairEditing.h"
+#include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
 #include "SupportFolderLock.h"
 
@@ -57,7 +61,19 @@ bool reportStoreProblem(const AppModel& model, std::ostream& err)
     return true;
 }
 
-// The one pair `nameOrId` names; otherwise explains why there is none.
+std::optional<std::string> storeReadProblem(const QString& path);
+
+void reportSetAside(const AppModel& model, std::ostream& err)
+{
+    if (const auto& path = model.store().setAsidePath()) {
+        err << "kolvar-cli: pairs.json could not be read";
+        if (auto problem = storeReadProblem(*path)) err << " (" << displayPath(*problem) << ")";
+        err << "; it was kept as " << displayPath(utf8(*path)) << '\n';
+    }
+}
+
+}  // namespace
+
 std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
 {
     const QList<QUuid> found = model.findPairs(QString::fromStdString(nameOrId));
@@ -79,6 +95,8 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
     return model.pair(found.front());
 }
 
+namespace {
+
 QString nameOf(const AppModel& model, const QUuid& id)
 {
     auto pair = model.pair(id);
@@ -87,12 +105,61 @@ QString nameOf(const AppModel& model, const QUuid& id)
 
 // A read-only store loads nothing from a damaged file and says nothing;
 // look for ourselves, so that an empty list is not taken for no pairs.
-bool storeIsUnreadable(const PairStore& store)
+// Gives why the file cannot be read, if it cannot.
+std::optional<std::string> storeReadProblem(const QString& path)
 {
-    QFile file(store.filePath());
-    if (!file.exists()) return false;
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    return !PairStore::decode(file.readAll().toStdString());
+    QFile file(path);
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return utf8(file.errorString());
+    const std::string text = file.readAll().toStdString();
+    if (PairStore::decode(text)) return std::nullopt;
+    const std::string problem = storeProblem(text);
+    return problem.empty() ? std::string("it does not read as a list of pairs") : problem;
+}
+
+// Compares every pair that has both folders, all at once, and waits.
+void compareAll(AppModel& model)
+{
+    int comparing = 0;
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::previewFinished, &loop, [&] {
+        if (--comparing == 0) loop.quit();
+    });
+    for (const SyncPair& pair : model.pairs()) {
+        if (model.preview(pair.id)) ++comparing;
+    }
+    if (comparing > 0) loop.exec();
+}
+
+// Previews one pair and waits for the plan; none when it could not start.
+bool previewAndWait(AppModel& model, const QUuid& id)
+{
+    QEventLoop loop;
+    QObject::connect(&model, &AppModel::previewFinished, &loop, [&](const QUuid& finished) {
+        if (finished == id) loop.quit();
+    });
+    if (!model.preview(id)) return false;
+    loop.exec();
+    return true;
+}
+
+// The first folder of the pair that cannot be synced, and why.
+std::optional<std::string> pairFolderProblem(const SyncPair& pair)
+{
+    for (const auto& path : {pair.leftPath, pair.rightPath}) {
+        if (auto problem = folderProblem(QFile::encodeName(*path).toStdString())) return problem;
+    }
+    return std::nullopt;
+}
+
+bool refuseWithoutFolders(const SyncPair& pair, std::ostream& err)
+{
+    if (pair.hasBothFolders()) return false;
+    const char* missing = pair.leftPath ? "right folder" : pair.rightPath ? "left folder" : "folders";
+    err << "kolvar-cli: '" << displayPath(utf8(pair.name)) << "' has no " << missing << " yet; set "
+        << (pair.leftPath ? "it with --right" : pair.rightPath ? "it with --left" : "them with --left and --right")
+        << " in kolvar-cli pairs set\n";
+    return true;
 }
 
 bool anyBusy(const AppModel& model)
@@ -103,42 +170,161 @@ bool anyBusy(const AppModel& model)
 
 }  // namespace
 
-int runPairs(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
+bool refuseUnsyncable(const SyncPair& pair, std::ostream& err)
 {
-    modelOptions.readOnly = true;
-    AppModel model(modelOptions);
-
-    // Compare every pair that has both folders, all at once.
-    int comparing = 0;
-    QEventLoop loop;
-    QObject::connect(&model, &AppModel::previewFinished, &loop, [&] {
-        if (--comparing == 0) loop.quit();
-    });
-    for (const SyncPair& pair : model.pairs()) {
-        if (model.preview(pair.id)) ++comparing;
+    if (refuseWithoutFolders(pair, err)) return true;
+    if (auto problem = pairFolderProblem(pair)) {
+        err << "kolvar-cli: " << *problem << "\n";
+        return true;
     }
-    if (comparing > 0) loop.exec();
+    return false;
+}
 
-    if (model.pairs().empty() && storeIsUnreadable(model.store())) {
-        err << "kolvar-cli: " << displayPath(utf8(model.store().filePath()))
-            << " cannot be read as a list of pairs; Kolvar keeps it aside when it next saves the pairs\n";
-        return exitCannotStart;
-    }
+int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
     std::vector<PairListing> listings;
     for (const SyncPair& pair : model.pairs()) listings.push_back({pair, model.state(pair.id)});
     if (options.json) {
-        out << pairsJson(listings, now());
+        out << pairsJson(listings);
     } else if (listings.empty()) {
-        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(supportDirOf(modelOptions)))
-            << "; add them in Kolvar\n";
+        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(model.store().supportDir()))
+            << "; add one with kolvar-cli pairs add NAME LEFT RIGHT\n";
     } else {
         out << pairsText(listings, now());
     }
     return exitDone;
 }
 
+int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    const auto pair = findPair(model, *options.pair, err);
+    if (!pair) return exitCannotStart;
+    out << (options.json ? pairShowJson(*pair) : pairShowText(*pair));
+    return exitDone;
+}
+
+int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (options.command == "pairs remove") {
+        const auto pair = findPair(model, *options.pair, err);
+        if (!pair) return exitCannotStart;
+        model.deletePair(pair->id);
+        out << "Removed '" << displayPath(utf8(pair->name)) << "'; its folders and files are left as they are\n";
+        return exitDone;
+    }
+    SyncPair edited;
+    if (options.command == "pairs add") {
+        edited = SyncPair::make(std::nullopt, std::nullopt);
+    } else {
+        const auto found = findPair(model, *options.pair, err);
+        if (!found) return exitCannotStart;
+        if (options.edit.isEmpty()) {
+            err << "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n";
+            return exitCannotStart;
+        }
+        edited = *found;
+    }
+    if (auto problem = applyPairEdit(edited, options.edit)) {
+        err << "kolvar-cli: " << displayPath(*problem) << "\n";
+        return exitCannotStart;
+    }
+    if (nameIsTaken(model.pairs(), edited.name, edited.id)) {
+        err << "kolvar-cli: a pair named '" << displayPath(utf8(edited.name))
+            << "' exists already; pick another name, so that commands can tell them apart\n";
+        return exitCannotStart;
+    }
+    QUuid id = edited.id;
+    if (options.command == "pairs add") id = model.addPair(edited.leftPath, edited.rightPath);
+    model.update(id, [&](SyncPair& pair) {
+        const QUuid kept = pair.id;
+        const auto history = pair.history;
+        const auto lastSync = pair.lastSync;
+        pair = edited;
+        pair.id = kept;
+        pair.history = history;
+        pair.lastSync = lastSync;
+    });
+    const SyncPair stored = *model.pair(id);
+    if (stored.hasBothFolders()) {
+        if (auto problem = pairFolderProblem(stored))
+            err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
+    }
+    out << (options.json ? pairShowJson(stored) : pairShowText(stored));
+    return exitDone;
+}
+
+namespace {
+
+// Opens the stored pairs for a command that only reads them.
+std::unique_ptr<AppModel> readingModel(AppModel::Options modelOptions, std::ostream& err, int& status)
+{
+    modelOptions.readOnly = true;
+    auto model = std::make_unique<AppModel>(modelOptions);
+    if (model->pairs().empty()) {
+        if (auto problem = storeReadProblem(model->store().filePath())) {
+            err << "kolvar-cli: " << displayPath(utf8(model->store().filePath())) << " cannot be read as a list of pairs: "
+                << displayPath(*problem) << "\n"
+                << "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n";
+            status = exitCannotStart;
+            return nullptr;
+        }
+    }
+    return model;
+}
+
+}  // namespace
+
+int runPairs(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
+{
+    int status = exitDone;
+    auto model = readingModel(modelOptions, err, status);
+    if (!model) return status;
+    compareAll(*model);
+    return listPairs(*model, options, out, err);
+}
+
+int runPairShow(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
+{
+    int status = exitDone;
+    auto model = readingModel(modelOptions, err, status);
+    if (!model) return status;
+    return showPair(*model, options, out, err);
+}
+
+int runPairEdit(CliOptions options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
+{
+    const std::string workingFolder = std::filesystem::current_path().string();
+    if (options.edit.left) options.edit.left = storedFolder(*options.edit.left, workingFolder);
+    if (options.edit.right) options.edit.right = storedFolder(*options.edit.right, workingFolder);
+    const QString supportDir = supportDirOf(modelOptions);
+    SupportFolderLock lock(supportDir);
+    if (!ownStore(lock, supportDir, err)) return exitCannotStart;
+    modelOptions.readOnly = false;
+    AppModel model(modelOptions);
+    reportSetAside(model, err);
+    return editPair(model, options, out, err);
+}
+
+int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
+{
+    int status = exitDone;
+    auto model = readingModel(modelOptions, err, status);
+    if (!model) return status;
+    const auto pair = findPair(*model, *options.pair, err);
+    if (!pair) return exitCannotStart;
+    if (refuseUnsyncable(*pair, err)) return exitCannotStart;
+    previewAndWait(*model, pair->id);
+    const PairRuntime state = model->state(pair->id);
+    if (!state.plan) {
+        err << "kolvar-cli: " << displayPath(utf8(state.error.value_or(QStringLiteral("the comparison failed")))) << "\n";
+        return exitCannotStart;
+    }
+    out << (options.json ? planJson(*state.plan) : planText(*state.plan));
+    return exitDone;
+}
+
 int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-                StopRequest& stop, bool showProgress)
+                StopRequest& stop, bool showProgress, const AskUser& ask)
 {
     const QString supportDir = supportDirOf(modelOptions);
     SupportFolderLock lock(supportDir);
@@ -150,11 +336,13 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
 
     const auto pair = findPair(model, *options.pair, err);
     if (!pair) return exitCannotStart;
-    if (!pair->hasBothFolders()) {
-        const char* missing = pair->leftPath ? "right folder" : pair->rightPath ? "left folder" : "folders";
-        err << "kolvar-cli: '" << displayPath(utf8(pair->name)) << "' has no " << missing
-            << " yet; choose " << (pair->leftPath || pair->rightPath ? "it" : "them") << " in Kolvar\n";
-        return exitCannotStart;
+    if (refuseUnsyncable(*pair, err)) return exitCannotStart;
+    // A sync by hand of a folder that lost most of its files (a drive that
+    // did not mount) asks first, as the automatic runs hold back.
+    if (!options.yes) {
+        previewAndWait(model, pair->id);
+        const PairRuntime state = model.state(pair->id);
+        if (state.plan && !confirmRemovals(*state.plan, options, ask, err)) return exitCannotStart;
     }
 
     ProgressBar bar(err, showProgress && !options.json);
@@ -177,21 +365,28 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
         err << "kolvar-cli: the sync of '" << displayPath(utf8(pair->name)) << "' could not start\n";
         return exitCannotStart;
     }
-    if (options.json) out << resultJson(*result, pair->name);
-    if (result->record) {
-        if (!options.json) out << recordText(*result->record) << '\n';
-        return result->record->failures > 0 ? exitItemFailures : exitDone;
-    }
-    if (stopped) {
+    if (stopped && !result->record) {
+        if (options.json) out << resultJson(*result, pair->name);
         err << (applying ? "kolvar-cli: stopped; the changes made so far stay in place\n" : "kolvar-cli: stopped\n");
         return exitCancelled;
     }
-    err << "kolvar-cli: " << displayPath(utf8(result->error.value_or(QStringLiteral("the sync failed")))) << '\n';
-    return applying ? exitItemFailures : exitCannotStart;
+    return printSyncResult(*result, pair->name, options, applying, out, err);
+}
+
+int printSyncResult(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
+                    std::ostream& out, std::ostream& err)
+{
+    if (options.json) out << resultJson(result, name);
+    if (result.record) {
+        if (!options.json) out << recordText(*result.record) << '\n';
+        return result.record->failures > 0 ? exitItemFailures : exitDone;
+    }
+    err << "kolvar-cli: " << displayPath(utf8(result.error.value_or(QStringLiteral("the sync failed")))) << '\n';
+    return applied ? exitItemFailures : exitCannotStart;
 }
 
 int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-              StopRequest& stop)
+              StopRequest& stop, const std::function<void(AppModel&)>& serve)
 {
     const QString supportDir = supportDirOf(modelOptions);
     SupportFolderLock lock(supportDir);
@@ -213,6 +408,7 @@ int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::os
             err << "kolvar-cli: " << displayPath(utf8(nameOf(model, id))) << ": " << displayPath(utf8(*error)) << '\n';
     });
 
+    if (serve) serve(model);
     model.start();
 
     int runnable = 0, watched = 0, scheduled = 0;

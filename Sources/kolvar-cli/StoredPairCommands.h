@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 
 #include "AppModel.h"
+#include "CliCommands.h"
 #include "CliOptions.h"
 #include "StopRequest.h"
 
@@ -18,23 +21,57 @@ namespace kolvar::cli {
 // (the app, another kolvar-cli) holds it. `pairs` only reads, so it lists
 // the pairs whoever owns them.
 
+// --- On a model that is already open --------------------------------------
+// These serve both this process's own model and, through the owner
+// service, the model of the process that owns the store.
+
+// Prints the pairs with their state as `model` has it now.
+int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
+// Prints the settings and history of the pair options.pair names.
+int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
+// `pairs add`, `pairs set` and `pairs remove`, through the model's own
+// operations, with folders already absolute. Prints the stored pair.
+int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
+
+// The one pair `nameOrId` names (its id in any case, else its exact name);
+// otherwise says on `err` why there is none.
+std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err);
+// Says on `err` why the pair cannot be synced now (a folder not chosen,
+// missing, not a folder or not readable), if it cannot.
+bool refuseUnsyncable(const SyncPair& pair, std::ostream& err);
+// Prints how a sync of the pair named `name` ended and gives the exit
+// status; `applied` tells a failure during the apply from one before it.
+int printSyncResult(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
+                    std::ostream& out, std::ostream& err);
+
+// --- In this process -------------------------------------------------------
+
 // Lists the stored pairs with their mode, folders and status. The status is
 // told from a fresh comparison of each pair's folders, as the app's first
-// previews do.
+// previews do. A "pairs.json" that cannot be read is reported with the
+// place and the key at fault.
 int runPairs(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err);
+int runPairShow(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err);
+// Makes the folders absolute, takes the store, then editPair().
+int runPairEdit(CliOptions options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err);
+// `sync --pair NAME -n`: prints what a sync of the stored pair would change.
+int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err);
 
 // Syncs the stored pair that options.pair names (its id, else its exact
 // name) with the trigger "Manual", and records the run in its history as
-// the app does. A request on `stop` cancels the run between two changes.
-// Progress goes to `err` when `showProgress` is set.
+// the app does. A plan that removes many items goes through
+// confirmRemovals() first. A request on `stop` cancels the run between two
+// changes. Progress goes to `err` when `showProgress` is set.
 int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-                StopRequest& stop, bool showProgress);
+                StopRequest& stop, bool showProgress, const AskUser& ask = {});
 
 // Runs the model's automation without a display: watchers, schedules and
 // the first previews. Prints one line (or JSON object) per finished sync to
 // `out`, and notices to `err`, until a request on `stop`; then cancels the
 // running syncs, waits for them to end and returns 0.
+// `serve`, when given, is called with the model before the automation
+// starts: the tool offers the model on the session bus there.
 int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-              StopRequest& stop);
+              StopRequest& stop, const std::function<void(AppModel&)>& serve = {});
 
 }  // namespace kolvar::cli

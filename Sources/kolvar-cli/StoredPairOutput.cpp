@@ -1,11 +1,14 @@
 #include "StoredPairOutput.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "CliOptions.h"
 #include "CliOutput.h"
+#include "JsonText.h"
 #include "FileSystem/Paths.h"
 #include "PairStatus.h"
 #include "PairStore.h"
@@ -30,7 +33,7 @@ std::string padded(const std::string& text, std::size_t width)
 
 std::string folderText(const std::optional<QString>& path)
 {
-    return path ? displayPath(paths::abbreviateHome(utf8(*path))) : "(none)";
+    return path ? displayPath(paths::abbreviateHome(QFile::encodeName(*path).toStdString())) : "(none)";
 }
 
 std::string foldersText(const SyncPair& pair)
@@ -39,7 +42,16 @@ std::string foldersText(const SyncPair& pair)
     return folderText(pair.leftPath) + arrow + folderText(pair.rightPath);
 }
 
-std::string jsonOrNull(const std::optional<QString>& text) { return text ? jsonString(utf8(*text)) : "null"; }
+nlohmann::ordered_json textOrNull(const std::optional<QString>& text)
+{
+    return text ? jsonText(utf8(*text)) : nlohmann::ordered_json();
+}
+
+// Paths are kept as the bytes the disk has.
+nlohmann::ordered_json pathOrNull(const std::optional<QString>& path)
+{
+    return path ? jsonText(QFile::encodeName(*path).toStdString()) : nlohmann::ordered_json();
+}
 
 std::string isoDate(Timestamp time)
 {
@@ -47,16 +59,56 @@ std::string isoDate(Timestamp time)
     return utf8(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(Qt::ISODateWithMs));
 }
 
-std::string recordJson(const RunRecord& record)
+nlohmann::ordered_json dateOrNull(const std::optional<Timestamp>& time) { return time ? nlohmann::ordered_json(isoDate(*time)) : nlohmann::ordered_json(); }
+
+nlohmann::ordered_json recordDocument(const RunRecord& record)
 {
-    char duration[32];
-    std::snprintf(duration, sizeof duration, "%.3f", record.duration);
-    return "{\"date\":\"" + isoDate(record.date) + "\",\"added\":" + std::to_string(record.added) +
-           ",\"updated\":" + std::to_string(record.updated) + ",\"removed\":" + std::to_string(record.removed) +
-           ",\"conflicts\":" + std::to_string(record.conflicts) + ",\"failures\":" + std::to_string(record.failures) +
-           ",\"bytes\":" + std::to_string(record.bytes) + ",\"duration\":" + duration +
-           ",\"message\":" + jsonOrNull(record.message) + "}";
+    return {{"id", utf8(idText(record.id))},
+            {"date", isoDate(record.date)},
+            {"added", record.added},
+            {"updated", record.updated},
+            {"removed", record.removed},
+            {"conflicts", record.conflicts},
+            {"failures", record.failures},
+            {"bytes", record.bytes},
+            {"duration", std::round(record.duration * 1000.0) / 1000.0},
+            {"trigger", jsonText(utf8(record.trigger))},
+            {"message", textOrNull(record.message)}};
 }
+
+// The stored settings of a pair, as `pairs`, `pairs show` and the daemon
+// give them.
+nlohmann::ordered_json settingsDocument(const SyncPair& pair)
+{
+    nlohmann::ordered_json excludes = nlohmann::ordered_json::array();
+    for (const QString& pattern : pair.excludes) excludes.push_back(jsonText(utf8(pattern)));
+    return {{"id", utf8(idText(pair.id))},
+            {"name", jsonText(utf8(pair.name))},
+            {"leftPath", pathOrNull(pair.leftPath)},
+            {"rightPath", pathOrNull(pair.rightPath)},
+            {"mode", toText(pair.mode)},
+            {"excludes", std::move(excludes)},
+            {"useTrash", pair.useTrash},
+            {"watch", pair.watch},
+            {"schedule", seconds(pair.schedule)},
+            {"lastSync", dateOrNull(pair.lastSync)}};
+}
+
+const char* stateWord(PairStatus::Kind kind)
+{
+    switch (kind) {
+    case PairStatus::Kind::comparing: return "comparing";
+    case PairStatus::Kind::syncing: return "syncing";
+    case PairStatus::Kind::chooseFolders: return "chooseFolders";
+    case PairStatus::Kind::needsAttention: return "needsAttention";
+    case PairStatus::Kind::notSynced: return "notSynced";
+    case PairStatus::Kind::even: return "even";
+    case PairStatus::Kind::changesWaiting: return "changesWaiting";
+    }
+    return "";
+}
+
+std::string yesNo(bool value) { return value ? "on" : "off"; }
 
 }  // namespace
 
@@ -109,22 +161,68 @@ std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now)
     return out;
 }
 
-std::string pairsJson(const std::vector<PairListing>& pairs, Timestamp now)
+nlohmann::ordered_json listingDocument(const PairListing& listing)
 {
-    std::string out = "[";
-    for (const PairListing& listing : pairs) {
-        const SyncPair& pair = listing.pair;
-        if (out.size() > 1) out += ',';
-        out += "{\"id\":\"" + utf8(idText(pair.id)) + "\",\"name\":" + jsonString(utf8(pair.name)) + ",\"mode\":\"" +
-               std::string(toText(pair.mode)) + "\",\"leftPath\":" + jsonOrNull(pair.leftPath) +
-               ",\"rightPath\":" + jsonOrNull(pair.rightPath) + ",\"status\":" +
-               jsonString(utf8(PairStatus::text(pair, listing.state, [now](Timestamp date) {
-                   return QString::fromStdString(agoText(date, now));
-               }))) +
-               ",\"error\":" + jsonOrNull(listing.state.error) +
-               ",\"lastSync\":" + (pair.lastSync ? "\"" + isoDate(*pair.lastSync) + "\"" : "null") + "}";
+    nlohmann::ordered_json document = settingsDocument(listing.pair);
+    const PairRuntime& state = listing.state;
+    document["state"] = stateWord(PairStatus::kind(listing.pair, state));
+    if (state.plan) {
+        document["changes"] = state.plan->changes.size();
+        document["counts"] = {{"add", state.plan->count(Change::Kind::add)},
+                              {"update", state.plan->count(Change::Kind::update)},
+                              {"remove", state.plan->count(Change::Kind::remove)},
+                              {"conflict", state.plan->count(Change::Kind::conflict)}};
+        document["bytes"] = state.plan->totalBytes();
+        document["unlisted"] = state.plan->unlisted.size();
+    } else {
+        document["changes"] = nullptr;
+        document["counts"] = nullptr;
+        document["bytes"] = nullptr;
+        document["unlisted"] = nullptr;
     }
-    return out + "]\n";
+    document["progress"] = state.progress ? nlohmann::ordered_json{{"completed", state.progress->completed},
+                                                           {"total", state.progress->total}}
+                                          : nlohmann::ordered_json();
+    document["error"] = textOrNull(state.error);
+    document["heldBack"] = state.heldBack ? nlohmann::ordered_json(*state.heldBack) : nlohmann::ordered_json();
+    document["runs"] = listing.pair.history.size();
+    return document;
+}
+
+std::string pairsJson(const std::vector<PairListing>& pairs)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PairListing& listing : pairs) list.push_back(listingDocument(listing));
+    return dumpJson({{"format", jsonFormat}, {"pairs", std::move(list)}});
+}
+
+std::string pairShowText(const SyncPair& pair)
+{
+    std::string excludes;
+    for (const QString& pattern : pair.excludes) excludes += (excludes.empty() ? "" : "  ") + displayPath(utf8(pattern));
+    std::string out = displayPath(utf8(pair.name)) + "  (" + utf8(idText(pair.id)) + ")\n";
+    out += "  mode      " + std::string(toText(pair.mode)) + "\n";
+    out += "  left      " + folderText(pair.leftPath) + "\n";
+    out += "  right     " + folderText(pair.rightPath) + "\n";
+    out += "  excludes  " + (excludes.empty() ? std::string("(none)") : excludes) + "\n";
+    out += "  trash     " + yesNo(pair.useTrash) + (pair.useTrash ? " (removed items go to the Trash)\n" : " (removed items are deleted at once)\n");
+    out += "  watch     " + yesNo(pair.watch) + "\n";
+    out += "  schedule  " + scheduleArgument(seconds(pair.schedule)) + "\n";
+    out += "  last sync " + (pair.lastSync ? localTimeText(*pair.lastSync) : std::string("never")) + "\n";
+    if (pair.history.empty()) return out + "history: no runs yet\n";
+    out += "history, newest first:\n";
+    for (const RunRecord& record : pair.history)
+        out += "  " + localTimeText(record.date) + "  " + padded(displayPath(utf8(record.trigger)), 8) + "  " + recordText(record) + "\n";
+    return out;
+}
+
+std::string pairShowJson(const SyncPair& pair)
+{
+    nlohmann::ordered_json document = settingsDocument(pair);
+    nlohmann::ordered_json history = nlohmann::ordered_json::array();
+    for (const RunRecord& record : pair.history) history.push_back(recordDocument(record));
+    document["history"] = std::move(history);
+    return dumpJson({{"format", jsonFormat}, {"pair", std::move(document)}});
 }
 
 std::string recordText(const RunRecord& record)
@@ -154,10 +252,13 @@ std::string resultLine(const SyncResult& result, const QString& pairName, const 
 
 std::string resultJson(const SyncResult& result, const QString& pairName)
 {
-    return "{\"pair\":\"" + utf8(idText(result.pairId)) + "\",\"name\":" + jsonString(utf8(pairName)) +
-           ",\"trigger\":" + jsonString(utf8(result.trigger)) +
-           ",\"record\":" + (result.record ? recordJson(*result.record) : "null") + ",\"error\":" + jsonOrNull(result.error) +
-           ",\"heldBack\":" + (result.heldBack ? "true" : "false") + "}\n";
+    return dumpJson({{"format", jsonFormat},
+                     {"pair", utf8(idText(result.pairId))},
+                     {"name", jsonText(utf8(pairName))},
+                     {"trigger", jsonText(utf8(result.trigger))},
+                     {"record", result.record ? recordDocument(*result.record) : nlohmann::ordered_json()},
+                     {"error", textOrNull(result.error)},
+                     {"heldBack", result.heldBack}});
 }
 
 std::string localTimeText(Timestamp time)

@@ -29,9 +29,19 @@ std::string statusText(const PairListing& listing, Timestamp now);
 // Two-way pairs show "↔" between their folders; a folder not chosen yet
 // shows as "(none)".
 std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now);
-// [{"id","name","mode","leftPath","rightPath","status","error","lastSync"}...];
-// absent values are null, dates ISO 8601 in UTC.
-std::string pairsJson(const std::vector<PairListing>& pairs, Timestamp now);
+// {"format","pairs":[{the stored settings: "id","name","leftPath",
+//  "rightPath","mode","excludes","useTrash","watch","schedule","lastSync";
+//  the state: "state","changes","counts","bytes","unlisted","progress",
+//  "error","heldBack","runs"}]}; absent values are null, dates ISO 8601 in
+// UTC, paths in the disk's bytes. Counts, never display text.
+std::string pairsJson(const std::vector<PairListing>& pairs);
+
+// The settings of one pair, a line each, then its history, newest first.
+std::string pairShowText(const SyncPair& pair);
+// {"format","pair":{the stored settings,"history":[{"id","date","added",
+//  "updated","removed","conflicts","failures","bytes","duration","trigger",
+//  "message"}]}}.
+std::string pairShowJson(const SyncPair& pair);
 
 // "Added 2 · Updated 0 · Removed 1 · Conflicts 0 · 5 bytes copied", or
 // "Even · nothing to change" for a run that changed nothing; a run with
@@ -43,7 +53,8 @@ std::string recordText(const RunRecord& record);
 std::string resultText(const SyncResult& result);
 // The daemon's line: "{time}  {pair name}  {trigger}  {resultText}".
 std::string resultLine(const SyncResult& result, const QString& pairName, const std::string& time);
-// {"pair","name","trigger","record":{...}|null,"error","heldBack"} on one line.
+// {"format","pair","name","trigger","record":{...}|null,"error","heldBack"}
+// on one line.
 std::string resultJson(const SyncResult& result, const QString& pairName);
 
 // "2024-05-01 14:03:07" in local time.

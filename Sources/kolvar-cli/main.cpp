@@ -4,7 +4,9 @@
 #include <atomic>
 #include <clocale>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 #include "CliCommands.h"
@@ -12,6 +14,9 @@
 #ifdef KOLVAR_CLI_STORED_PAIRS
 #include <QCoreApplication>
 
+#include "OwnerClient.h"
+#include "OwnerService.h"
+#include "PairEditing.h"
 #include "StopSignals.h"
 #include "StoredPairCommands.h"
 #endif
@@ -19,6 +24,19 @@
 namespace {
 
 std::atomic<bool> cancelled{false};
+
+// Asks on the terminal when both the question and the answer can go
+// through one; otherwise there is no one to ask.
+kolvar::cli::AskUser terminalAsker()
+{
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return {};
+    return [](const std::string& question) {
+        std::cerr << question << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer)) return false;
+        return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+    };
+}
 
 void onInterrupt(int)
 {
@@ -30,17 +48,40 @@ void onInterrupt(int)
 
 // The commands over the stored pairs run the application model, which needs
 // Qt's event loop; the others do without it.
-int runStoredPairCommand(const kolvar::cli::CliOptions& options, int argc, char** argv)
+int runStoredPairCommand(kolvar::cli::CliOptions options, int argc, char** argv)
 {
 #ifdef KOLVAR_CLI_STORED_PAIRS
     using namespace kolvar::cli;
+    // Folders are stored absolute, as this shell names them.
+    const std::string workingFolder = std::filesystem::current_path().string();
+    if (options.edit.left) options.edit.left = storedFolder(*options.edit.left, workingFolder);
+    if (options.edit.right) options.edit.right = storedFolder(*options.edit.right, workingFolder);
     QCoreApplication application(argc, argv);
     const kolvar::AppModel::Options modelOptions;
+    // While the app or the daemon owns the pairs, it does the work.
+    if (OwnerClient::serves(options)) {
+        if (auto owner = OwnerClient::find(kolvar::AppModel::supportDir()))
+            return owner->run(options, std::cout, std::cerr, terminalAsker());
+    }
     if (options.command == "pairs") return runPairs(options, modelOptions, std::cout, std::cerr);
+    if (options.command == "pairs show") return runPairShow(options, modelOptions, std::cout, std::cerr);
+    if (options.editsStore()) return runPairEdit(options, modelOptions, std::cout, std::cerr);
+    if (options.command == "preview") return runPairPreview(options, modelOptions, std::cout, std::cerr);
     StopRequest stop;
     StopSignals stopSignals(stop);
-    if (options.command == "daemon") return runDaemon(options, modelOptions, std::cout, std::cerr, stop);
-    return runPairSync(options, modelOptions, std::cout, std::cerr, stop, isatty(STDERR_FILENO));
+    if (options.command == "daemon") {
+        // Offer the pairs on the session bus; without one, the daemon still
+        // runs, and other commands refuse while it owns the pairs.
+        std::unique_ptr<kolvar::OwnerService> service;
+        auto serve = [&service](kolvar::AppModel& model) {
+            service = std::make_unique<kolvar::OwnerService>(model);
+            QString why;
+            if (!service->registerOnSessionBus(&why))
+                std::cerr << "kolvar-cli: not offering the pairs to other commands: " << why.toStdString() << '\n';
+        };
+        return runDaemon(options, modelOptions, std::cout, std::cerr, stop, serve);
+    }
+    return runPairSync(options, modelOptions, std::cout, std::cerr, stop, isatty(STDERR_FILENO), terminalAsker());
 #else
     (void)options, (void)argc, (void)argv;
     std::cerr << "kolvar-cli: this build has no stored pairs (it was made without the app, KOLVAR_BUILD_APP=OFF)\n";
@@ -61,7 +102,7 @@ int main(int argc, char** argv)
         return kolvar::cli::exitCannotStart;
     }
     if (options->command == "help") {
-        std::cout << kolvar::cli::usageText;
+        std::cout << options->helpText;
         return kolvar::cli::exitDone;
     }
     if (options->usesStore()) return runStoredPairCommand(*options, argc, argv);
@@ -72,5 +113,5 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     const bool showProgress = isatty(STDERR_FILENO) && !options->json;
-    return kolvar::cli::runSync(*options, std::cout, std::cerr, cancelled, showProgress);
+    return kolvar::cli::runSync(*options, std::cout, std::cerr, cancelled, showProgress, terminalAsker());
 }

@@ -177,7 +177,7 @@ TEST(Faults, PermissionRefusalsAsAnUnprivilegedUser)
 
     for (const char* mode : {"mirror", "twoWay"}) {
         SCOPED_TRACE(mode);
-        const CliResult run = runCli({"sync", "--json", "--delete", "--mode", mode, pair.left.path(), pair.right.path()}, asNobody);
+        const CliResult run = runCli({"sync", "--json", "--no-trash", "--mode", mode, pair.left.path(), pair.right.path()}, asNobody);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.out.find(R"({"path":"secret.txt","message":"Permission denied"})"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(R"({"path":"Locked/x.txt","message":"Permission denied"})"), std::string::npos) << run.out;
@@ -190,7 +190,7 @@ TEST(Faults, PermissionRefusalsAsAnUnprivilegedUser)
 
     ::chmod((pair.left / "secret.txt").c_str(), 0644);
     ::chmod((pair.right / "Locked").c_str(), 0755);
-    EXPECT_EQ(runCli({"sync", "--delete", pair.left.path(), pair.right.path()}, asNobody).status, 0);
+    EXPECT_EQ(runCli({"sync", "--no-trash", pair.left.path(), pair.right.path()}, asNobody).status, 0);
     EXPECT_EQ(snapshot(pair.right.path()), snapshot(pair.left.path()));
 }
 

@@ -107,7 +107,7 @@ TEST(LinksAndSpecialFiles, NothingIsFollowedReplacedOrOpenedAndWhatCannotBeDoneI
             const Snapshot leftBefore = snapshot(pair.left.path()), rightBefore = snapshot(pair.right.path());
             std::vector<SyncFailure> failures;
             if (throughCli) {
-                const CliResult run = runCli({"sync", "--json", "--delete", "--mode", std::string(toText(mode)), "--baseline",
+                const CliResult run = runCli({"sync", "--json", "--no-trash", "--mode", std::string(toText(mode)), "--baseline",
                                               pair.support / "baseline.json", pair.left.path(), pair.right.path()});
                 EXPECT_EQ(run.status, 1) << run.err;
                 // One failure per object of the JSON array.

@@ -88,7 +88,7 @@ TEST(UnusualNames, ArriveByteForByteThroughTheCommandLineAndTheEngine)
             const std::string modeText(toText(mode));
             const auto sync = [&] {
                 if (!throughCli) return pair.sync(mode).failures.empty();
-                const CliResult run = runCli({"sync", "--json", "--delete", "--mode", modeText, "--baseline", pair.support / "baseline.json",
+                const CliResult run = runCli({"sync", "--json", "--no-trash", "--mode", modeText, "--baseline", pair.support / "baseline.json",
                                               pair.left.path(), pair.right.path()});
                 EXPECT_EQ(run.status, 0) << run.out << run.err;
                 return run.status == 0 && run.out.find(R"("failures":[])") != std::string::npos;

@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include <sstream>
+#include <unistd.h>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "JsonText.h"
 #include "FileSystem/Paths.h"
 #include "Support/TempFolder.h"
 
@@ -41,31 +43,45 @@ struct Folders {
 TEST(CliOptions, ParsesAndRejects)
 {
     std::string error;
-    auto options = CliOptions::parse({"sync", "--mode", "twoWay", "--exclude", "*.tmp", "--json", "--delete", "L", "R"}, error);
-    ASSERT_TRUE(options);
+    auto options = CliOptions::parse({"sync", "--mode=two-way", "--exclude", "*.tmp", "--json", "--no-trash", "L", "R"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->command, "sync");
     EXPECT_EQ(options->mode, SyncMode::twoWay);
     EXPECT_TRUE(options->json);
     EXPECT_TRUE(options->deleteAtOnce);
-    EXPECT_EQ(options->patterns().size(), 8u);
+    // The seven defaults, the three of Linux volumes, then the pattern given.
+    EXPECT_EQ(options->patterns().size(), 11u);
+    EXPECT_EQ(options->patterns()[8], "lost+found");
     EXPECT_EQ(options->patterns().back(), "*.tmp");
     EXPECT_EQ(CliOptions::parse({"preview", "--no-default-excludes", "--", "-L", "R"}, error)->patterns().size(), 0u);
     EXPECT_EQ(CliOptions::parse({"preview", "--no-default-excludes", "--", "-L", "R"}, error)->left, "-L");
-
     EXPECT_FALSE(options->usesStore());
+
+    // -n and --dry-run are spellings of preview.
+    for (const char* flag : {"-n", "--dry-run"}) {
+        auto dry = CliOptions::parse({"sync", flag, "--mode", "update", "L", "R"}, error);
+        ASSERT_TRUE(dry) << error;
+        EXPECT_EQ(dry->command, "preview") << flag;
+        EXPECT_EQ(dry->mode, SyncMode::update);
+    }
 
     // The stored-pair commands take no folders and none of their options.
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"pairs", "--json"}, {"daemon"}, {"sync", "--json", "--pair", "Photos"}}) {
+         std::vector<std::vector<std::string>>{{"pairs", "--json"}, {"daemon"}, {"sync", "--json", "--pair", "Photos"},
+                                               {"pairs", "show", "Photos"}, {"pairs", "remove", "Photos"}}) {
         auto stored = CliOptions::parse(arguments, error);
         ASSERT_TRUE(stored) << arguments[0] << ": " << error;
         EXPECT_TRUE(stored->usesStore()) << arguments[0];
     }
-    EXPECT_EQ(CliOptions::parse({"sync", "--pair", "-odd name"}, error)->pair, "-odd name");
+    EXPECT_EQ(CliOptions::parse({"sync", "--pair=-odd name"}, error)->pair, "-odd name");
 
     const std::vector<std::vector<std::string>> bad{
-        {}, {"copy", "L", "R"}, {"sync", "L"}, {"sync", "L", "R", "X"}, {"sync", "--mode", "both", "L", "R"}, {"sync", "--exclude"}, {"sync", "--fast", "L", "R"},
+        {}, {"copy", "L", "R"}, {"sync", "L"}, {"sync", "L", "R", "X"}, {"sync", "--mode", "both", "L", "R"},
+        {"sync", "--exclude"}, {"sync", "--fast", "L", "R"}, {"sync", "--delete", "L", "R"},
         {"pairs", "L"}, {"daemon", "--mode", "update"}, {"sync", "--pair"}, {"sync", "--pair", "P", "L", "R"},
-        {"sync", "--pair", "P", "--delete"}, {"preview", "--pair", "P"},
+        {"sync", "--pair", "P", "--no-trash"}, {"preview", "--pair", "P"}, {"pairs", "add", "P", "L"},
+        {"pairs", "add", "P", "L", "R", "--schedule", "weekly"}, {"pairs", "set", "P", "--watch", "--no-watch"},
+        {"help", "nope"}, {"pairs", "set", "P", "--", "x"},
     };
     for (const auto& arguments : bad) {
         error.clear();
@@ -74,6 +90,69 @@ TEST(CliOptions, ParsesAndRejects)
     }
     CliOptions::parse({"sync", "--pair", "P", "--exclude", "*.tmp"}, error);
     EXPECT_EQ(error, "--exclude does not go with --pair: stored pairs sync with their own settings");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> messages{
+        {{}, "no command given"},
+        {{"copy", "L", "R"}, "unknown command 'copy'"},
+        {{"sync", "L", "R", "X"}, "expected two folders, LEFT and RIGHT"},
+        {{"sync", "--delete", "L", "R"}, "there is no --delete: mirror mode removes what the source lacks, and "
+                                         "--no-trash deletes removed items at once instead of moving them to the Trash"},
+    };
+    for (const auto& [arguments, message] : messages) {
+        CliOptions::parse(arguments, error);
+        EXPECT_EQ(error, message);
+    }
+}
+
+TEST(CliOptions, PairEditsCarryOnlyWhatWasGiven)
+{
+    std::string error;
+    auto add = CliOptions::parse({"pairs", "add", "Photos", "L", "R", "--mode", "two-way", "--exclude=*.tmp", "--watch",
+                                  "--schedule", "15min", "--no-trash"},
+                                 error);
+    ASSERT_TRUE(add) << error;
+    EXPECT_EQ(add->command, "pairs add");
+    EXPECT_TRUE(add->editsStore());
+    EXPECT_EQ(add->edit.name, "Photos");
+    EXPECT_EQ(add->edit.left, "L");
+    EXPECT_EQ(add->edit.right, "R");
+    EXPECT_EQ(add->edit.mode, SyncMode::twoWay);
+    EXPECT_EQ(add->edit.addExcludes, std::vector<std::string>{"*.tmp"});
+    EXPECT_EQ(add->edit.watch, true);
+    EXPECT_EQ(add->edit.schedule, 900);
+    EXPECT_EQ(add->edit.useTrash, false);
+
+    auto set = CliOptions::parse({"pairs", "set", "Photos", "--no-watch", "--trash", "--no-exclude", ".DS_Store"}, error);
+    ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->pair, "Photos");
+    EXPECT_EQ(set->edit.watch, false);
+    EXPECT_EQ(set->edit.useTrash, true);
+    EXPECT_EQ(set->edit.removeExcludes, std::vector<std::string>{".DS_Store"});
+    EXPECT_FALSE(set->edit.name || set->edit.left || set->edit.mode || set->edit.schedule);
+    EXPECT_TRUE(CliOptions::parse({"pairs", "set", "Photos"}, error)->edit.isEmpty());
+}
+
+TEST(CliOptions, HelpAndVersionAreCommandsOfTheirOwn)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string contains;
+    };
+    const std::vector<Case> cases{
+        {{"--version"}, "kolvar-cli 0.1.0\n"},
+        {{"help"}, "pairs"},
+        {{"--help"}, "Exit status: 0 done"},
+        {{"help", "sync"}, "--dry-run"},
+        {{"sync", "--help"}, "--dry-run"},
+        {{"help", "pairs", "add"}, "--schedule"},
+        {{"pairs", "set", "--help"}, "--no-exclude"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto options = CliOptions::parse(c.arguments, error);
+        ASSERT_TRUE(options) << testing::PrintToString(c.arguments) << error;
+        EXPECT_EQ(options->command, "help");
+        EXPECT_NE(options->helpText.find(c.contains), std::string::npos) << options->helpText;
+    }
 }
 
 TEST(Cli, PreviewThenSyncMirror)
@@ -91,28 +170,126 @@ TEST(Cli, PreviewThenSyncMirror)
 
     CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(json.out,
-              R"({"changes":[{"kind":"remove","path":"cli-extra.txt","target":"right","isDirectory":false,"bytes":0},)"
+              R"({"format":1,"changes":[{"kind":"remove","path":"cli-extra.txt","target":"right","isDirectory":false,"bytes":0},)"
               R"({"kind":"add","path":"Docs","target":"right","isDirectory":true,"bytes":0},)"
-              R"({"kind":"add","path":"Docs/a.txt","target":"right","isDirectory":false,"bytes":5}],"leftEntries":2,"rightEntries":1})"
+              R"({"kind":"add","path":"Docs/a.txt","target":"right","isDirectory":false,"bytes":5}],)"
+              R"("counts":{"add":2,"update":0,"remove":1,"conflict":0},"bytes":5,"leftEntries":2,"rightEntries":1,)"
+              R"("unlisted":[],"passedOver":null})"
               "\n");
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, "{\"added\":2,\"updated\":0,\"removed\":1,\"conflicts\":0,\"bytes\":5,\"failures\":[]}\n");
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"passedOver":null})"
+                        "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
 }
 
-TEST(Cli, CannotStartGivesStatusTwoAndTheMessage)
+TEST(Cli, CannotStartGivesStatusTwoAndSaysWhy)
 {
     Folders f;
     f.left.makeFolder("inner");
+    f.left.write("file.txt", "x");
     CliRun nested = runCli({"sync", f.left.path(), f.left / "inner"});
     EXPECT_EQ(nested.status, exitCannotStart);
     EXPECT_EQ(nested.err, "kolvar-cli: One folder is inside the other. Pick two separate folders.\n");
-    CliRun missing = runCli({"preview", f.left / "gone", f.right.path()});
-    EXPECT_EQ(missing.status, exitCannotStart);
-    EXPECT_NE(missing.err.find("Is the drive connected?"), std::string::npos);
+
+    // The folder named in full (relative to the working folder, "~" for
+    // home), and the cause when it is not a missing drive.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", f.left.path().c_str(), 1);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(f.left.path());
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"gone", "kolvar-cli: Can't find ~/gone. Is the drive connected?\n"},
+        {f.left / "file.txt", "kolvar-cli: ~/file.txt is not a folder.\n"},
+        {"file.txt/below", "kolvar-cli: Can't find ~/file.txt/below. Is the drive connected?\n"},
+    };
+    for (const auto& [left, message] : cases) {
+        CliRun missing = runCli({"preview", left, f.right.path()});
+        EXPECT_EQ(missing.status, exitCannotStart) << left;
+        EXPECT_EQ(missing.err, message);
+    }
+    std::filesystem::current_path(cwd);
+    setenv("HOME", home.c_str(), 1);
+
+    if (::geteuid() != 0) {  // root reads every folder
+        f.left.makeFolder("closed");
+        std::filesystem::permissions(f.left / "closed", std::filesystem::perms::none);
+        EXPECT_EQ(folderProblem(f.left / "closed"), displayPath(paths::abbreviateHome(f.left / "closed")) + ": permission denied.");
+        std::filesystem::permissions(f.left / "closed", std::filesystem::perms::owner_all);
+    }
+}
+
+// A plan of `removals` removals on the right beside trees of these sizes.
+SyncPlan removalPlan(std::size_t removals, std::size_t leftEntries, std::size_t rightEntries)
+{
+    SyncPlan plan;
+    for (std::size_t i = 0; i < removals; ++i) plan.changes.push_back(Change{Change::Kind::remove, "f" + std::to_string(i)});
+    for (std::size_t i = 0; i < leftEntries; ++i) plan.leftTree["l" + std::to_string(i)] = FileEntry{};
+    for (std::size_t i = 0; i < rightEntries; ++i) plan.rightTree["r" + std::to_string(i)] = FileEntry{};
+    return plan;
+}
+
+TEST(Cli, ManyRemovalsFollowTheHoldBackRule)
+{
+    struct Case {
+        std::size_t removals, left, right;
+        bool many;
+    };
+    const std::vector<Case> cases{
+        {20, 0, 20, false},  // 20 is not more than 20, whatever the trees
+        {21, 0, 21, true},   {21, 41, 0, true},
+        {21, 0, 42, false},  // 21 is not more than half of 42
+        {21, 42, 30, false}, {0, 0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(removesMany(removalPlan(c.removals, c.left, c.right)), c.many) << c.removals << " of " << c.left << "/" << c.right;
+    EXPECT_EQ(removalsWarning(removalPlan(30, 0, 40)), "This sync would remove 30 items, more than half of the 40 in the larger folder.");
+}
+
+TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
+{
+    Folders f;
+    for (int i = 0; i < 30; ++i) f.right.write("photo" + std::to_string(i) + ".jpg", "x");
+    const auto before = f.right.listing();
+    std::string error;
+    auto sync = [&](std::vector<std::string> extra, const AskUser& ask) {
+        std::vector<std::string> arguments{"sync", "--no-trash"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        arguments.push_back(f.left.path());
+        arguments.push_back(f.right.path());
+        std::ostringstream out, err;
+        std::atomic<bool> cancelled{false};
+        const int status = runSync(*CliOptions::parse(arguments, error), out, err, cancelled, false, ask);
+        return CliRun{status, out.str(), err.str()};
+    };
+
+    // Without a terminal: refused, with the way on.
+    CliRun refused = sync({}, {});
+    EXPECT_EQ(refused.status, exitCannotStart);
+    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove 30 items, more than half of the 30 in the larger folder. "
+                           "Nothing was changed. Check that both folders are the right ones (a drive that did not mount "
+                           "looks empty), preview the changes, then run again with --yes to go on.\n");
+    // On a terminal the answer decides; no is the default.
+    std::string asked;
+    CliRun declined = sync({}, [&](const std::string& question) {
+        asked = question;
+        return false;
+    });
+    EXPECT_EQ(declined.status, exitCannotStart);
+    EXPECT_EQ(asked, "This sync would remove 30 items, more than half of the 30 in the larger folder. Go on? [y/N] ");
+    EXPECT_EQ(declined.err, "kolvar-cli: nothing was changed\n");
+    EXPECT_EQ(f.right.listing(), before);
+
+    CliRun agreed = sync({}, [](const std::string&) { return true; });
+    EXPECT_EQ(agreed.status, exitDone) << agreed.err;
+    EXPECT_TRUE(f.right.listing().empty());
+
+    for (int i = 0; i < 30; ++i) f.right.write("photo" + std::to_string(i) + ".jpg", "x");
+    CliRun yes = sync({"--yes"}, {});
+    EXPECT_EQ(yes.status, exitDone) << yes.err;
+    EXPECT_TRUE(f.right.listing().empty());
 }
 
 TEST(Cli, TwoWayKeepsItsBaselineInTheSupportFolder)
@@ -129,11 +306,28 @@ TEST(Cli, TwoWayKeepsItsBaselineInTheSupportFolder)
     EXPECT_EQ(preview.out.substr(0, preview.out.find('\n')), "remove   left   a.txt");
 }
 
+TEST(CliOutput, UnlistedFoldersShowInTextAndJson)
+{
+    SyncPlan plan = removalPlan(0, 2, 1);
+    plan.changes.push_back(Change{Change::Kind::add, "a.txt", Side::right, false, 3});
+    plan.unlisted.push_back({Side::left, "Private", "Permission denied"});
+    EXPECT_EQ(planText(plan), "add      right  a.txt  3 bytes\n"
+                              "unlisted left   Private/  Permission denied\n"
+                              "1 changes: 1 to add, 0 to update, 0 to remove, 0 conflicts; 3 bytes to copy; 1 folders "
+                              "could not be listed, nothing below them is changed\n");
+    EXPECT_NE(planJson(plan).find(R"("unlisted":[{"side":"left","path":"Private","message":"Permission denied"}])"),
+              std::string::npos)
+        << planJson(plan);
+}
+
 TEST(CliOutput, EscapesNamesForTerminalAndJson)
 {
     EXPECT_EQ(displayPath("caf\xe9/new\nline\\"), "caf\\xE9/new\\nline\\\\");
     EXPECT_EQ(displayPath("résumé"), "résumé");
     EXPECT_EQ(jsonString("caf\xe9 \"q\"\n"), "\"caf\\udce9 \\\"q\\\"\\n\"");
+    // Each byte outside UTF-8 becomes its own escape; valid text stays as it is.
+    EXPECT_EQ(jsonString("\xff\x80é写\x01"), "\"\\udcff\\udc80é写\\u0001\"");
+    EXPECT_EQ(dumpJson({{"path", jsonText("a\xe9")}}), "{\"path\":\"a\\udce9\"}\n");
     EXPECT_EQ(formatBytes(0), "0 bytes");
     EXPECT_EQ(formatBytes(999), "999 bytes");
     EXPECT_EQ(formatBytes(1234), "1.2 kB");

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "CliCommands.h"
+#include "StoreDiagnosis.h"
+#include <nlohmann/json.hpp>
 #include "PairStore.h"
 #include "StoredPairCommands.h"
 #include "StoredPairOutput.h"
@@ -153,11 +155,35 @@ TEST(StoredPairOutput, PairsLineUpByCharactersAndSayWhatNeedsAttention)
               "a\\nb      mirror  /srv/a\\nb → /media/gone             Needs attention · Can't find /media/gone. Is the drive connected?\n"
               "New pair  mirror  (none) → (none)                     Choose folders\n");
 
-    const std::string json = pairsJson({{fresh, {}}, {photos, {}}}, now);
-    EXPECT_NE(json.find("\"leftPath\":null,\"rightPath\":null,\"status\":\"Choose folders\",\"error\":null,\"lastSync\":null}"),
-              std::string::npos)
-        << json;
-    EXPECT_NE(json.find("\"lastSync\":\"2027-01-15T06:00:00.000Z\"}]\n"), std::string::npos) << json;
+}
+
+TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
+{
+    const Timestamp now = 1'800'000'000;
+    SyncPair photos = SyncPair::make(QStringLiteral("/srv/Photos"), QStringLiteral("/media/caf\u00e9"));
+    photos.lastSync = now - 7200;
+    photos.history.push_back(RunRecord{});
+    PairRuntime waiting;
+    SyncPlan plan = planOf(2);
+    plan.changes.push_back(Change{Change::Kind::remove, "old.txt"});
+    waiting.plan = plan;
+    const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
+
+    const auto document = nlohmann::json::parse(pairsJson({{photos, waiting}, {fresh, {}}}));
+    EXPECT_EQ(document["format"], 1);
+    const auto& first = document["pairs"][0];
+    EXPECT_EQ(first["id"], idText(photos.id).toStdString());
+    EXPECT_EQ(first["state"], "changesWaiting");
+    EXPECT_EQ(first["changes"], 3);
+    EXPECT_EQ(first["counts"], (nlohmann::json{{"add", 2}, {"update", 0}, {"remove", 1}, {"conflict", 0}}));
+    EXPECT_EQ(first["rightPath"], "/media/caf\u00e9");
+    EXPECT_EQ(first["schedule"], 0);
+    EXPECT_EQ(first["useTrash"], true);
+    EXPECT_EQ(first["lastSync"], "2027-01-15T06:00:00.000Z");
+    EXPECT_EQ(first["runs"], 1);
+    const auto& second = document["pairs"][1];
+    EXPECT_EQ(second["state"], "chooseFolders");
+    EXPECT_TRUE(second["leftPath"].is_null() && second["changes"].is_null() && second["lastSync"].is_null());
 }
 
 TEST(StoredPairOutput, RunsReadAsTheirRecordOrWhyThereIsNone)
@@ -180,7 +206,7 @@ TEST(StoredPairOutput, RunsReadAsTheirRecordOrWhyThereIsNone)
               "2027-01-15 06:00:00  Photos  Changes  Held back an automatic sync that would remove 30 items. Review the "
               "changes, then sync.\n");
     EXPECT_EQ(resultJson(heldBack, QStringLiteral("Photos")),
-              "{\"pair\":\"" + idText(heldBack.pairId).toStdString() +
+              "{\"format\":1,\"pair\":\"" + idText(heldBack.pairId).toStdString() +
                   "\",\"name\":\"Photos\",\"trigger\":\"Changes\",\"record\":null,\"error\":\"Held back an automatic sync "
                   "that would remove 30 items. Review the changes, then sync.\",\"heldBack\":true}\n");
     SyncResult scanStopped;
@@ -211,19 +237,55 @@ TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
 
     std::ostringstream json;
     EXPECT_EQ(runPairs(*CliOptions::parse({"pairs", "--json"}, error), store.options(), json, err), exitDone);
-    EXPECT_EQ(json.str().substr(0, 2), "[{");
-    EXPECT_NE(json.str().find("\"status\":\"1 changes waiting\""), std::string::npos);
+    EXPECT_EQ(json.str().substr(0, 2), "{\"");
+    EXPECT_NE(json.str().find("\"state\":\"changesWaiting\""), std::string::npos) << json.str();
 
     EXPECT_EQ(readFile(store.pairsFile()), before);
     EXPECT_EQ(store.support.listing(), listingBefore);
 
-    // A damaged file is no empty list.
+    // A damaged file is no empty list: it says where and what is wrong.
     store.support.write("pairs.json", "[{\"id\":1}]");
     std::ostringstream none, damaged;
     EXPECT_EQ(runPairs(*CliOptions::parse({"pairs"}, error), store.options(), none, damaged), exitCannotStart);
     EXPECT_EQ(damaged.str(), "kolvar-cli: " + store.pairsFile() +
-                                 " cannot be read as a list of pairs; Kolvar keeps it aside when it next saves the pairs\n");
+                                 " cannot be read as a list of pairs: pair 1: \"id\" is 1, not an id such as "
+                                 "\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"\n"
+                                 "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n");
     EXPECT_EQ(store.support.read("pairs.json"), "[{\"id\":1}]");
+}
+
+TEST(StoreDiagnosis, NamesThePlaceAndTheKeyAtFault)
+{
+    const SyncPair photos = SyncPair::make(QStringLiteral("/a"), QStringLiteral("/b"));
+    RunRecord run;
+    run.id = QUuid::createUuid();
+    SyncPair withHistory = photos;
+    withHistory.name = QStringLiteral("Docs");
+    withHistory.history = {run, run, run};
+    const std::string good = PairStore::encode({photos, withHistory});
+    ASSERT_EQ(storeProblem(good), "");
+
+    auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
+        auto document = nlohmann::json::parse(good);
+        edit(document);
+        return document.dump();
+    };
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"[{\"id\":", "not JSON: parse error at line 1, column 8: syntax error while parsing value - unexpected "
+                       "end of input; expected '[', '{', or a literal"},
+        {"{}", "the top level is not a list of pairs"},
+        {edited([](auto& d) { d[1].erase("watch"); }), "pair 2 (\"Docs\"): \"watch\" is missing"},
+        {edited([](auto& d) { d[0]["schedule"] = 60; }), "pair 1 (\"a\"): \"schedule\" is 60, not 0, 900, 3600 or 86400"},
+        {edited([](auto& d) { d[0]["mode"] = "both"; }),
+         "pair 1 (\"a\"): \"mode\" is \"both\", not \"mirror\", \"update\" or \"twoWay\""},
+        {edited([](auto& d) { d[0]["useTrash"] = "yes"; }), "pair 1 (\"a\"): \"useTrash\" is \"yes\", not true or false"},
+        {edited([](auto& d) { d[1]["history"][2]["bytes"] = 1.5; }),
+         "pair 2 (\"Docs\"): history entry 3: \"bytes\" is 1.5, not an integer"},
+    };
+    for (const auto& [text, problem] : cases) {
+        EXPECT_FALSE(PairStore::decode(text)) << text;  // the store agrees the file is bad
+        EXPECT_EQ(storeProblem(text), problem) << text;
+    }
 }
 
 TEST(PairSyncCommand, SyncsByNameOrIdAndRecordsAManualRun)
@@ -249,7 +311,7 @@ TEST(PairSyncCommand, SyncsByNameOrIdAndRecordsAManualRun)
     // By its id in lower case; nothing left to do moves lastSync only.
     CommandRun again = pairSync(store, idText(photos.id).toLower().toStdString(), nullptr, nullptr, true);
     EXPECT_EQ(again.status, exitDone) << again.err;
-    EXPECT_TRUE(again.out.starts_with("{\"pair\":\"" + idText(photos.id).toStdString() + "\",\"name\":\"Photos\""))
+    EXPECT_TRUE(again.out.starts_with("{\"format\":1,\"pair\":\"" + idText(photos.id).toStdString() + "\",\"name\":\"Photos\""))
         << again.out;
     EXPECT_NE(again.out.find("\"trigger\":\"Manual\",\"record\":{"), std::string::npos) << again.out;
     stored = store.stored();
@@ -278,7 +340,7 @@ TEST(PairSyncCommand, RefusesWhatItCannotSyncAndLeavesTheStoreAlone)
         {"Twin", "kolvar-cli: 2 pairs are named 'Twin'; give one of their ids instead:\n  " +
                      idText(twin.id).toStdString() + "  " + store.left.path() + " → " + store.right.path() + "\n  " +
                      idText(otherTwin.id).toStdString() + "  " + store.left.path() + " → " + store.right.path() + "\n"},
-        {"Unset", "kolvar-cli: 'Unset' has no right folder yet; choose it in Kolvar\n"},
+        {"Unset", "kolvar-cli: 'Unset' has no right folder yet; set it with --right in kolvar-cli pairs set\n"},
         {"Gone", "kolvar-cli: Can't find " + store.right.path() + "/gone. Is the drive connected?\n"},
     };
     for (const auto& [name, message] : cases) {
@@ -393,4 +455,126 @@ TEST(DaemonCommand, RecordsEachRunAndStopsOnceTheRunningSyncHasEnded)
     const std::vector<SyncPair> stored = store.stored();
     ASSERT_EQ(stored[0].history.size(), 1u);
     EXPECT_EQ(stored[0].history[0].trigger, "Schedule");
+}
+
+namespace {
+
+CommandRun pairsCommand(const Store& store, const std::vector<std::string>& arguments)
+{
+    std::string error;
+    auto options = CliOptions::parse(arguments, error);
+    EXPECT_TRUE(options) << error;
+    if (!options) return {exitCannotStart, "", error};
+    std::ostringstream out, err;
+    int status;
+    if (options->command == "pairs show") status = runPairShow(*options, store.options(), out, err);
+    else if (options->command == "pairs") status = runPairs(*options, store.options(), out, err);
+    else status = runPairEdit(*options, store.options(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(PairsEditCommands, AddSetShowAndRemoveStoreWhatTheAppStores)
+{
+    Store store;
+    store.right.write("keep.txt", "k");
+    CommandRun added = pairsCommand(store, {"pairs", "add", "Photos", store.left.path() + "/", store.right.path(),
+                                            "--mode", "two-way", "--exclude", "*.tmp", "--watch", "--schedule", "hourly",
+                                            "--no-trash"});
+    ASSERT_EQ(added.status, exitDone) << added.err;
+    std::vector<SyncPair> stored = store.stored();
+    ASSERT_EQ(stored.size(), 1u);
+    SyncPair expected = SyncPair::make(qt(store.left.path()), qt(store.right.path()));
+    expected.id = stored[0].id;
+    expected.name = QStringLiteral("Photos");
+    expected.mode = SyncMode::twoWay;
+    expected.excludes << QStringLiteral("*.tmp");
+    expected.watch = true;
+    expected.schedule = Schedule::hourly;
+    expected.useTrash = false;
+    EXPECT_EQ(stored[0], expected);
+    // New pairs leave the system's folders of Linux volumes out.
+    for (const char* pattern : {".Trash-*", "lost+found", ".nfs*", ".kolvar-*"})
+        EXPECT_TRUE(stored[0].excludes.contains(QString::fromLatin1(pattern))) << pattern;
+    EXPECT_EQ(added.out.substr(0, added.out.find('\n')), "Photos  (" + idText(expected.id).toStdString() + ")");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+        {{"pairs", "add", "Photos", store.left.path(), store.right / "other"},
+         "kolvar-cli: a pair named 'Photos' exists already; pick another name, so that commands can tell them apart\n"},
+        {{"pairs", "add", "Nested", store.left.path(), store.left / "inner"},
+         "kolvar-cli: one folder is inside the other; pick two separate folders\n"},
+        {{"pairs", "set", "Photos", "--right", store.left.path()},
+         "kolvar-cli: both sides are the same folder; pick two separate folders\n"},
+        {{"pairs", "set", "Photos", "--no-exclude", "*.bak"}, "kolvar-cli: '*.bak' is not one of the pair's exclusion patterns\n"},
+        {{"pairs", "set", "Photos"}, "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n"},
+        {{"pairs", "remove", "Nope"}, "kolvar-cli: no stored pair is named 'Nope' or has that id; 'kolvar-cli pairs' lists them\n"},
+    };
+    const std::string before = readFile(store.pairsFile());
+    for (const auto& [arguments, message] : refused) {
+        CommandRun run = pairsCommand(store, arguments);
+        EXPECT_EQ(run.status, exitCannotStart) << testing::PrintToString(arguments);
+        EXPECT_EQ(run.err, message);
+    }
+    EXPECT_EQ(readFile(store.pairsFile()), before);
+
+    // A change keeps the id, the history and whatever was not given.
+    pairSync(store, "Photos");
+    const std::size_t runs = store.stored()[0].history.size();
+    ASSERT_EQ(runs, 1u);
+    CommandRun set = pairsCommand(store, {"pairs", "set", "Photos", "--name", "Pictures", "--mode", "mirror", "--trash",
+                                          "--no-exclude", "*.tmp", "--schedule", "never"});
+    ASSERT_EQ(set.status, exitDone) << set.err;
+    stored = store.stored();
+    expected.name = QStringLiteral("Pictures");
+    expected.mode = SyncMode::mirror;
+    expected.useTrash = true;
+    expected.excludes.removeOne(QStringLiteral("*.tmp"));
+    expected.schedule = Schedule::off;
+    expected.history = stored[0].history;
+    expected.lastSync = stored[0].lastSync;
+    EXPECT_EQ(stored[0], expected);
+
+    CommandRun show = pairsCommand(store, {"pairs", "show", "Pictures"});
+    EXPECT_EQ(show.status, exitDone);
+    EXPECT_NE(show.out.find("  mode      mirror\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("  watch     on\n  schedule  never\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("history, newest first:\n  "), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("  Manual    Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 1 byte copied\n"), std::string::npos)
+        << show.out;
+    const auto json = nlohmann::json::parse(pairsCommand(store, {"pairs", "show", "--json", "Pictures"}).out);
+    EXPECT_EQ(json["format"], 1);
+    EXPECT_EQ(json["pair"]["history"][0]["trigger"], "Manual");
+    EXPECT_EQ(json["pair"]["history"][0]["added"], 1);
+
+    CommandRun removed = pairsCommand(store, {"pairs", "remove", idText(expected.id).toStdString()});
+    EXPECT_EQ(removed.status, exitDone) << removed.err;
+    EXPECT_EQ(removed.out, "Removed 'Pictures'; its folders and files are left as they are\n");
+    EXPECT_TRUE(store.stored().empty());
+    EXPECT_EQ(store.right.read("keep.txt"), "k");
+}
+
+TEST(PairSyncCommand, ManyRemovalsAreRefusedWithoutATerminalAndNotRecorded)
+{
+    Store store;
+    for (int i = 0; i < 25; ++i) store.right.write("f" + std::to_string(i), "x");
+    store.save({store.pair(QStringLiteral("Backup"))});
+
+    CommandRun refused = pairSync(store, "Backup");
+    EXPECT_EQ(refused.status, exitCannotStart);
+    EXPECT_TRUE(refused.err.starts_with("kolvar-cli: This sync would remove 25 items, more than half of the 25 in the "
+                                        "larger folder. Nothing was changed."))
+        << refused.err;
+    EXPECT_EQ(store.right.listing().size(), 25u);
+    EXPECT_TRUE(store.stored()[0].history.empty());
+
+    std::string error;
+    std::ostringstream out, err;
+    StopRequest stop;
+    EXPECT_EQ(runPairSync(*CliOptions::parse({"sync", "--pair", "Backup", "--yes"}, error), store.options(), out, err, stop,
+                          false),
+              exitDone)
+        << err.str();
+    EXPECT_TRUE(store.right.listing().empty());
+    EXPECT_EQ(store.stored()[0].history.size(), 1u);
 }

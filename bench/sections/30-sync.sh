@@ -10,7 +10,7 @@ echo
 echo "== kolvar-cli on $FILES files (warm cache) =="
 
 rsync_time=$(best rsync -a --delete "$TREE/" "$COPY/")
-preview_time=$(best "$CLI" preview --delete "$TREE" "$COPY")
+preview_time=$(best "$CLI" preview --no-trash "$TREE" "$COPY")
 echo "rsync -a --delete (nothing to do):   ${rsync_time}s"
 echo "kolvar-cli preview (no changes):     ${preview_time}s   ratio $(ratio "$preview_time" "$rsync_time")   (goal: at most 0.5)"
 

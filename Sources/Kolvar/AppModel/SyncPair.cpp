@@ -20,6 +20,7 @@ SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<
     pair.leftPath = left;
     pair.rightPath = right;
     for (const std::string& pattern : Scanner::defaultExcludes()) pair.excludes.append(QString::fromStdString(pattern));
+    pair.excludes << QStringLiteral(".Trash-*") << QStringLiteral("lost+found") << QStringLiteral(".nfs*");
     return pair;
 }
 

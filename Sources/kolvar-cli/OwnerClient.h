@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <iosfwd>
+#include <optional>
+
+#include "CliCommands.h"
+#include "CliOptions.h"
+
+namespace kolvar::cli {
+
+// kolvar-cli's side of the owner service: while the app or the daemon owns
+// the stored pairs, the pairs commands and `sync --pair` go to it over the
+// D-Bus session bus and print what it answers.
+//
+// REQUIRES: a QCoreApplication; used on its thread.
+class OwnerClient {
+public:
+    // A client when a process on the session bus serves the pairs of
+    // `supportDir`; none when there is no bus, no such process, or it keeps
+    // another folder's pairs.
+    static std::optional<OwnerClient> find(const QString& supportDir);
+
+    // Whether the owner serves `options.command`: the pairs commands and
+    // `sync --pair`. A preview only reads and runs here.
+    static bool serves(const CliOptions& options);
+
+    // Runs the command in the owner. A sync that would remove many items
+    // asks through `ask` and, when the user agrees, asks the owner again.
+    int run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask) const;
+
+private:
+    OwnerClient() = default;
+};
+
+}  // namespace kolvar::cli

@@ -1,0 +1,80 @@
+#include "PairEditing.h"
+
+#include <QFile>
+
+namespace kolvar::cli {
+
+namespace {
+
+QString diskText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+bool isInside(const QString& inner, const QString& outer)
+{
+    return outer == QLatin1String("/") || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+}  // namespace
+
+std::string storedFolder(const std::string& path, const std::string& workingFolder)
+{
+    std::string absolute = path.starts_with('/') ? path : workingFolder + "/" + path;
+    // "." and ".." components would make one folder look like two.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+        std::size_t end = absolute.find('/', start);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string part = absolute.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string joined;
+    for (const std::string& part : parts) joined += "/" + part;
+    return joined.empty() ? "/" : joined;
+}
+
+std::optional<std::string> applyPairEdit(SyncPair& pair, const PairEdit& edit)
+{
+    SyncPair changed = pair;
+    if (edit.name) {
+        changed.name = QString::fromStdString(*edit.name).trimmed();
+        if (changed.name.isEmpty()) return "a pair needs a name";
+    }
+    if (edit.left) changed.leftPath = diskText(*edit.left);
+    if (edit.right) changed.rightPath = diskText(*edit.right);
+    if (edit.mode) changed.mode = *edit.mode;
+    for (const std::string& pattern : edit.addExcludes) {
+        const QString text = QString::fromStdString(pattern);
+        if (!text.isEmpty() && !changed.excludes.contains(text)) changed.excludes.append(text);
+    }
+    for (const std::string& pattern : edit.removeExcludes) {
+        if (!changed.excludes.removeOne(QString::fromStdString(pattern)))
+            return "'" + pattern + "' is not one of the pair's exclusion patterns";
+    }
+    if (edit.useTrash) changed.useTrash = *edit.useTrash;
+    if (edit.watch) changed.watch = *edit.watch;
+    if (edit.schedule) {
+        auto schedule = scheduleFromSeconds(*edit.schedule);
+        if (!schedule) return "unknown schedule";
+        changed.schedule = *schedule;
+    }
+    if (changed.leftPath && changed.rightPath) {
+        if (*changed.leftPath == *changed.rightPath) return "both sides are the same folder; pick two separate folders";
+        if (isInside(*changed.leftPath, *changed.rightPath) || isInside(*changed.rightPath, *changed.leftPath))
+            return "one folder is inside the other; pick two separate folders";
+    }
+    pair = std::move(changed);
+    return std::nullopt;
+}
+
+bool nameIsTaken(const std::vector<SyncPair>& pairs, const QString& name, const QUuid& except)
+{
+    return std::any_of(pairs.begin(), pairs.end(),
+                       [&](const SyncPair& pair) { return pair.id != except && pair.name == name; });
+}
+
+}  // namespace kolvar::cli
