@@ -315,8 +315,15 @@ TEST_F(FolderWatcherTest, WatchLimitLeavesWhatIsWatchedWorkingAndSaysSo)
 
 namespace {
 
-// A handler run by the reader thread itself (no poster is installed) that
-// can hold that thread up, so that events pile up in the queue meanwhile.
+// A poster that runs each call at once on the thread that posts it: the
+// watchers' reader thread.
+struct InPlacePoster {
+    InPlacePoster() { FolderWatcher::setPoster([](std::function<void()> task) { task(); }); }
+    ~InPlacePoster() { FolderWatcher::setPoster(nullptr); }
+};
+
+// A handler run by the reader thread itself (through InPlacePoster) that can
+// hold that thread up, so that events pile up in the queue meanwhile.
 class HeldHandler {
 public:
     FolderWatcher::Handler handler()
@@ -354,6 +361,7 @@ private:
 TEST(FolderWatcherShared, ChangesQueuedBeforeCreationReachOnlyTheWatchersBefore)
 {
     test::TempFolder root;
+    InPlacePoster poster;
     HeldHandler earlier;
     auto earlierWatcher = FolderWatcher::create({root.path()}, 0.05, earlier.handler());
     earlier.hold(true);
@@ -384,6 +392,7 @@ TEST(FolderWatcherShared, LostEventsCountAsAChangeAndFoldersMadeMeanwhileAreFoun
     if (!(limitFile >> queueLimit) || queueLimit > 100'000) GTEST_SKIP() << "queue too long to fill in a test";
 
     test::TempFolder root;
+    InPlacePoster poster;
     HeldHandler held;
     auto watcher = FolderWatcher::create({root.path()}, 0.05, held.handler());
     ASSERT_NE(watcher, nullptr);

@@ -31,8 +31,8 @@ public:
     // Runs a task on the thread that owns the watchers (the main thread).
     using Poster = std::function<void(std::function<void()>)>;
 
-    // Installs the poster for every watcher of the process. Without one, the
-    // handler is called on the watchers' own thread.
+    // Installs the poster for every watcher of the process. Handlers are
+    // called only through it: without one, batches are dropped.
     static void setPoster(Poster poster);
 
     // Starts watching every folder below each of `paths` and returns once

@@ -10,6 +10,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FolderWatcher/WatchState.h"
@@ -68,22 +69,11 @@ void WatchHub::setPoster(FolderWatcher::Poster poster)
 
 WatchHub::WatchHub(int inotifyFd, int wakeFd) : inotifyFd_(inotifyFd), wakeFd_(wakeFd)
 {
-    std::thread reader([this] { run(); });
-    // Read by other threads only after they took mutex_, which the reader
-    // thread also takes before it looks at any request.
-    readerId_ = reader.get_id();
-    reader.detach();
+    std::thread([this] { run(); }).detach();
 }
 
 void WatchHub::attach(const std::shared_ptr<WatchState>& state)
 {
-    if (onReaderThread()) {
-        // A handler run by this thread (no poster) makes a watcher: there is
-        // no one to wait for, so do the work in place.
-        states_.push_back(state);
-        watchTree(*state, rootsOf(*state));
-        return;
-    }
     std::promise<void> done;
     auto finished = done.get_future();
     submit({state, true, &done});
@@ -92,12 +82,8 @@ void WatchHub::attach(const std::shared_ptr<WatchState>& state)
 
 void WatchHub::detach(const std::shared_ptr<WatchState>& state)
 {
+    // A call already posted checks this flag on this same thread.
     state->alive = false;
-    // Without a poster the reader thread runs handlers itself: wait for a
-    // call in progress, unless this is that call.
-    if (!onReaderThread()) {
-        std::lock_guard wait(state->deliveryMutex);
-    }
     submit({state, false, nullptr});
 }
 
@@ -146,7 +132,10 @@ void WatchHub::carryOut(Request& request)
 {
     WatchState& state = *request.state;
     if (!request.attach) {
-        forget(state);
+        WatchBook::Effects effects;
+        book_.removeOwner(state.id, effects);
+        apply(effects);
+        states_.erase(state.id);
         return;
     }
     // Whatever is queued now happened before the watcher was asked for: hand
@@ -154,8 +143,11 @@ void WatchHub::carryOut(Request& request)
     // one through a folder they share.
     int queued = 0;
     if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
-    states_.push_back(request.state);
-    watchTree(state, rootsOf(state));
+    state.id = nextOwner_++;
+    states_.emplace(state.id, request.state);
+    book_.addOwner(state.id);
+    watchRoots(state);
+    refreshCounts();
     request.done->set_value();
 }
 
@@ -170,59 +162,34 @@ void WatchHub::readEvents(std::size_t byteLimit)
         consumed += static_cast<std::size_t>(got);
         for (const char* at = buffer; at < buffer + got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            handle(*event);
+            // The name is padded with zero bytes to the record's length.
+            WatchEvent decoded{event->wd, event->mask, event->cookie, event->len ? std::string_view(event->name) : std::string_view()};
+            WatchBook::Effects effects;
+            book_.handle(decoded, effects);
+            apply(effects);
             at += sizeof(inotify_event) + event->len;
         }
         finishBatch();
     }
     int queued = 0;
-    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0) settleMoves();
+    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0) {
+        WatchBook::Effects effects;
+        book_.settleMoves(effects);
+        apply(effects);
+        refreshCounts();
+    }
 }
 
-void WatchHub::handle(const inotify_event& event)
+void WatchHub::apply(WatchBook::Effects& effects)
 {
-    if (event.mask & IN_Q_OVERFLOW) {
-        // Events were lost, folders made meanwhile among them.
-        for (const auto& state : states_) noteChange(*state);
-        rescanNeeded_ = true;
-        return;
+    for (int wd : effects.toRemove) ::inotify_rm_watch(inotifyFd_, wd);
+    for (WatchBook::Owner owner : effects.changed) {
+        if (auto found = states_.find(owner); found != states_.end()) noteChange(*found->second);
     }
-    auto found = owners_.find(event.wd);
-    if (found == owners_.end()) return;
-    const std::vector<WatchState*> owners = found->second;
-    for (WatchState* state : owners) handleFor(*state, event);
-}
-
-void WatchHub::handleFor(WatchState& state, const inotify_event& event)
-{
-    if (event.mask & IN_IGNORED) {
-        // The folder is gone (deleted, or its volume unmounted); that was
-        // reported by the event before this one.
-        release(state, event.wd, true);
-        return;
+    for (WatchBook::Folder& folder : effects.toWatch) {
+        if (auto found = states_.find(folder.owner); found != states_.end()) watchTree(*found->second, {std::move(folder)});
     }
-    noteChange(state);
-    if (!(event.mask & IN_ISDIR) || event.len == 0) return;
-    const std::string_view name(event.name);
-    if (event.mask & IN_MOVED_FROM) {
-        if (auto child = state.tree.child(event.wd, name)) {
-            state.tree.detach(*child);
-            state.moving[event.cookie] = *child;
-        }
-        return;
-    }
-    if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
-    if (auto moved = state.moving.find(event.cookie); (event.mask & IN_MOVED_TO) && moved != state.moving.end()) {
-        state.tree.attach(moved->second, event.wd, name);
-        state.moving.erase(moved);
-        return;
-    }
-    if (auto parentPath = state.tree.path(event.wd)) {
-        std::string path = *parentPath + '/';
-        const std::size_t nameStart = path.size();
-        path += name;
-        watchTree(state, {{event.wd, std::move(path), nameStart}});
-    }
+    if (effects.rescan) rescanNeeded_ = true;
 }
 
 void WatchHub::finishBatch()
@@ -236,38 +203,31 @@ void WatchHub::finishBatch()
     changed_.clear();
     for (const auto& state : callNow) deliver(state);
     if (rescanNeeded_) rescanAll();
-}
-
-void WatchHub::settleMoves()
-{
-    // Both halves of a rename are queued together, so a half still alone
-    // once the queue is empty means the folder left the watched tree. Should
-    // the other half come after all, the folder is watched afresh.
-    for (const auto& state : states_) {
-        for (const auto& [cookie, wd] : state->moving) {
-            if (state->tree.contains(wd) && !state->tree.path(wd)) release(*state, wd, false);
-        }
-        state->moving.clear();
-    }
+    refreshCounts();
 }
 
 void WatchHub::rescanAll()
 {
     rescanNeeded_ = false;
-    for (const auto& state : states_) watchTree(*state, rootsOf(*state));
+    for (const auto& [owner, state] : states_) watchRoots(*state);
 }
 
-std::vector<WatchHub::Folder> WatchHub::rootsOf(const WatchState& state)
+void WatchHub::refreshCounts()
 {
-    std::vector<Folder> roots;
-    for (const std::string& root : state.roots) roots.push_back({WatchTree::none, root, 0});
-    return roots;
+    for (const auto& [owner, state] : states_) state->folderCount = book_.folderCount(owner);
 }
 
-void WatchHub::watchTree(WatchState& state, std::vector<Folder> pending)
+void WatchHub::watchRoots(WatchState& state)
+{
+    std::vector<WatchBook::Folder> roots;
+    for (const std::string& root : state.roots) roots.push_back({state.id, WatchTree::none, root, 0});
+    watchTree(state, std::move(roots));
+}
+
+void WatchHub::watchTree(WatchState& state, std::vector<WatchBook::Folder> pending)
 {
     while (!pending.empty()) {
-        const Folder folder = std::move(pending.back());
+        const WatchBook::Folder folder = std::move(pending.back());
         pending.pop_back();
         const int wd = addWatch(folder.path, folder.parent == WatchTree::none);
         if (wd < 0) {
@@ -275,15 +235,13 @@ void WatchHub::watchTree(WatchState& state, std::vector<Folder> pending)
             continue;
         }
         const std::string_view name = std::string_view(folder.path).substr(folder.nameStart);
-        const auto placement = state.tree.place(wd, folder.parent, name);
-        if (placement == WatchTree::Placement::refused) {
-            if (!owners_.count(wd)) ::inotify_rm_watch(inotifyFd_, wd);
-            continue;
+        WatchBook::Effects refused;
+        if (book_.place(state.id, wd, folder.parent, name, refused)) {
+            listSubfolders(state, folder, wd, pending);
+        } else {
+            apply(refused);
         }
-        if (placement == WatchTree::Placement::added) owners_[wd].push_back(&state);
-        listSubfolders(state, folder, wd, pending);
     }
-    state.folderCount = state.tree.size();
 }
 
 int WatchHub::addWatch(const std::string& path, bool isRoot)
@@ -291,9 +249,9 @@ int WatchHub::addWatch(const std::string& path, bool isRoot)
     // A root is the user's choice and may be reached through a link; below
     // it, links are never followed.
     const int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), watchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
-    if (wd < 0 || owners_.count(wd)) return wd;
+    if (wd < 0 || book_.isWatched(wd)) return wd;
     std::lock_guard lock(mutex_);
-    if (watchLimit_ && owners_.size() >= *watchLimit_) {
+    if (watchLimit_ && book_.watchCount() >= *watchLimit_) {
         ::inotify_rm_watch(inotifyFd_, wd);
         errno = ENOSPC;
         return -1;
@@ -301,7 +259,7 @@ int WatchHub::addWatch(const std::string& path, bool isRoot)
     return wd;
 }
 
-void WatchHub::listSubfolders(WatchState& state, const Folder& folder, int wd, std::vector<Folder>& pending)
+void WatchHub::listSubfolders(WatchState& state, const WatchBook::Folder& folder, int wd, std::vector<WatchBook::Folder>& pending)
 {
     const bool isRoot = folder.parent == WatchTree::none;
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
@@ -323,32 +281,9 @@ void WatchHub::listSubfolders(WatchState& state, const Folder& folder, int wd, s
         std::string path = folder.path + '/';
         const std::size_t nameStart = path.size();
         path += name;
-        pending.push_back({wd, std::move(path), nameStart});
+        pending.push_back({state.id, wd, std::move(path), nameStart});
     }
     ::closedir(dir);
-}
-
-void WatchHub::release(WatchState& state, int wd, bool kernelDropped)
-{
-    for (int gone : state.tree.erase(wd)) {
-        auto found = owners_.find(gone);
-        if (found == owners_.end()) continue;
-        auto& owners = found->second;
-        owners.erase(std::remove(owners.begin(), owners.end(), &state), owners.end());
-        if (!owners.empty()) continue;
-        owners_.erase(found);
-        if (!(kernelDropped && gone == wd)) ::inotify_rm_watch(inotifyFd_, gone);
-    }
-    state.folderCount = state.tree.size();
-}
-
-void WatchHub::forget(WatchState& state)
-{
-    for (int wd : state.tree.all()) {
-        if (state.tree.contains(wd)) release(state, wd, false);
-    }
-    state.moving.clear();
-    states_.erase(std::find_if(states_.begin(), states_.end(), [&](const auto& held) { return held.get() == &state; }));
 }
 
 void WatchHub::noteChange(WatchState& state)
@@ -366,21 +301,18 @@ void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
         std::lock_guard lock(slot.mutex);
         poster = slot.poster;
     }
-    if (poster) {
-        poster([state] {
-            if (state->alive) state->handler();
-        });
-        return;
-    }
-    std::lock_guard lock(state->deliveryMutex);
-    if (state->alive) state->handler();
+    // Without a poster there is no thread to hand the call to: it is dropped.
+    if (!poster) return;
+    poster([state] {
+        if (state->alive) state->handler();
+    });
 }
 
 void WatchHub::deliverDue()
 {
     const auto now = BatchTimer::Clock::now();
     std::vector<std::shared_ptr<WatchState>> due;
-    for (const auto& state : states_) {
+    for (const auto& [owner, state] : states_) {
         if (state->timer.takeDue(now)) due.push_back(state);
     }
     for (const auto& state : due) deliver(state);
@@ -389,7 +321,7 @@ void WatchHub::deliverDue()
 int WatchHub::msUntilNextDue() const
 {
     std::optional<BatchTimer::Clock::time_point> next;
-    for (const auto& state : states_) {
+    for (const auto& [owner, state] : states_) {
         if (auto due = state->timer.due(); due && (!next || *due < *next)) next = due;
     }
     if (!next) return -1;

@@ -2,16 +2,13 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "FolderWatcher/BatchTimer.h"
 #include "FolderWatcher/FolderWatcher.h"
-#include "FolderWatcher/WatchTree.h"
+#include "FolderWatcher/WatchBook.h"
 
 namespace kolvar {
 
@@ -31,17 +28,11 @@ struct WatchState : std::enable_shared_from_this<WatchState> {
     std::atomic<bool> alive{true};
     std::atomic<bool> complete{true};
     std::atomic<std::size_t> folderCount{0};
-    // Held while the reader thread itself runs the handler (no poster), so
-    // the destructor can wait for a call in progress.
-    std::mutex deliveryMutex;
 
     // Owned by the reader thread.
-    WatchTree tree;
+    WatchBook::Owner id = 0;
     BatchTimer timer;
     bool changedInBatch = false;
-    // Folders seen leaving by a rename, by its cookie, until the other half
-    // of the rename says where they went.
-    std::unordered_map<std::uint32_t, int> moving;
 };
 
 }  // namespace kolvar

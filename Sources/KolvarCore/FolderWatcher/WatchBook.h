@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "FolderWatcher/WatchTree.h"
+
+namespace kolvar {
+
+// One inotify event, decoded: the watch it came from, what happened, the
+// cookie that pairs the two halves of a rename, and the name of the item
+// inside the watched folder ("" for the folder itself).
+struct WatchEvent {
+    int wd = -1;
+    std::uint32_t mask = 0;
+    std::uint32_t cookie = 0;
+    std::string_view name;
+};
+
+// The book of what the process watches: each owner's tree of folders, which
+// owners share each watch descriptor, and the halves of renames still
+// waiting for their other half. It takes decoded events and says what they
+// call for (which owners saw a change, which folders to start watching,
+// which watches to give back to the system), leaving every system call,
+// thread and clock to its caller, so that its rules can be checked with
+// made-up events.
+// Not thread-safe: the watchers' reader thread owns the book.
+class WatchBook {
+public:
+    using Owner = std::uint64_t;
+
+    // A folder that should be watched: the caller adds a watch for `path`
+    // and hands the descriptor to place(). `parent` is WatchTree::none for a
+    // root; the folder's own name starts at `nameStart` in `path`.
+    struct Folder {
+        Owner owner;
+        int parent;
+        std::string path;
+        std::size_t nameStart;
+    };
+
+    // What a call asks of its caller. Calls append, so one value can gather
+    // the effects of several calls.
+    struct Effects {
+        std::vector<Owner> changed;   // owners that saw a change; may repeat
+        std::vector<Folder> toWatch;  // folders that appeared, to be watched with all below them
+        std::vector<int> toRemove;    // watches that no owner needs any more
+        bool rescan = false;          // events were lost: walk every owner's roots again
+    };
+
+    void addOwner(Owner owner);
+    // Forgets the owner and its pending renames.
+    void removeOwner(Owner owner, Effects& effects);
+
+    // Records that watch `wd` (just added for `path`) is the owner's folder
+    // below `parent`. True when the folder's subfolders should be watched
+    // too; false when it is refused (it is already the owner's at a place
+    // that would make a loop), and then its watch is in toRemove if no owner
+    // holds it.
+    bool place(Owner owner, int wd, int parent, std::string_view name, Effects& effects);
+
+    void handle(const WatchEvent& event, Effects& effects);
+    // Called once no event is queued: a rename half still alone means the
+    // folder left every watched tree, so it stops being watched.
+    void settleMoves(Effects& effects);
+
+    bool isWatched(int wd) const { return owners_.count(wd) != 0; }
+    std::size_t watchCount() const { return owners_.size(); }
+    std::size_t folderCount(Owner owner) const;
+    // The folder's whole path, or nothing if the owner does not have it (or
+    // has it cut loose while a rename is pending).
+    std::optional<std::string> path(Owner owner, int wd) const;
+
+private:
+    struct Book {
+        WatchTree tree;
+        // Folders seen leaving by a rename, by its cookie, until the other
+        // half of the rename says where they went.
+        std::unordered_map<std::uint32_t, int> moving;
+    };
+
+    void handleFor(Owner owner, Book& book, const WatchEvent& event, Effects& effects);
+    void release(Owner owner, Book& book, int wd, bool kernelDropped, Effects& effects);
+
+    std::unordered_map<Owner, Book> books_;
+    std::unordered_map<int, std::vector<Owner>> owners_;
+};
+
+}  // namespace kolvar
