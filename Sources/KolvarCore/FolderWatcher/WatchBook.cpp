@@ -18,23 +18,36 @@ void WatchBook::removeOwner(Owner owner, Effects& effects)
     books_.erase(found);
 }
 
-bool WatchBook::place(Owner owner, int wd, int parent, std::string_view name, Effects& effects)
+bool WatchBook::place(const Folder& folder, int wd, Effects& effects)
 {
-    Book& book = books_.at(owner);
-    const auto placement = book.tree.place(wd, parent, name);
+    Book& book = books_.at(folder.owner);
+    const std::string_view name = std::string_view(folder.path).substr(folder.nameStart);
+    const auto placement = book.tree.place(wd, folder.parent, name);
     if (placement == WatchTree::Placement::refused) {
         if (!isWatched(wd)) effects.toRemove.push_back(wd);
         return false;
     }
-    if (placement == WatchTree::Placement::added) owners_[wd].push_back(owner);
+    if (placement == WatchTree::Placement::added) owners_[wd].push_back(folder.owner);
+    if (folder.parent == WatchTree::none) book.roots[folder.root] = wd;
     return true;
+}
+
+void WatchBook::releaseRoot(Owner owner, std::size_t root, Effects& effects)
+{
+    Book& book = books_.at(owner);
+    auto found = book.roots.find(root);
+    if (found == book.roots.end()) return;
+    const int wd = found->second;
+    book.roots.erase(found);
+    if (book.tree.contains(wd)) release(owner, book, wd, false, effects);
+    effects.rootsGone.emplace_back(owner, root);
 }
 
 void WatchBook::handle(const WatchEvent& event, Effects& effects)
 {
     if (event.mask & IN_Q_OVERFLOW) {
         // Events were lost, folders made meanwhile among them.
-        for (const auto& [owner, book] : books_) effects.changed.push_back(owner);
+        for (const auto& [owner, book] : books_) effects.lost.push_back(owner);
         effects.rescan = true;
         return;
     }
@@ -47,13 +60,26 @@ void WatchBook::handle(const WatchEvent& event, Effects& effects)
 
 void WatchBook::handleFor(Owner owner, Book& book, const WatchEvent& event, Effects& effects)
 {
+    const auto root = rootAt(book, event.wd);
+    if (root && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+        // The root was deleted, moved away or unmounted: whatever is at its
+        // path from now on is another folder, watched only once it is found.
+        const bool kernelDropped = event.mask & IN_IGNORED;
+        book.roots.erase(*root);
+        release(owner, book, event.wd, kernelDropped, effects);
+        effects.rootsGone.emplace_back(owner, *root);
+        return;
+    }
     if (event.mask & IN_IGNORED) {
         // The folder is gone (deleted, or its volume unmounted); that was
         // reported by the event before this one.
         release(owner, book, event.wd, true, effects);
         return;
     }
-    effects.changed.push_back(owner);
+    // A folder below a root that is deleted, moved or unmounted is reported
+    // by its parent's events too, and may be cut loose by now.
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return;
+    noteChange(owner, book, event, effects);
     if (!(event.mask & IN_ISDIR) || event.name.empty()) return;
     if (event.mask & IN_MOVED_FROM) {
         if (auto child = book.tree.child(event.wd, event.name)) {
@@ -74,6 +100,33 @@ void WatchBook::handleFor(Owner owner, Book& book, const WatchEvent& event, Effe
         path += event.name;
         effects.toWatch.push_back({owner, event.wd, std::move(path), nameStart});
     }
+}
+
+void WatchBook::noteChange(Owner owner, const Book& book, const WatchEvent& event, Effects& effects) const
+{
+    auto where = book.tree.locate(event.wd);
+    const auto root = where ? rootAt(book, where->first) : std::nullopt;
+    if (!root) {
+        // A folder cut loose by half a rename: where it is cannot be said.
+        effects.lost.push_back(owner);
+        return;
+    }
+    std::string& folder = where->second;
+    // A folder made or moved in changes its parent's listing, and all of it
+    // is new.
+    if ((event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO)) && !event.name.empty()) {
+        std::string child = folder.empty() ? std::string(event.name) : folder + '/' + std::string(event.name);
+        effects.changed.push_back({owner, *root, std::move(child), true});
+    }
+    effects.changed.push_back({owner, *root, std::move(folder), false});
+}
+
+std::optional<std::size_t> WatchBook::rootAt(const Book& book, int wd) const
+{
+    for (const auto& [place, rootWd] : book.roots) {
+        if (rootWd == wd) return place;
+    }
+    return std::nullopt;
 }
 
 void WatchBook::settleMoves(Effects& effects)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "FolderWatcher/WatchTree.h"
@@ -25,8 +26,8 @@ struct WatchEvent {
 // The book of what the process watches: each owner's tree of folders, which
 // owners share each watch descriptor, and the halves of renames still
 // waiting for their other half. It takes decoded events and says what they
-// call for (which owners saw a change, which folders to start watching,
-// which watches to give back to the system), leaving every system call,
+// call for (which folders of which owner changed, which roots went away,
+// which folders to start watching, which watches to give back to the system), leaving every system call,
 // thread and clock to its caller, so that its rules can be checked with
 // made-up events.
 // Not thread-safe: the watchers' reader thread owns the book.
@@ -36,18 +37,31 @@ public:
 
     // A folder that should be watched: the caller adds a watch for `path`
     // and hands the descriptor to place(). `parent` is WatchTree::none for a
-    // root; the folder's own name starts at `nameStart` in `path`.
+    // root, and then `root` is its place among the owner's roots; the
+    // folder's own name starts at `nameStart` in `path`.
     struct Folder {
         Owner owner;
         int parent;
         std::string path;
         std::size_t nameStart;
+        std::size_t root = 0;
+    };
+
+    // A folder whose listing changed, or, with `wholeTree`, a folder made or
+    // moved in whose every level is new to the owner.
+    struct Change {
+        Owner owner;
+        std::size_t root;  // the owner's root it is under
+        std::string path;  // relative to that root, "" for the root itself
+        bool wholeTree = false;
     };
 
     // What a call asks of its caller. Calls append, so one value can gather
     // the effects of several calls.
     struct Effects {
-        std::vector<Owner> changed;   // owners that saw a change; may repeat
+        std::vector<Change> changed;  // may repeat
+        std::vector<Owner> lost;      // owners that saw changes that cannot be placed
+        std::vector<std::pair<Owner, std::size_t>> rootsGone;  // roots no longer watched, by owner and place
         std::vector<Folder> toWatch;  // folders that appeared, to be watched with all below them
         std::vector<int> toRemove;    // watches that no owner needs any more
         bool rescan = false;          // events were lost: walk every owner's roots again
@@ -62,7 +76,10 @@ public:
     // too; false when it is refused (it is already the owner's at a place
     // that would make a loop), and then its watch is in toRemove if no owner
     // holds it.
-    bool place(Owner owner, int wd, int parent, std::string_view name, Effects& effects);
+    bool place(const Folder& folder, int wd, Effects& effects);
+    // Stops watching the owner's root (it was found gone or replaced) and
+    // everything below it.
+    void releaseRoot(Owner owner, std::size_t root, Effects& effects);
 
     void handle(const WatchEvent& event, Effects& effects);
     // Called once no event is queued: a rename half still alone means the
@@ -82,10 +99,14 @@ private:
         // Folders seen leaving by a rename, by its cookie, until the other
         // half of the rename says where they went.
         std::unordered_map<std::uint32_t, int> moving;
+        // The watch of each present root, by the root's place.
+        std::unordered_map<std::size_t, int> roots;
     };
 
     void handleFor(Owner owner, Book& book, const WatchEvent& event, Effects& effects);
     void release(Owner owner, Book& book, int wd, bool kernelDropped, Effects& effects);
+    std::optional<std::size_t> rootAt(const Book& book, int wd) const;
+    void noteChange(Owner owner, const Book& book, const WatchEvent& event, Effects& effects) const;
 
     std::unordered_map<Owner, Book> books_;
     std::unordered_map<int, std::vector<Owner>> owners_;

@@ -41,6 +41,30 @@ PosterSlot& posterSlot()
 // watched; any other failure leaves a folder unwatched that should be.
 bool isVanished(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
+// How often the roots' paths are checked for a folder that went away
+// without an event (a parent renamed) or came back, or for another volume
+// mounted over one.
+constexpr auto rootCheckInterval = std::chrono::seconds(1);
+
+// More changed folders than this in one batch are not listed: the owner
+// looks at everything instead.
+constexpr std::size_t batchFolderLimit = 10'000;
+
+// Gives the error's text, whatever was thrown.
+template <typename Work>
+bool runCaught(Work&& work, std::string& message)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        message = "unknown error on the folder watchers' thread";
+    }
+    return false;
+}
+
 }  // namespace
 
 WatchHub* WatchHub::shared()
@@ -108,45 +132,67 @@ void WatchHub::run()
 {
     pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (true) {
-        const int ready = ::poll(fds, 2, msUntilNextDue());
+        const int dueIn = msUntilNextDue();
+        const int checkIn = msUntilRootCheck();
+        const int ready = ::poll(fds, 2, dueIn < 0 ? checkIn : (checkIn < 0 ? dueIn : std::min(dueIn, checkIn)));
         if (ready < 0) continue;  // EINTR; poll fails in no other way here
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count;
-            while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-            std::vector<Request> requests;
-            {
-                std::lock_guard lock(mutex_);
-                requests.swap(requests_);
-            }
-            for (Request& request : requests) carryOut(request);
-        }
-        // One buffer at a time, so a storm of events cannot hold back the
-        // gathered calls that fall due meanwhile.
-        if (fds[0].revents & POLLIN) readEvents(1);
-        deliverDue();
+        std::string message;
+        if (runCaught([&] { serve(fds); }, message)) continue;
+        // The book may be half updated: no watcher can trust what it is
+        // told from here on, but each keeps being told that something
+        // changed, and the process lives on.
+        for (const auto& [owner, state] : states_) markBroken(*state, message.c_str());
+        runCaught([&] { finishBatch(); }, message);
     }
+}
+
+void WatchHub::serve(const pollfd (&fds)[2])
+{
+    if (fds[1].revents & POLLIN) {
+        std::uint64_t count;
+        while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        std::vector<Request> requests;
+        {
+            std::lock_guard lock(mutex_);
+            requests.swap(requests_);
+        }
+        for (Request& request : requests) carryOut(request);
+    }
+    // One buffer at a time, so a storm of events cannot hold back the
+    // gathered calls that fall due meanwhile.
+    if (fds[0].revents & POLLIN) readEvents(1);
+    if (!states_.empty() && std::chrono::steady_clock::now() >= nextRootCheck_) checkRoots();
+    deliverDue();
 }
 
 void WatchHub::carryOut(Request& request)
 {
     WatchState& state = *request.state;
     if (!request.attach) {
+        state.changedInBatch = false;
+        changed_.erase(std::remove(changed_.begin(), changed_.end(), request.state), changed_.end());
         WatchBook::Effects effects;
         book_.removeOwner(state.id, effects);
         apply(effects);
         states_.erase(state.id);
         return;
     }
-    // Whatever is queued now happened before the watcher was asked for: hand
-    // it to the watchers that were there, so that none of it reaches the new
-    // one through a folder they share.
-    int queued = 0;
-    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
-    state.id = nextOwner_++;
-    states_.emplace(state.id, request.state);
-    book_.addOwner(state.id);
-    watchRoots(state);
+    // The creator waits for this request, whatever happens to it.
+    std::string message;
+    const bool attached = runCaught([&] {
+        // Whatever is queued now happened before the watcher was asked for:
+        // hand it to the watchers that were there, so that none of it
+        // reaches the new one through a folder they share.
+        int queued = 0;
+        if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
+        state.id = nextOwner_++;
+        states_.emplace(state.id, request.state);
+        book_.addOwner(state.id);
+        watchRoots(state);
+    }, message);
+    if (!attached) markBroken(state, message.c_str());
+    state.attached = true;
     refreshCounts();
     request.done->set_value();
 }
@@ -183,8 +229,28 @@ void WatchHub::readEvents(std::size_t byteLimit)
 void WatchHub::apply(WatchBook::Effects& effects)
 {
     for (int wd : effects.toRemove) ::inotify_rm_watch(inotifyFd_, wd);
-    for (WatchBook::Owner owner : effects.changed) {
-        if (auto found = states_.find(owner); found != states_.end()) noteChange(*found->second);
+    auto stateOf = [&](WatchBook::Owner owner) -> WatchState* {
+        auto found = states_.find(owner);
+        return found == states_.end() ? nullptr : found->second.get();
+    };
+    for (WatchBook::Change& change : effects.changed) {
+        WatchState* state = stateOf(change.owner);
+        if (!state) continue;
+        if (state->pendingFolders.size() < batchFolderLimit) {
+            state->pendingFolders[{change.root, std::move(change.path)}] |= change.wholeTree;
+        } else {
+            state->pendingLost = true;
+        }
+        noteChange(*state);
+    }
+    for (WatchBook::Owner owner : effects.lost) {
+        if (WatchState* state = stateOf(owner)) {
+            state->pendingLost = true;
+            noteChange(*state);
+        }
+    }
+    for (const auto& [owner, root] : effects.rootsGone) {
+        if (WatchState* state = stateOf(owner)) setPresent(*state, root, false);
     }
     for (WatchBook::Folder& folder : effects.toWatch) {
         if (auto found = states_.find(folder.owner); found != states_.end()) watchTree(*found->second, {std::move(folder)});
@@ -196,11 +262,12 @@ void WatchHub::finishBatch()
 {
     const auto now = BatchTimer::Clock::now();
     std::vector<std::shared_ptr<WatchState>> callNow;
-    for (WatchState* state : changed_) {
+    std::vector<std::shared_ptr<WatchState>> changed;
+    changed.swap(changed_);
+    for (const auto& state : changed) {
         state->changedInBatch = false;
-        if (state->timer.noteChange(now)) callNow.push_back(state->shared_from_this());
+        if (state->timer.noteChange(now)) callNow.push_back(state);
     }
-    changed_.clear();
     for (const auto& state : callNow) deliver(state);
     if (rescanNeeded_) rescanAll();
     refreshCounts();
@@ -217,10 +284,69 @@ void WatchHub::refreshCounts()
     for (const auto& [owner, state] : states_) state->folderCount = book_.folderCount(owner);
 }
 
+void WatchHub::checkRoots()
+{
+    nextRootCheck_ = std::chrono::steady_clock::now() + rootCheckInterval;
+    for (const auto& [owner, held] : states_) {
+        WatchState& state = *held;
+        for (std::size_t root = 0; root < state.roots.size(); ++root) {
+            struct stat info;
+            const bool isFolder = ::stat(state.roots[root].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            const auto& watched = state.rootWatches[root];
+            if (watched.present && isFolder && watched.device == info.st_dev && watched.inode == info.st_ino) continue;
+            if (watched.present) {
+                // Another folder is at the path now, or none: the watched
+                // one was moved away with a parent, or a volume was mounted
+                // over it.
+                WatchBook::Effects effects;
+                book_.releaseRoot(owner, root, effects);
+                apply(effects);
+            }
+            if (isFolder) watchTree(state, {{owner, WatchTree::none, state.roots[root], 0, root}});
+        }
+    }
+    finishBatch();
+}
+
+int WatchHub::msUntilRootCheck() const
+{
+    if (states_.empty()) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextRootCheck_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+}
+
+void WatchHub::setPresent(WatchState& state, std::size_t root, bool present)
+{
+    auto& watched = state.rootWatches[root];
+    if (watched.present == present) return;
+    watched.present = present;
+    {
+        std::lock_guard lock(state.infoMutex);
+        state.present[root] = present;
+    }
+    // Whether the root was there when watching started is what the owner
+    // checks first; only later comings and goings are news.
+    if (!state.attached) return;
+    state.pendingRootsChanged = true;
+    state.pendingLost = true;
+    noteChange(state);
+}
+
+void WatchHub::markBroken(WatchState& state, const char* message)
+{
+    state.complete = false;
+    {
+        std::lock_guard lock(state.infoMutex);
+        if (state.problem.empty()) state.problem = message;
+    }
+    state.pendingLost = true;
+    noteChange(state);
+}
+
 void WatchHub::watchRoots(WatchState& state)
 {
     std::vector<WatchBook::Folder> roots;
-    for (const std::string& root : state.roots) roots.push_back({state.id, WatchTree::none, root, 0});
+    for (std::size_t root = 0; root < state.roots.size(); ++root) roots.push_back({state.id, WatchTree::none, state.roots[root], 0, root});
     watchTree(state, std::move(roots));
 }
 
@@ -229,18 +355,23 @@ void WatchHub::watchTree(WatchState& state, std::vector<WatchBook::Folder> pendi
     while (!pending.empty()) {
         const WatchBook::Folder folder = std::move(pending.back());
         pending.pop_back();
-        const int wd = addWatch(folder.path, folder.parent == WatchTree::none);
+        const bool isRoot = folder.parent == WatchTree::none;
+        const int wd = addWatch(folder.path, isRoot);
         if (wd < 0) {
             if (!isVanished(errno)) state.complete = false;
             continue;
         }
-        const std::string_view name = std::string_view(folder.path).substr(folder.nameStart);
         WatchBook::Effects refused;
-        if (book_.place(state.id, wd, folder.parent, name, refused)) {
-            listSubfolders(state, folder, wd, pending);
-        } else {
+        if (!book_.place(folder, wd, refused)) {
             apply(refused);
+            continue;
         }
+        if (isRoot) {
+            struct stat info;
+            if (::stat(folder.path.c_str(), &info) == 0) state.rootWatches[folder.root] = {state.rootWatches[folder.root].present, info.st_dev, info.st_ino};
+            setPresent(state, folder.root, true);
+        }
+        listSubfolders(state, folder, wd, pending);
     }
 }
 
@@ -290,7 +421,7 @@ void WatchHub::noteChange(WatchState& state)
 {
     if (state.changedInBatch) return;
     state.changedInBatch = true;
-    changed_.push_back(&state);
+    changed_.push_back(state.shared_from_this());
 }
 
 void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
@@ -301,11 +432,28 @@ void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
         std::lock_guard lock(slot.mutex);
         poster = slot.poster;
     }
+    WatchBatch batch;
+    batch.describable = !state->pendingLost && state->complete;
+    batch.rootsChanged = state->pendingRootsChanged;
+    for (auto& [where, wholeTree] : state->pendingFolders) batch.folders.push_back({where.first, where.second, wholeTree});
+    state->pendingFolders.clear();
+    state->pendingLost = false;
+    state->pendingRootsChanged = false;
     // Without a poster there is no thread to hand the call to: it is dropped.
     if (!poster) return;
-    poster([state] {
-        if (state->alive) state->handler();
-    });
+    std::string message;
+    const bool posted = runCaught([&] {
+        poster([state, batch = std::move(batch)] {
+            if (state->alive) state->handler(batch);
+        });
+    }, message);
+    if (!posted) {
+        // The call is lost, and with it what it said: the next one says
+        // nothing can be trusted.
+        state->complete = false;
+        std::lock_guard lock(state->infoMutex);
+        if (state->problem.empty()) state->problem = message;
+    }
 }
 
 void WatchHub::deliverDue()

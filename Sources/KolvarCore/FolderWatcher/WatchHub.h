@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -12,6 +13,8 @@
 
 #include "FolderWatcher/FolderWatcher.h"
 #include "FolderWatcher/WatchBook.h"
+
+struct pollfd;
 
 namespace kolvar {
 
@@ -52,6 +55,7 @@ private:
 
     WatchHub(int inotifyFd, int wakeFd);
     void run();
+    void serve(const pollfd (&fds)[2]);
     void submit(Request request);
     void carryOut(Request& request);
 
@@ -60,6 +64,10 @@ private:
     void finishBatch();
     void rescanAll();
     void refreshCounts();
+    void checkRoots();
+    int msUntilRootCheck() const;
+    void setPresent(WatchState& state, std::size_t root, bool present);
+    void markBroken(WatchState& state, const char* message);
 
     void watchRoots(WatchState& state);
     void watchTree(WatchState& state, std::vector<WatchBook::Folder> pending);
@@ -82,8 +90,9 @@ private:
     WatchBook book_;
     WatchBook::Owner nextOwner_ = 1;
     std::unordered_map<WatchBook::Owner, std::shared_ptr<WatchState>> states_;
-    std::vector<WatchState*> changed_;
+    std::vector<std::shared_ptr<WatchState>> changed_;
     bool rescanNeeded_ = false;
+    std::chrono::steady_clock::time_point nextRootCheck_;
 };
 
 }  // namespace kolvar
