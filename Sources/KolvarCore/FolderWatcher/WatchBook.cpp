@@ -27,7 +27,10 @@ bool WatchBook::place(const Folder& folder, int wd, Effects& effects)
         if (!isWatched(wd)) effects.toRemove.push_back(wd);
         return false;
     }
-    if (placement == WatchTree::Placement::added) owners_[wd].push_back(folder.owner);
+    if (placement == WatchTree::Placement::added) {
+        if (!isWatched(wd)) ++watchCount_;
+        owners_.emplace(wd, folder.owner);
+    }
     if (folder.parent == WatchTree::none) book.roots[folder.root] = wd;
     return true;
 }
@@ -51,10 +54,9 @@ void WatchBook::handle(const WatchEvent& event, Effects& effects)
         effects.rescan = true;
         return;
     }
-    auto found = owners_.find(event.wd);
-    if (found == owners_.end()) return;
     // A copy: releasing a folder changes the list.
-    const std::vector<Owner> owners = found->second;
+    std::vector<Owner> owners;
+    for (auto [at, end] = owners_.equal_range(event.wd); at != end; ++at) owners.push_back(at->second);
     for (Owner owner : owners) handleFor(owner, books_.at(owner), event, effects);
 }
 
@@ -158,12 +160,12 @@ std::optional<std::string> WatchBook::path(Owner owner, int wd) const
 void WatchBook::release(Owner owner, Book& book, int wd, bool kernelDropped, Effects& effects)
 {
     for (int gone : book.tree.erase(wd)) {
-        auto found = owners_.find(gone);
-        if (found == owners_.end()) continue;
-        auto& owners = found->second;
-        owners.erase(std::remove(owners.begin(), owners.end(), owner), owners.end());
-        if (!owners.empty()) continue;
-        owners_.erase(found);
+        auto [at, end] = owners_.equal_range(gone);
+        while (at != end && at->second != owner) ++at;
+        if (at == end) continue;
+        owners_.erase(at);
+        if (isWatched(gone)) continue;
+        --watchCount_;
         // The system has already dropped a watch it reported as ignored.
         if (!(kernelDropped && gone == wd)) effects.toRemove.push_back(gone);
     }

@@ -87,7 +87,7 @@ public:
     void settleMoves(Effects& effects);
 
     bool isWatched(int wd) const { return owners_.count(wd) != 0; }
-    std::size_t watchCount() const { return owners_.size(); }
+    std::size_t watchCount() const { return watchCount_; }
     std::size_t folderCount(Owner owner) const;
     // The folder's whole path, or nothing if the owner does not have it (or
     // has it cut loose while a rename is pending).
@@ -109,7 +109,10 @@ private:
     void noteChange(Owner owner, const Book& book, const WatchEvent& event, Effects& effects) const;
 
     std::unordered_map<Owner, Book> books_;
-    std::unordered_map<int, std::vector<Owner>> owners_;
+    // Each watch's owners, one entry per owner: most watches have just one,
+    // and an entry costs far less than a list per watch.
+    std::unordered_multimap<int, Owner> owners_;
+    std::size_t watchCount_ = 0;
 };
 
 }  // namespace kolvar
