@@ -305,7 +305,9 @@ TEST_F(FolderWatcherTest, UnmountedVolumeLeavesTheOthersWatched)
     auto watcher = watch({root / "drive", root / "stays"});
     ASSERT_EQ(watcher->watchedFolderCount(), 4u);
     ASSERT_EQ(::umount2((root / "drive").c_str(), MNT_DETACH), 0);
-    ASSERT_TRUE(foldersReach(*watcher, 1));
+    // The volume's folders are no longer watched; the mount point, a folder
+    // at the root's path again, is.
+    ASSERT_TRUE(foldersReach(*watcher, 2));
     const int before = calls;
     touch(root / "stays/f");
     EXPECT_TRUE(callsReach(before + 1));
