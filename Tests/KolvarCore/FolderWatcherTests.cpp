@@ -15,6 +15,11 @@
 #include <thread>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+
 #include "FolderWatcher/FolderWatcher.h"
 #include "FolderWatcher/WatchHub.h"
 #include "Support/TempFolder.h"
@@ -109,11 +114,25 @@ protected:
     {
         return main.runUntil([&] { return watcher.watchedFolderCount() == count; });
     }
+    // A watcher whose batches are kept in `batches`, on the test's thread.
+    std::unique_ptr<FolderWatcher> watchBatches(std::vector<std::string> paths, double latency = 0.1)
+    {
+        auto watcher = FolderWatcher::create(std::move(paths), latency, FolderWatcher::BatchHandler([this](const WatchBatch& batch) {
+            batches.push_back(batch);
+        }));
+        EXPECT_NE(watcher, nullptr);
+        return watcher;
+    }
+    bool batchArrives(const std::function<bool(const WatchBatch&)>& wanted)
+    {
+        return main.runUntil([&] { return std::any_of(batches.begin(), batches.end(), wanted); });
+    }
 
     MainQueue main;
     test::TempFolder root;
     test::TempFolder outside;
     int calls = 0;
+    std::vector<WatchBatch> batches;
 };
 
 // Lifts the simulated watch limit when the test ends.
@@ -286,7 +305,9 @@ TEST_F(FolderWatcherTest, UnmountedVolumeLeavesTheOthersWatched)
     auto watcher = watch({root / "drive", root / "stays"});
     ASSERT_EQ(watcher->watchedFolderCount(), 4u);
     ASSERT_EQ(::umount2((root / "drive").c_str(), MNT_DETACH), 0);
-    ASSERT_TRUE(foldersReach(*watcher, 1));
+    // The volume's folders are no longer watched; the mount point, a folder
+    // at the root's path again, is.
+    ASSERT_TRUE(foldersReach(*watcher, 2));
     const int before = calls;
     touch(root / "stays/f");
     EXPECT_TRUE(callsReach(before + 1));
@@ -315,8 +336,143 @@ TEST_F(FolderWatcherTest, WatchLimitLeavesWhatIsWatchedWorkingAndSaysSo)
 
 namespace {
 
-// A handler run by the reader thread itself (no poster is installed) that
-// can hold that thread up, so that events pile up in the queue meanwhile.
+using Folder = WatchBatch::Folder;
+
+std::set<std::tuple<std::size_t, std::string, bool>> foldersOf(const std::vector<WatchBatch>& batches)
+{
+    std::set<std::tuple<std::size_t, std::string, bool>> folders;
+    for (const WatchBatch& batch : batches) {
+        for (const Folder& folder : batch.folders) folders.emplace(folder.root, folder.path, folder.wholeTree);
+    }
+    return folders;
+}
+
+}  // namespace
+
+TEST_F(FolderWatcherTest, EachBatchSaysWhichFoldersChanged)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& left, const fs::path& right, const fs::path& away)> change;
+        std::set<std::tuple<std::size_t, std::string, bool>> folders;
+    };
+    const Case cases[] = {
+        {"a file made deep below", [](auto& left, auto&, auto&) { touch(left / "a/b/f"); }, {{0, "a/b", false}}},
+        {"a file made in the second root", [](auto&, auto& right, auto&) { touch(right / "f"); }, {{1, "", false}}},
+        {"a file removed", [](auto& left, auto&, auto&) { fs::remove(left / "x/old.txt"); }, {{0, "x", false}}},
+        {"a folder made", [](auto& left, auto&, auto&) { fs::create_directory(left / "a/n"); }, {{0, "a", false}, {0, "a/n", true}}},
+        {"a folder moved in", [](auto& left, auto&, auto& away) { fs::rename(away / "o", left / "in"); }, {{0, "", false}, {0, "in", true}}},
+        {"a folder moved out", [](auto& left, auto&, auto& away) { fs::rename(left / "a/b", away / "b"); }, {{0, "a", false}}},
+        {"a folder moved within",
+         [](auto& left, auto&, auto&) { fs::rename(left / "a/b", left / "x/b2"); },
+         {{0, "a", false}, {0, "x", false}, {0, "x/b2", true}}},
+        {"a file moved from one root to the other",
+         [](auto& left, auto& right, auto&) { fs::rename(left / "x/old.txt", right / "old.txt"); },
+         {{0, "x", false}, {1, "", false}}},
+        {"names are bytes, never re-encoded", [](auto& left, auto&, auto&) { touch(left / "d\xff/f"); }, {{0, "d\xff", false}}},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const fs::path base = root / ("case" + std::to_string(++number));
+        fs::create_directories(base / "left/a/b");
+        fs::create_directories(base / "left/x");
+        fs::create_directories(base / "left/d\xff");
+        fs::create_directories(base / "right");
+        fs::create_directories(base / "away/o/p");
+        touch(base / "left/x/old.txt");
+        batches.clear();
+        auto watcher = watchBatches({base / "left", base / "right"});
+        c.change(base / "left", base / "right", base / "away");
+        ASSERT_TRUE(batchArrives([](const WatchBatch&) { return true; })) << c.what;
+        main.runFor(400ms);
+        EXPECT_EQ(foldersOf(batches), c.folders) << c.what;
+        for (const WatchBatch& batch : batches) EXPECT_TRUE(batch.describable && !batch.rootsChanged) << c.what;
+    }
+}
+
+TEST_F(FolderWatcherTest, BatchOfAnIncompleteWatchCannotBeDescribed)
+{
+    root.makeFolder("a");
+    WatchLimit limit(1);
+    auto watcher = watchBatches({root.path()});
+    ASSERT_FALSE(watcher->isComplete());
+    touch(root / "f");
+    ASSERT_TRUE(batchArrives([](const WatchBatch&) { return true; }));
+    EXPECT_FALSE(batches.front().describable);
+}
+
+TEST_F(FolderWatcherTest, RootReplacedAtItsPathIsWatchedThereAndTheOldFolderNoLonger)
+{
+    root.makeFolder("L/sub");
+    auto watcher = watchBatches({root / "L"});
+    fs::rename(root / "L", root / "L.old");
+    ASSERT_TRUE(batchArrives([](const WatchBatch& batch) { return batch.rootsChanged && !batch.describable; }));
+    EXPECT_EQ(watcher->rootsPresent(), std::vector<bool>{false});
+    EXPECT_TRUE(foldersReach(*watcher, 0));
+
+    batches.clear();
+    fs::create_directory(root / "L");
+    ASSERT_TRUE(batchArrives([](const WatchBatch& batch) { return batch.rootsChanged; }));
+    EXPECT_EQ(watcher->rootsPresent(), std::vector<bool>{true});
+
+    batches.clear();
+    touch(root / "L.old/sub/f");
+    touch(root / "L/f");
+    ASSERT_TRUE(batchArrives([](const WatchBatch& batch) { return !batch.folders.empty(); }));
+    main.runFor(300ms);
+    EXPECT_EQ(foldersOf(batches), (std::set<std::tuple<std::size_t, std::string, bool>>{{0, "", false}}));
+}
+
+TEST_F(FolderWatcherTest, RootMissingAtFirstIsWatchedOnceMade)
+{
+    root.makeFolder("here");
+    auto watcher = watchBatches({root / "later", root / "here"});
+    EXPECT_TRUE(watcher->isComplete());
+    EXPECT_EQ(watcher->rootsPresent(), (std::vector<bool>{false, true}));
+    fs::create_directories(root / "later/sub");
+    ASSERT_TRUE(batchArrives([](const WatchBatch& batch) { return batch.rootsChanged; }));
+    EXPECT_EQ(watcher->rootsPresent(), (std::vector<bool>{true, true}));
+    ASSERT_TRUE(foldersReach(*watcher, 3));
+    batches.clear();
+    touch(root / "later/sub/f");
+    EXPECT_TRUE(batchArrives([](const WatchBatch& batch) { return batch.folders == std::vector<Folder>{{0, "sub", false}}; }));
+}
+
+TEST_F(FolderWatcherTest, VolumeMountedAgainIsWatchedAgain)
+{
+    root.makeFolder("drive");
+    const std::string drive = root / "drive";
+    if (::mount("kolvar-test", drive.c_str(), "tmpfs", 0, nullptr) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+    auto watcher = watchBatches({drive});
+    ASSERT_EQ(::umount2(drive.c_str(), MNT_DETACH), 0);
+    ASSERT_TRUE(batchArrives([](const WatchBatch& batch) { return batch.rootsChanged; }));
+    ASSERT_EQ(::mount("kolvar-test", drive.c_str(), "tmpfs", 0, nullptr), 0);
+    // Until the path is checked again, the watch may still be on the folder
+    // under the mount point: keep writing on the new volume until a write
+    // is reported.
+    batches.clear();
+    int written = 0;
+    const bool seen = main.runUntil([&] {
+        if (std::any_of(batches.begin(), batches.end(), [](const WatchBatch& batch) { return !batch.folders.empty(); })) return true;
+        touch(drive + "/f" + std::to_string(++written));
+        main.runFor(100ms);
+        return false;
+    });
+    ::umount2(drive.c_str(), MNT_DETACH);
+    EXPECT_TRUE(seen) << "a change on the volume mounted again was not reported";
+}
+
+namespace {
+
+// A poster that runs each call at once on the thread that posts it: the
+// watchers' reader thread.
+struct InPlacePoster {
+    InPlacePoster() { FolderWatcher::setPoster([](std::function<void()> task) { task(); }); }
+    ~InPlacePoster() { FolderWatcher::setPoster(nullptr); }
+};
+
+// A handler run by the reader thread itself (through InPlacePoster) that can
+// hold that thread up, so that events pile up in the queue meanwhile.
 class HeldHandler {
 public:
     FolderWatcher::Handler handler()
@@ -354,6 +510,7 @@ private:
 TEST(FolderWatcherShared, ChangesQueuedBeforeCreationReachOnlyTheWatchersBefore)
 {
     test::TempFolder root;
+    InPlacePoster poster;
     HeldHandler earlier;
     auto earlierWatcher = FolderWatcher::create({root.path()}, 0.05, earlier.handler());
     earlier.hold(true);
@@ -377,6 +534,31 @@ TEST(FolderWatcherShared, ChangesQueuedBeforeCreationReachOnlyTheWatchersBefore)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(FolderWatcherShared, ErrorOnTheWatchersThreadMarksTheWatchIncompleteAndTheProcessLivesOn)
+{
+    test::TempFolder root;
+    InPlacePoster poster;
+    std::atomic<int> calls = 0;
+    std::atomic<bool> describable = true;
+    auto watcher = FolderWatcher::create({root.path()}, 0.05, FolderWatcher::BatchHandler([&](const WatchBatch& batch) {
+        describable = batch.describable;
+        if (++calls == 1) throw std::runtime_error("handler broke");
+    }));
+    ASSERT_NE(watcher, nullptr);
+    touch(root / "first");
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = Clock::now() + patience;
+        while (!done() && Clock::now() < end) std::this_thread::sleep_for(2ms);
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return !watcher->isComplete(); }));
+    EXPECT_EQ(watcher->problem(), "handler broke");
+    const int before = calls;
+    touch(root / "second");
+    EXPECT_TRUE(waitFor([&] { return calls > before; })) << "the watch stopped after the error";
+    EXPECT_FALSE(describable);
+}
+
 TEST(FolderWatcherShared, LostEventsCountAsAChangeAndFoldersMadeMeanwhileAreFound)
 {
     std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
@@ -384,6 +566,7 @@ TEST(FolderWatcherShared, LostEventsCountAsAChangeAndFoldersMadeMeanwhileAreFoun
     if (!(limitFile >> queueLimit) || queueLimit > 100'000) GTEST_SKIP() << "queue too long to fill in a test";
 
     test::TempFolder root;
+    InPlacePoster poster;
     HeldHandler held;
     auto watcher = FolderWatcher::create({root.path()}, 0.05, held.handler());
     ASSERT_NE(watcher, nullptr);

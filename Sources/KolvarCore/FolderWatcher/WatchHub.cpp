@@ -10,6 +10,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "FolderWatcher/WatchState.h"
@@ -40,6 +41,30 @@ PosterSlot& posterSlot()
 // watched; any other failure leaves a folder unwatched that should be.
 bool isVanished(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
+// How often the roots' paths are checked for a folder that went away
+// without an event (a parent renamed) or came back, or for another volume
+// mounted over one.
+constexpr auto rootCheckInterval = std::chrono::seconds(1);
+
+// More changed folders than this in one batch are not listed: the owner
+// looks at everything instead.
+constexpr std::size_t batchFolderLimit = 10'000;
+
+// Gives the error's text, whatever was thrown.
+template <typename Work>
+bool runCaught(Work&& work, std::string& message)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& error) {
+        message = error.what();
+    } catch (...) {
+        message = "unknown error on the folder watchers' thread";
+    }
+    return false;
+}
+
 }  // namespace
 
 WatchHub* WatchHub::shared()
@@ -68,22 +93,11 @@ void WatchHub::setPoster(FolderWatcher::Poster poster)
 
 WatchHub::WatchHub(int inotifyFd, int wakeFd) : inotifyFd_(inotifyFd), wakeFd_(wakeFd)
 {
-    std::thread reader([this] { run(); });
-    // Read by other threads only after they took mutex_, which the reader
-    // thread also takes before it looks at any request.
-    readerId_ = reader.get_id();
-    reader.detach();
+    std::thread([this] { run(); }).detach();
 }
 
 void WatchHub::attach(const std::shared_ptr<WatchState>& state)
 {
-    if (onReaderThread()) {
-        // A handler run by this thread (no poster) makes a watcher: there is
-        // no one to wait for, so do the work in place.
-        states_.push_back(state);
-        watchTree(*state, rootsOf(*state));
-        return;
-    }
     std::promise<void> done;
     auto finished = done.get_future();
     submit({state, true, &done});
@@ -92,12 +106,8 @@ void WatchHub::attach(const std::shared_ptr<WatchState>& state)
 
 void WatchHub::detach(const std::shared_ptr<WatchState>& state)
 {
+    // A call already posted checks this flag on this same thread.
     state->alive = false;
-    // Without a poster the reader thread runs handlers itself: wait for a
-    // call in progress, unless this is that call.
-    if (!onReaderThread()) {
-        std::lock_guard wait(state->deliveryMutex);
-    }
     submit({state, false, nullptr});
 }
 
@@ -122,40 +132,68 @@ void WatchHub::run()
 {
     pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (true) {
-        const int ready = ::poll(fds, 2, msUntilNextDue());
+        const int dueIn = msUntilNextDue();
+        const int checkIn = msUntilRootCheck();
+        const int ready = ::poll(fds, 2, dueIn < 0 ? checkIn : (checkIn < 0 ? dueIn : std::min(dueIn, checkIn)));
         if (ready < 0) continue;  // EINTR; poll fails in no other way here
-        if (fds[1].revents & POLLIN) {
-            std::uint64_t count;
-            while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-            std::vector<Request> requests;
-            {
-                std::lock_guard lock(mutex_);
-                requests.swap(requests_);
-            }
-            for (Request& request : requests) carryOut(request);
-        }
-        // One buffer at a time, so a storm of events cannot hold back the
-        // gathered calls that fall due meanwhile.
-        if (fds[0].revents & POLLIN) readEvents(1);
-        deliverDue();
+        std::string message;
+        if (runCaught([&] { serve(fds); }, message)) continue;
+        // The book may be half updated: no watcher can trust what it is
+        // told from here on, but each keeps being told that something
+        // changed, and the process lives on.
+        for (const auto& [owner, state] : states_) markBroken(*state, message.c_str());
+        runCaught([&] { finishBatch(); }, message);
     }
+}
+
+void WatchHub::serve(const pollfd (&fds)[2])
+{
+    if (fds[1].revents & POLLIN) {
+        std::uint64_t count;
+        while (::read(wakeFd_, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        std::vector<Request> requests;
+        {
+            std::lock_guard lock(mutex_);
+            requests.swap(requests_);
+        }
+        for (Request& request : requests) carryOut(request);
+    }
+    // One buffer at a time, so a storm of events cannot hold back the
+    // gathered calls that fall due meanwhile.
+    if (fds[0].revents & POLLIN) readEvents(1);
+    if (!states_.empty() && std::chrono::steady_clock::now() >= nextRootCheck_) checkRoots();
+    deliverDue();
 }
 
 void WatchHub::carryOut(Request& request)
 {
     WatchState& state = *request.state;
     if (!request.attach) {
-        forget(state);
+        state.changedInBatch = false;
+        changed_.erase(std::remove(changed_.begin(), changed_.end(), request.state), changed_.end());
+        WatchBook::Effects effects;
+        book_.removeOwner(state.id, effects);
+        apply(effects);
+        states_.erase(state.id);
         return;
     }
-    // Whatever is queued now happened before the watcher was asked for: hand
-    // it to the watchers that were there, so that none of it reaches the new
-    // one through a folder they share.
-    int queued = 0;
-    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
-    states_.push_back(request.state);
-    watchTree(state, rootsOf(state));
+    // The creator waits for this request, whatever happens to it.
+    std::string message;
+    const bool attached = runCaught([&] {
+        // Whatever is queued now happened before the watcher was asked for:
+        // hand it to the watchers that were there, so that none of it
+        // reaches the new one through a folder they share.
+        int queued = 0;
+        if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued > 0) readEvents(static_cast<std::size_t>(queued));
+        state.id = nextOwner_++;
+        states_.emplace(state.id, request.state);
+        book_.addOwner(state.id);
+        watchRoots(state);
+    }, message);
+    if (!attached) markBroken(state, message.c_str());
+    state.attached = true;
+    refreshCounts();
     request.done->set_value();
 }
 
@@ -170,120 +208,171 @@ void WatchHub::readEvents(std::size_t byteLimit)
         consumed += static_cast<std::size_t>(got);
         for (const char* at = buffer; at < buffer + got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            handle(*event);
+            // The name is padded with zero bytes to the record's length.
+            WatchEvent decoded{event->wd, event->mask, event->cookie, event->len ? std::string_view(event->name) : std::string_view()};
+            WatchBook::Effects effects;
+            book_.handle(decoded, effects);
+            apply(effects);
             at += sizeof(inotify_event) + event->len;
         }
         finishBatch();
     }
     int queued = 0;
-    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0) settleMoves();
+    if (::ioctl(inotifyFd_, FIONREAD, &queued) == 0 && queued == 0) {
+        WatchBook::Effects effects;
+        book_.settleMoves(effects);
+        apply(effects);
+        refreshCounts();
+    }
 }
 
-void WatchHub::handle(const inotify_event& event)
+void WatchHub::apply(WatchBook::Effects& effects)
 {
-    if (event.mask & IN_Q_OVERFLOW) {
-        // Events were lost, folders made meanwhile among them.
-        for (const auto& state : states_) noteChange(*state);
-        rescanNeeded_ = true;
-        return;
-    }
-    auto found = owners_.find(event.wd);
-    if (found == owners_.end()) return;
-    const std::vector<WatchState*> owners = found->second;
-    for (WatchState* state : owners) handleFor(*state, event);
-}
-
-void WatchHub::handleFor(WatchState& state, const inotify_event& event)
-{
-    if (event.mask & IN_IGNORED) {
-        // The folder is gone (deleted, or its volume unmounted); that was
-        // reported by the event before this one.
-        release(state, event.wd, true);
-        return;
-    }
-    noteChange(state);
-    if (!(event.mask & IN_ISDIR) || event.len == 0) return;
-    const std::string_view name(event.name);
-    if (event.mask & IN_MOVED_FROM) {
-        if (auto child = state.tree.child(event.wd, name)) {
-            state.tree.detach(*child);
-            state.moving[event.cookie] = *child;
+    for (int wd : effects.toRemove) ::inotify_rm_watch(inotifyFd_, wd);
+    auto stateOf = [&](WatchBook::Owner owner) -> WatchState* {
+        auto found = states_.find(owner);
+        return found == states_.end() ? nullptr : found->second.get();
+    };
+    for (WatchBook::Change& change : effects.changed) {
+        WatchState* state = stateOf(change.owner);
+        if (!state) continue;
+        if (state->pendingFolders.size() < batchFolderLimit) {
+            state->pendingFolders[{change.root, std::move(change.path)}] |= change.wholeTree;
+        } else {
+            state->pendingLost = true;
         }
-        return;
+        noteChange(*state);
     }
-    if (!(event.mask & (IN_CREATE | IN_MOVED_TO))) return;
-    if (auto moved = state.moving.find(event.cookie); (event.mask & IN_MOVED_TO) && moved != state.moving.end()) {
-        state.tree.attach(moved->second, event.wd, name);
-        state.moving.erase(moved);
-        return;
+    for (WatchBook::Owner owner : effects.lost) {
+        if (WatchState* state = stateOf(owner)) {
+            state->pendingLost = true;
+            noteChange(*state);
+        }
     }
-    if (auto parentPath = state.tree.path(event.wd)) {
-        std::string path = *parentPath + '/';
-        const std::size_t nameStart = path.size();
-        path += name;
-        watchTree(state, {{event.wd, std::move(path), nameStart}});
+    for (const auto& [owner, root] : effects.rootsGone) {
+        if (WatchState* state = stateOf(owner)) setPresent(*state, root, false);
     }
+    for (WatchBook::Folder& folder : effects.toWatch) {
+        if (auto found = states_.find(folder.owner); found != states_.end()) watchTree(*found->second, {std::move(folder)});
+    }
+    if (effects.rescan) rescanNeeded_ = true;
 }
 
 void WatchHub::finishBatch()
 {
     const auto now = BatchTimer::Clock::now();
     std::vector<std::shared_ptr<WatchState>> callNow;
-    for (WatchState* state : changed_) {
+    std::vector<std::shared_ptr<WatchState>> changed;
+    changed.swap(changed_);
+    for (const auto& state : changed) {
         state->changedInBatch = false;
-        if (state->timer.noteChange(now)) callNow.push_back(state->shared_from_this());
+        if (state->timer.noteChange(now)) callNow.push_back(state);
     }
-    changed_.clear();
     for (const auto& state : callNow) deliver(state);
     if (rescanNeeded_) rescanAll();
-}
-
-void WatchHub::settleMoves()
-{
-    // Both halves of a rename are queued together, so a half still alone
-    // once the queue is empty means the folder left the watched tree. Should
-    // the other half come after all, the folder is watched afresh.
-    for (const auto& state : states_) {
-        for (const auto& [cookie, wd] : state->moving) {
-            if (state->tree.contains(wd) && !state->tree.path(wd)) release(*state, wd, false);
-        }
-        state->moving.clear();
-    }
+    refreshCounts();
 }
 
 void WatchHub::rescanAll()
 {
     rescanNeeded_ = false;
-    for (const auto& state : states_) watchTree(*state, rootsOf(*state));
+    for (const auto& [owner, state] : states_) watchRoots(*state);
 }
 
-std::vector<WatchHub::Folder> WatchHub::rootsOf(const WatchState& state)
+void WatchHub::refreshCounts()
 {
-    std::vector<Folder> roots;
-    for (const std::string& root : state.roots) roots.push_back({WatchTree::none, root, 0});
-    return roots;
+    for (const auto& [owner, state] : states_) state->folderCount = book_.folderCount(owner);
 }
 
-void WatchHub::watchTree(WatchState& state, std::vector<Folder> pending)
+void WatchHub::checkRoots()
+{
+    nextRootCheck_ = std::chrono::steady_clock::now() + rootCheckInterval;
+    for (const auto& [owner, held] : states_) {
+        WatchState& state = *held;
+        for (std::size_t root = 0; root < state.roots.size(); ++root) {
+            struct stat info;
+            const bool isFolder = ::stat(state.roots[root].c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+            const auto& watched = state.rootWatches[root];
+            if (watched.present && isFolder && watched.device == info.st_dev && watched.inode == info.st_ino) continue;
+            if (watched.present) {
+                // Another folder is at the path now, or none: the watched
+                // one was moved away with a parent, or a volume was mounted
+                // over it.
+                WatchBook::Effects effects;
+                book_.releaseRoot(owner, root, effects);
+                apply(effects);
+            }
+            if (isFolder) watchTree(state, {{owner, WatchTree::none, state.roots[root], 0, root}});
+        }
+    }
+    finishBatch();
+}
+
+int WatchHub::msUntilRootCheck() const
+{
+    if (states_.empty()) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextRootCheck_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0));
+}
+
+void WatchHub::setPresent(WatchState& state, std::size_t root, bool present)
+{
+    auto& watched = state.rootWatches[root];
+    if (watched.present == present) return;
+    watched.present = present;
+    {
+        std::lock_guard lock(state.infoMutex);
+        state.present[root] = present;
+    }
+    // Whether the root was there when watching started is what the owner
+    // checks first; only later comings and goings are news.
+    if (!state.attached) return;
+    state.pendingRootsChanged = true;
+    state.pendingLost = true;
+    noteChange(state);
+}
+
+void WatchHub::markBroken(WatchState& state, const char* message)
+{
+    state.complete = false;
+    {
+        std::lock_guard lock(state.infoMutex);
+        if (state.problem.empty()) state.problem = message;
+    }
+    state.pendingLost = true;
+    noteChange(state);
+}
+
+void WatchHub::watchRoots(WatchState& state)
+{
+    std::vector<WatchBook::Folder> roots;
+    for (std::size_t root = 0; root < state.roots.size(); ++root) roots.push_back({state.id, WatchTree::none, state.roots[root], 0, root});
+    watchTree(state, std::move(roots));
+}
+
+void WatchHub::watchTree(WatchState& state, std::vector<WatchBook::Folder> pending)
 {
     while (!pending.empty()) {
-        const Folder folder = std::move(pending.back());
+        const WatchBook::Folder folder = std::move(pending.back());
         pending.pop_back();
-        const int wd = addWatch(folder.path, folder.parent == WatchTree::none);
+        const bool isRoot = folder.parent == WatchTree::none;
+        const int wd = addWatch(folder.path, isRoot);
         if (wd < 0) {
             if (!isVanished(errno)) state.complete = false;
             continue;
         }
-        const std::string_view name = std::string_view(folder.path).substr(folder.nameStart);
-        const auto placement = state.tree.place(wd, folder.parent, name);
-        if (placement == WatchTree::Placement::refused) {
-            if (!owners_.count(wd)) ::inotify_rm_watch(inotifyFd_, wd);
+        WatchBook::Effects refused;
+        if (!book_.place(folder, wd, refused)) {
+            apply(refused);
             continue;
         }
-        if (placement == WatchTree::Placement::added) owners_[wd].push_back(&state);
+        if (isRoot) {
+            struct stat info;
+            if (::stat(folder.path.c_str(), &info) == 0) state.rootWatches[folder.root] = {state.rootWatches[folder.root].present, info.st_dev, info.st_ino};
+            setPresent(state, folder.root, true);
+        }
         listSubfolders(state, folder, wd, pending);
     }
-    state.folderCount = state.tree.size();
 }
 
 int WatchHub::addWatch(const std::string& path, bool isRoot)
@@ -291,9 +380,9 @@ int WatchHub::addWatch(const std::string& path, bool isRoot)
     // A root is the user's choice and may be reached through a link; below
     // it, links are never followed.
     const int wd = ::inotify_add_watch(inotifyFd_, path.c_str(), watchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
-    if (wd < 0 || owners_.count(wd)) return wd;
+    if (wd < 0 || book_.isWatched(wd)) return wd;
     std::lock_guard lock(mutex_);
-    if (watchLimit_ && owners_.size() >= *watchLimit_) {
+    if (watchLimit_ && book_.watchCount() >= *watchLimit_) {
         ::inotify_rm_watch(inotifyFd_, wd);
         errno = ENOSPC;
         return -1;
@@ -301,7 +390,7 @@ int WatchHub::addWatch(const std::string& path, bool isRoot)
     return wd;
 }
 
-void WatchHub::listSubfolders(WatchState& state, const Folder& folder, int wd, std::vector<Folder>& pending)
+void WatchHub::listSubfolders(WatchState& state, const WatchBook::Folder& folder, int wd, std::vector<WatchBook::Folder>& pending)
 {
     const bool isRoot = folder.parent == WatchTree::none;
     const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW));
@@ -323,39 +412,16 @@ void WatchHub::listSubfolders(WatchState& state, const Folder& folder, int wd, s
         std::string path = folder.path + '/';
         const std::size_t nameStart = path.size();
         path += name;
-        pending.push_back({wd, std::move(path), nameStart});
+        pending.push_back({state.id, wd, std::move(path), nameStart});
     }
     ::closedir(dir);
-}
-
-void WatchHub::release(WatchState& state, int wd, bool kernelDropped)
-{
-    for (int gone : state.tree.erase(wd)) {
-        auto found = owners_.find(gone);
-        if (found == owners_.end()) continue;
-        auto& owners = found->second;
-        owners.erase(std::remove(owners.begin(), owners.end(), &state), owners.end());
-        if (!owners.empty()) continue;
-        owners_.erase(found);
-        if (!(kernelDropped && gone == wd)) ::inotify_rm_watch(inotifyFd_, gone);
-    }
-    state.folderCount = state.tree.size();
-}
-
-void WatchHub::forget(WatchState& state)
-{
-    for (int wd : state.tree.all()) {
-        if (state.tree.contains(wd)) release(state, wd, false);
-    }
-    state.moving.clear();
-    states_.erase(std::find_if(states_.begin(), states_.end(), [&](const auto& held) { return held.get() == &state; }));
 }
 
 void WatchHub::noteChange(WatchState& state)
 {
     if (state.changedInBatch) return;
     state.changedInBatch = true;
-    changed_.push_back(&state);
+    changed_.push_back(state.shared_from_this());
 }
 
 void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
@@ -366,21 +432,35 @@ void WatchHub::deliver(const std::shared_ptr<WatchState>& state)
         std::lock_guard lock(slot.mutex);
         poster = slot.poster;
     }
-    if (poster) {
-        poster([state] {
-            if (state->alive) state->handler();
+    WatchBatch batch;
+    batch.describable = !state->pendingLost && state->complete;
+    batch.rootsChanged = state->pendingRootsChanged;
+    for (auto& [where, wholeTree] : state->pendingFolders) batch.folders.push_back({where.first, where.second, wholeTree});
+    state->pendingFolders.clear();
+    state->pendingLost = false;
+    state->pendingRootsChanged = false;
+    // Without a poster there is no thread to hand the call to: it is dropped.
+    if (!poster) return;
+    std::string message;
+    const bool posted = runCaught([&] {
+        poster([state, batch = std::move(batch)] {
+            if (state->alive) state->handler(batch);
         });
-        return;
+    }, message);
+    if (!posted) {
+        // The call is lost, and with it what it said: the next one says
+        // nothing can be trusted.
+        state->complete = false;
+        std::lock_guard lock(state->infoMutex);
+        if (state->problem.empty()) state->problem = message;
     }
-    std::lock_guard lock(state->deliveryMutex);
-    if (state->alive) state->handler();
 }
 
 void WatchHub::deliverDue()
 {
     const auto now = BatchTimer::Clock::now();
     std::vector<std::shared_ptr<WatchState>> due;
-    for (const auto& state : states_) {
+    for (const auto& [owner, state] : states_) {
         if (state->timer.takeDue(now)) due.push_back(state);
     }
     for (const auto& state : due) deliver(state);
@@ -389,7 +469,7 @@ void WatchHub::deliverDue()
 int WatchHub::msUntilNextDue() const
 {
     std::optional<BatchTimer::Clock::time_point> next;
-    for (const auto& state : states_) {
+    for (const auto& [owner, state] : states_) {
         if (auto due = state->timer.due(); due && (!next || *due < *next)) next = due;
     }
     if (!next) return -1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -8,22 +8,24 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "FolderWatcher/FolderWatcher.h"
+#include "FolderWatcher/WatchBook.h"
 
-struct inotify_event;
+struct pollfd;
 
 namespace kolvar {
 
 struct WatchState;
 
-// The process's one inotify instance and the one thread that reads it. Every
-// watcher's tree, timer and watch descriptors belong to that reader thread;
-// other threads reach them only through requests it carries out. Made on
-// first use and never torn down: the thread lives as long as the process.
+// The process's one inotify instance and the one thread that reads it. The
+// book of watched folders, every watcher's timer and the watch descriptors
+// belong to that reader thread; other threads reach them only through
+// requests it carries out. Handlers are only ever called through the poster.
+// Made on first use and never torn down: the thread lives as long as the
+// process.
 class WatchHub {
 public:
     // The hub, or nothing when the system gives no inotify instance (it is
@@ -33,9 +35,11 @@ public:
 
     // Watches every folder below the state's roots; returns once they are
     // watched. Changes queued before the call are never reported to it.
+    // REQUIRES: not called on the reader thread (a poster that runs tasks
+    // in place must not make watchers from a handler).
     void attach(const std::shared_ptr<WatchState>& state);
     // Stops the state's handler at once and gives its watches back later.
-    // Called on the poster's thread (or, without a poster, on any thread).
+    // REQUIRES: called on the poster's thread.
     void detach(const std::shared_ptr<WatchState>& state);
 
     // For tests: watches beyond `limit` (in the whole process) fail as they
@@ -48,31 +52,27 @@ private:
         bool attach = false;
         std::promise<void>* done = nullptr;
     };
-    struct Folder {
-        int parent;
-        std::string path;
-        std::size_t nameStart;
-    };
 
     WatchHub(int inotifyFd, int wakeFd);
     void run();
-    bool onReaderThread() const { return std::this_thread::get_id() == readerId_; }
+    void serve(const pollfd (&fds)[2]);
     void submit(Request request);
     void carryOut(Request& request);
 
     void readEvents(std::size_t byteLimit);
-    void handle(const inotify_event& event);
-    void handleFor(WatchState& state, const inotify_event& event);
+    void apply(WatchBook::Effects& effects);
     void finishBatch();
-    void settleMoves();
     void rescanAll();
+    void refreshCounts();
+    void checkRoots();
+    int msUntilRootCheck() const;
+    void setPresent(WatchState& state, std::size_t root, bool present);
+    void markBroken(WatchState& state, const char* message);
 
-    static std::vector<Folder> rootsOf(const WatchState& state);
-    void watchTree(WatchState& state, std::vector<Folder> pending);
+    void watchRoots(WatchState& state);
+    void watchTree(WatchState& state, std::vector<WatchBook::Folder> pending);
     int addWatch(const std::string& path, bool isRoot);
-    void listSubfolders(WatchState& state, const Folder& folder, int wd, std::vector<Folder>& pending);
-    void release(WatchState& state, int wd, bool kernelDropped);
-    void forget(WatchState& state);
+    void listSubfolders(WatchState& state, const WatchBook::Folder& folder, int wd, std::vector<WatchBook::Folder>& pending);
 
     void noteChange(WatchState& state);
     void deliver(const std::shared_ptr<WatchState>& state);
@@ -81,17 +81,18 @@ private:
 
     const int inotifyFd_;
     const int wakeFd_;
-    std::thread::id readerId_;
 
     std::mutex mutex_;  // guards requests_ and watchLimit_
     std::vector<Request> requests_;
     std::optional<std::size_t> watchLimit_;
 
     // Reader thread only.
-    std::vector<std::shared_ptr<WatchState>> states_;
-    std::unordered_map<int, std::vector<WatchState*>> owners_;
-    std::vector<WatchState*> changed_;
+    WatchBook book_;
+    WatchBook::Owner nextOwner_ = 1;
+    std::unordered_map<WatchBook::Owner, std::shared_ptr<WatchState>> states_;
+    std::vector<std::shared_ptr<WatchState>> changed_;
     bool rescanNeeded_ = false;
+    std::chrono::steady_clock::time_point nextRootCheck_;
 };
 
 }  // namespace kolvar

@@ -2,46 +2,60 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "FolderWatcher/BatchTimer.h"
 #include "FolderWatcher/FolderWatcher.h"
-#include "FolderWatcher/WatchTree.h"
+#include "FolderWatcher/WatchBook.h"
 
 namespace kolvar {
 
 // Everything about one watcher that outlives the FolderWatcher object while a
 // posted call or a request to the reader thread still refers to it.
 struct WatchState : std::enable_shared_from_this<WatchState> {
-    WatchState(std::vector<std::string> paths, BatchTimer::Clock::duration latency, FolderWatcher::Handler action)
-        : roots(std::move(paths)), handler(std::move(action)), timer(latency)
+    WatchState(std::vector<std::string> paths, BatchTimer::Clock::duration latency, FolderWatcher::BatchHandler action)
+        : roots(std::move(paths)), handler(std::move(action)), present(roots.size(), false), timer(latency), rootWatches(roots.size())
     {
     }
 
+    // The folder a root's watch was added to, so that another folder at the
+    // same path later can be told from it.
+    struct RootWatch {
+        bool present = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     const std::vector<std::string> roots;
-    const FolderWatcher::Handler handler;
+    const FolderWatcher::BatchHandler handler;
 
     // Set false by the destructor, on the poster's thread; a posted call
     // checks it on that same thread right before running the handler.
     std::atomic<bool> alive{true};
     std::atomic<bool> complete{true};
     std::atomic<std::size_t> folderCount{0};
-    // Held while the reader thread itself runs the handler (no poster), so
-    // the destructor can wait for a call in progress.
-    std::mutex deliveryMutex;
+
+    mutable std::mutex infoMutex;  // guards problem and present
+    std::string problem;
+    std::vector<bool> present;
 
     // Owned by the reader thread.
-    WatchTree tree;
+    WatchBook::Owner id = 0;
     BatchTimer timer;
+    std::vector<RootWatch> rootWatches;
+    bool attached = false;
     bool changedInBatch = false;
-    // Folders seen leaving by a rename, by its cookie, until the other half
-    // of the rename says where they went.
-    std::unordered_map<std::uint32_t, int> moving;
+    // The batch being gathered: changed folders by root and path, with
+    // whether the whole tree below is new.
+    std::map<std::pair<std::size_t, std::string>, bool> pendingFolders;
+    bool pendingLost = false;
+    bool pendingRootsChanged = false;
 };
 
 }  // namespace kolvar

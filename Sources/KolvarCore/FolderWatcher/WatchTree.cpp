@@ -40,6 +40,25 @@ std::optional<std::string> WatchTree::path(int wd) const
     return result;
 }
 
+std::optional<std::pair<int, std::string>> WatchTree::locate(int wd) const
+{
+    std::vector<const std::string*> names;
+    int current = wd;
+    while (true) {
+        auto found = nodes_.find(current);
+        if (found == nodes_.end() || found->second.parent == detached) return std::nullopt;
+        if (found->second.parent == none) break;
+        names.push_back(&found->second.name);
+        current = found->second.parent;
+    }
+    std::string relative;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        if (!relative.empty()) relative += '/';
+        relative += **name;
+    }
+    return std::pair{current, std::move(relative)};
+}
+
 std::optional<int> WatchTree::child(int parent, std::string_view name) const
 {
     auto found = nodes_.find(parent);

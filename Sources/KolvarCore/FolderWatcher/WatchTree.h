@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kolvar {
@@ -33,6 +34,9 @@ public:
     // The folder's path, or nothing while it is detached.
     std::optional<std::string> path(int wd) const;
     std::optional<int> child(int parent, std::string_view name) const;
+    // The root the folder is under and its path relative to that root (""
+    // for the root itself), or nothing while it is detached.
+    std::optional<std::pair<int, std::string>> locate(int wd) const;
 
     // Cuts a folder loose from its parent (it is being moved); it and all
     // below it stay in the tree until attached again or erased.
