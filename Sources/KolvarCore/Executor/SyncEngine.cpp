@@ -104,7 +104,9 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
-    SyncOutcome outcome = Executor(left_, right_, useTrash_, *fileSystem_).run(plan, isCancelled, progress);
+    Executor executor(left_, right_, useTrash_, *fileSystem_);
+    executor.setScanner(scanner_);
+    SyncOutcome outcome = executor.run(plan, isCancelled, progress);
     for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
     if (mode_ != SyncMode::twoWay) return outcome;
 
