@@ -220,3 +220,18 @@ TEST(Moves, ItemAtTheNewPathIsNeverReplaced)
     EXPECT_EQ(pair.right.read("Trip"), "saved meanwhile");
     EXPECT_FALSE(outcome.failures.empty());
 }
+
+TEST(Moves, MovedFolderThatArrivesInsideAnotherMovedFolder)
+{
+    // Other/ went to Archive/Sub/, whose copy Old/ held already: the rename
+    // of Old/ brings everything, and Other/ is then removed as planned.
+    MovePair pair;
+    pair.right.write("Old/a.jpg", "aaaa", t0 + 0.5);
+    pair.right.write("Old/Sub/b.jpg", "bb", t0 + 0.25);
+    pair.right.write("Other/b.jpg", "bb", t0 + 0.25);
+    pair.left.write("Archive/a.jpg", "aaaa", t0 + 0.5);
+    pair.left.write("Archive/Sub/b.jpg", "bb", t0 + 0.25);
+    const SyncOutcome outcome = pair.sync(SyncMode::mirror);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(pair.right.listing(), pair.left.listing());
+}

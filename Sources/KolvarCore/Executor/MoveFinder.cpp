@@ -201,15 +201,13 @@ private:
             moves.push_back(std::move(move));
         }
         if (movedFolders_.empty()) return;
-        // The adds of everything below a moved folder come with the rename.
+        // The adds of everything below a moved folder come with the rename,
+        // of each moved folder it lies in: should one moved folder arrive
+        // inside another, the outer rename brings the inner one's items too.
         for (std::size_t index : additions_) {
             const std::string& path = change(index).path;
-            for (std::string_view folder = path; !folder.empty(); folder = paths::parent(folder)) {
-                if (const auto found = carriedBy_.find(folder); found != carriedBy_.end()) {
-                    moves[found->second].additions.push_back(index);
-                    break;
-                }
-            }
+            for (std::string_view folder = path; !folder.empty(); folder = paths::parent(folder))
+                if (const auto found = carriedBy_.find(folder); found != carriedBy_.end()) moves[found->second].additions.push_back(index);
         }
     }
 
