@@ -10,7 +10,8 @@ echo
 echo "== a renamed folder, $FILES files (warm cache) =="
 
 # The top-level folder whose bytes come nearest a fifth of the tree's.
-moved=$(du -sb "$TREE"/*/ | sort -n | awk -v total="$(du -sb "$TREE" | cut -f1)" '
+# Folder names may hold blanks: du separates the fields with a tab.
+moved=$(du -sb "$TREE"/*/ | sort -n | awk -F '\t' -v total="$(du -sb "$TREE" | cut -f1)" '
   { d = $1 - total / 5; if (d < 0) d = -d; if (best == "" || d < best) { best = d; name = $2; bytes = $1 } }
   END { sub(/\/$/, "", name); print name }')
 moved_name=$(basename "$moved")
