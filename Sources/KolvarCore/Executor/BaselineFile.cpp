@@ -86,13 +86,18 @@ std::optional<std::string> BaselineFile::decodeKey(std::string_view key)
 
 std::string BaselineFile::encode(const Tree& tree)
 {
-    std::string out;
-    out.reserve(tree.size() * 80 + 2);
-    out += '{';
-    // In path order, so that the same tree always gives the same bytes.
-    std::vector<const Tree::value_type*> items;
+    std::vector<const Item*> items;
     items.reserve(tree.size());
     for (const auto& item : tree) items.push_back(&item);
+    return encode(std::move(items));
+}
+
+std::string BaselineFile::encode(std::vector<const Item*> items)
+{
+    std::string out;
+    out.reserve(items.size() * 80 + 2);
+    out += '{';
+    // In path order, so that the same tree always gives the same bytes.
     std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     bool first = true;
     for (const auto* item : items) {

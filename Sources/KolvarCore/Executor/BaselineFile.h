@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Models/FileEntry.h"
 
@@ -22,7 +23,12 @@ namespace kolvar {
 // it, so every path comes back byte for byte.
 class BaselineFile {
 public:
+    using Item = Tree::value_type;
+
     static std::string encode(const Tree& tree);
+    // The same for the entries `items` points to, given in any order; spares
+    // building a tree only to write it.
+    static std::string encode(std::vector<const Item*> items);
     // The tree, or none when the text is not a JSON object of that form.
     static std::optional<Tree> decode(std::string_view text);
 

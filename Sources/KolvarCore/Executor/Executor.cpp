@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Executor/MoveCarrier.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 
@@ -134,6 +135,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     const std::int64_t bytesTotal = plan.totalBytes();
     const int total = static_cast<int>(plan.changes.size());
     ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp());
+    MoveCarrier moves(plan, left_, right_, *fileSystem_, scanner_);
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
 
@@ -142,7 +144,10 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         if (isCancelled && isCancelled()) throw CancelledError();
         if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
 
-        const FsStatus status = applier.apply(change);
+        // A move's removal is its rename, and the adds it carried are done.
+        const auto position = static_cast<std::size_t>(index);
+        const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
+        const FsStatus status = moved ? FsStatus::success() : applier.apply(change);
         if (!status) {
             outcome.failures.push_back({change.path, status.message});
         } else {

@@ -20,7 +20,9 @@ using ProgressHandler = std::function<void(const SyncProgress&)>;
 // are put in place in one step; removals go to the Trash (or to the side's
 // ".kolvar-removed/{stamp}" folder where the volume has none), or are deleted
 // at once when `useTrash` is off. Nothing is ever reached through a symbolic
-// link inside either folder.
+// link inside either folder. An item the plan removes on one side and adds
+// again, unchanged, under another path on that side is renamed there instead
+// (see MoveCarrier); the outcome counts it as the plan's removal and adds.
 class Executor {
 public:
     Executor(std::string left, std::string right, bool useTrash);
@@ -31,6 +33,12 @@ public:
     // `progress` hears of each change before and after it is applied. Both
     // are called synchronously on the calling thread.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
+
+    // The scanner the plan's trees came from: items its patterns exclude
+    // are passed over when a moved folder is compared before its rename.
+    // Without it, a folder holding any excluded item is copied, not renamed.
+    // `scanner` must outlive the runs.
+    void setScanner(const Scanner& scanner) { scanner_ = &scanner; }
 
     // The name a file's kept conflict copy gets:
     // "report.txt" -> "report (conflict 2025-03-07 14.05.09).txt".
@@ -43,6 +51,7 @@ private:
     std::string right_;
     bool useTrash_;
     FileSystem* fileSystem_;
+    const Scanner* scanner_ = nullptr;
 };
 
 }  // namespace kolvar

@@ -104,7 +104,9 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
-    SyncOutcome outcome = Executor(left_, right_, useTrash_, *fileSystem_).run(plan, isCancelled, progress);
+    Executor executor(left_, right_, useTrash_, *fileSystem_);
+    executor.setScanner(scanner_);
+    SyncOutcome outcome = executor.run(plan, isCancelled, progress);
     for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
     if (mode_ != SyncMode::twoWay) return outcome;
 
@@ -114,21 +116,28 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
     const bool unchanged = plan.isEmpty();
     const Tree left = unchanged ? Tree{} : scanner_.scan(left_);
     const Tree right = unchanged ? Tree{} : scanner_.scan(right_);
-    Tree baseline = evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right);
+    std::vector<const Tree::value_type*> even = evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right);
+    if (outcome.failures.empty()) {
+        if (baselinePath_) saveBaselineText(BaselineFile::encode(std::move(even)));
+        return outcome;
+    }
+    Tree baseline;
+    baseline.reserve(even.size());
+    for (const auto* item : even) baseline.insert(*item);
     keepEarlierEntries(baseline, outcome.failures);
     saveBaseline(baseline);
     return outcome;
 }
 
-Tree SyncEngine::evenItems(const Tree& left, const Tree& right)
+std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right)
 {
-    Tree baseline;
-    baseline.reserve(left.size());
-    for (const auto& [path, entry] : left) {
-        auto other = right.find(path);
-        if (other != right.end() && entry.matches(other->second)) baseline.emplace(path, entry);
+    std::vector<const Tree::value_type*> even;
+    even.reserve(left.size());
+    for (const auto& item : left) {
+        auto other = right.find(item.first);
+        if (other != right.end() && item.second.matches(other->second)) even.push_back(&item);
     }
-    return baseline;
+    return even;
 }
 
 void SyncEngine::keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const
@@ -152,10 +161,13 @@ std::optional<Tree> SyncEngine::loadBaseline() const
 
 void SyncEngine::saveBaseline(const Tree& tree) const
 {
-    if (!baselinePath_) return;
+    if (baselinePath_) saveBaselineText(BaselineFile::encode(tree));
+}
+
+void SyncEngine::saveBaselineText(const std::string& text) const
+{
     const Place file = Place::ofPath(*baselinePath_);
     fileSystem_->createDirectories({file.folder, {}});
-    const std::string text = BaselineFile::encode(tree);
     // Most runs end where the last one did: then the file is right already,
     // and rewriting (and flushing) megabytes would only cost time.
     std::string current;

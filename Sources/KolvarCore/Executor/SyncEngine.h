@@ -56,8 +56,11 @@ private:
     // failed update is tried again, not taken for a conflict).
     void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
-    // Every left entry whose path the right tree holds with a matching entry.
-    static Tree evenItems(const Tree& left, const Tree& right);
+    // Every left entry whose path the right tree holds with a matching entry,
+    // as pointers into `left`.
+    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right);
+    // Writes the encoded baseline unless the file holds it already.
+    void saveBaselineText(const std::string& text) const;
 
     std::string left_;
     std::string right_;

@@ -1,0 +1,84 @@
+#include "Executor/MoveCarrier.h"
+
+#include <algorithm>
+
+#include "FileSystem/FileSystem.h"
+#include "FileSystem/Paths.h"
+#include "Scanner/Scanner.h"
+
+namespace kolvar {
+
+MoveCarrier::MoveCarrier(const SyncPlan& plan, const std::string& left, const std::string& right, FileSystem& fileSystem,
+                         const Scanner* scanner)
+    : left_(left), right_(right), fileSystem_(fileSystem), scanner_(scanner), moves_(findMoves(plan))
+{
+    if (moves_.empty()) return;
+    carried_.assign(plan.changes.size(), false);
+    for (std::size_t index = 0; index < moves_.size(); ++index) moveByRemoval_.emplace(moves_[index].removal, index);
+}
+
+bool MoveCarrier::carry(std::size_t index)
+{
+    const auto found = moveByRemoval_.find(index);
+    if (found == moveByRemoval_.end()) return false;
+    const PlannedMove& move = moves_[found->second];
+    if (!stillAsPlanned(move)) return false;
+
+    const std::string& root = folder(move.side);
+    const std::string_view parent = paths::parent(move.to);
+    if (!parent.empty() && !fileSystem_.createDirectories({root, std::string(parent)})) return false;
+    // The rename never replaces: should anything have appeared at the new
+    // path since planning, the move gives way to the ordinary steps, whose
+    // add then meets that item as it would have anyway.
+    if (!fileSystem_.move({root, move.from}, {root, move.to})) return false;
+    for (std::size_t addition : move.additions) carried_[addition] = true;
+    return true;
+}
+
+bool MoveCarrier::isCarried(std::size_t index) const { return index < carried_.size() && carried_[index]; }
+
+// Both the item leaving and the item arriving must still be what the plan
+// saw: a file edited on either side since the scans would otherwise put the
+// wrong version in place. The add would have copied the source's current
+// content, so the source is looked at as closely as the removed item.
+bool MoveCarrier::stillAsPlanned(const PlannedMove& move) const
+{
+    if (!itemAsPlanned(move.side, move.from, move) || !itemAsPlanned(other(move.side), move.to, move)) return false;
+    if (!move.isDirectory) return true;
+    return contentsAsPlanned(move.side, move.from, move.contents) && contentsAsPlanned(other(move.side), move.to, move.contents);
+}
+
+bool MoveCarrier::itemAsPlanned(Side side, const std::string& path, const PlannedMove& move) const
+{
+    const std::optional<ItemInfo> info = fileSystem_.info({folder(side), path});
+    if (!info) return false;
+    if (move.isDirectory) return info->type == ItemType::directory;
+    return info->type == ItemType::file && info->size == move.entry.size && info->modified == move.entry.modified;
+}
+
+bool MoveCarrier::contentsAsPlanned(Side side, const std::string& path, const std::vector<PlannedMove::Item>& contents) const
+{
+    std::vector<PlannedMove::Item> found;
+    bool readable = true;
+    const std::string prefix = path + "/";
+    const FsStatus status = fileSystem_.walk(paths::join(folder(side), path), [&](std::string_view relative, const std::optional<ItemInfo>& info) {
+        if (scanner_ && scanner_->isExcluded(prefix + std::string(relative))) return WalkAction::skipDescendants;
+        // A link, a special file, an unreadable item or a folder that could
+        // not be listed is nothing the plan knew of.
+        if (!info || info->unlistable || (info->type != ItemType::file && info->type != ItemType::directory)) {
+            readable = false;
+            return WalkAction::stop;
+        }
+        const bool isDirectory = info->type == ItemType::directory;
+        found.emplace_back(std::string(relative), FileEntry{isDirectory ? 0 : info->size, info->modified, isDirectory});
+        return WalkAction::proceed;
+    });
+    if (!status || !readable || found.size() != contents.size()) return false;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::equal(found.begin(), found.end(), contents.begin(), contents.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first || a.second.isDirectory != b.second.isDirectory) return false;
+        return a.second.isDirectory || (a.second.size == b.second.size && a.second.modified == b.second.modified);
+    });
+}
+
+}  // namespace kolvar
