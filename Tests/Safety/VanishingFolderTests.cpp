@@ -17,25 +17,33 @@ using namespace kolvar::safety;
 
 namespace {
 
-// The real disk, where visiting one item of one walked folder runs an action
-// first.
+// The real disk, where the walk's visit of one item below one folder runs an
+// action first: once the item's details are read, and for a folder once it
+// is opened too, just as the walk is about to visit it.
 class WalkHook : public test::FaultyFileSystem {
 public:
     WalkHook(std::string root, std::string trigger, std::function<void()> action)
-        : root_(std::move(root)), trigger_(std::move(trigger)), action_(std::move(action))
+        : target_(std::move(root) + "/" + std::move(trigger)), action_(std::move(action))
     {
     }
 
-    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override
+    FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override
     {
-        return FaultyFileSystem::walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) {
-            if (root == root_ && path == trigger_) action_();
-            return visitor(path, info);
-        });
+        FsStatus status = FaultyFileSystem::detailsAt(folder, name, info);
+        if (!name.empty() && folder.pathOf(name) == target_ && !(status && info.type == ItemType::directory)) action_();
+        return status;
+    }
+
+    FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
+                               FolderHandle& folder) override
+    {
+        FsStatus status = FaultyFileSystem::openFolderBeneath(base, relative, access, folder);
+        if (access == FolderAccess::list && base.pathOf(relative) == target_) action_();
+        return status;
     }
 
 private:
-    std::string root_, trigger_;
+    std::string target_;
     std::function<void()> action_;
 };
 
