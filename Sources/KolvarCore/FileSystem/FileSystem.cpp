@@ -46,13 +46,19 @@ FsStatus FileSystem::openParent(const Place& place, FolderHandle& parent, std::s
     return openFolderBeneath(root, folder, FolderAccess::locate, parent);
 }
 
-std::optional<ItemInfo> FileSystem::info(const Place& place)
+FsStatus FileSystem::details(const Place& place, ItemInfo& info)
 {
     FolderHandle parent;
     std::string name;
-    ItemInfo details;
-    if (!openParent(place, parent, name) || !detailsAt(parent, name, details)) return std::nullopt;
-    return details;
+    if (auto status = openParent(place, parent, name); !status) return status;
+    return detailsAt(parent, name, info);
+}
+
+std::optional<ItemInfo> FileSystem::info(const Place& place)
+{
+    ItemInfo found;
+    if (!details(place, found)) return std::nullopt;
+    return found;
 }
 
 std::optional<timespec> FileSystem::modificationTime(const Place& place)
@@ -124,6 +130,7 @@ FsStatus FileSystem::copyFile(const Place& from, const Place& to)
 
 FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting)
 {
+    if (!paths::isPlainRelative(to.relative)) return FsStatus::fromErrno(EINVAL);
     FolderHandle fromParent, toParent;
     std::string fromName, toName;
     if (auto status = openParent(from, fromParent, fromName); !status) return status;

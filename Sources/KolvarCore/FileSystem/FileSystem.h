@@ -38,19 +38,25 @@ struct ItemInfo {
     // The same time to the nanosecond.
     timespec modifiedTime{};
     // For a folder met by a walk: the errno with which its contents could not
-    // be listed (it vanished, or access is refused), 0 when they could. A
-    // folder found removed once it was listed is visited a second time, with
-    // ENOENT here: what was listed of it may be incomplete.
+    // be listed (it vanished, access is refused, the listing failed), 0 when
+    // they could. A folder found removed once it was listed, or whose listing
+    // failed partway, is visited a second time with the errno here: what was
+    // listed of it may be incomplete.
     int unlistable = 0;
+    // For an item met by a walk: the errno with which its details could not
+    // be read, 0 when they could. Its type and values are then unknown.
+    int unreadable = 0;
 };
 
 enum class WalkAction { proceed, skipDescendants, stop };
 
 // Called for each item below a walked folder, in pre-order. A folder is
 // opened before it is visited, so its `info` tells whether its contents can
-// be listed. `relativePath` is
-// the item's path below the folder ("Docs/a.txt"), valid for the call only.
-// `info` is empty when the item's values could not be read.
+// be listed. `relativePath` is the item's path below the folder
+// ("Docs/a.txt"), valid for the call only. An item whose details cannot be
+// read is visited with `unreadable` set; an item gone between the listing
+// and the look at it is not visited. `info` is never empty from the walks
+// here; a visitor treats an empty one as unreadable.
 using WalkVisitor = std::function<WalkAction(std::string_view relativePath, const std::optional<ItemInfo>& info)>;
 
 // The visitor of a walk spread over several threads: called from all of them
@@ -106,7 +112,7 @@ public:
     // "Not a directory", a "." or ".." component "Invalid argument".
     virtual FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
                                        FolderHandle& folder) = 0;
-    // Calls `visitor` for each entry of the folder (opened for listing),
+    // Calls `visitor` for each entry of the folder (opened for either access),
     // never for "." and "..". Fails when the listing cannot be read; the
     // entries visited before may then be only a part.
     virtual FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) = 0;
@@ -143,13 +149,18 @@ public:
     // The item itself (a link is reported as a link), or nothing when absent
     // or unreachable.
     std::optional<ItemInfo> info(const Place& place);
+    // The same, with the reason when there is none ("No such file or
+    // directory" only when nothing is there).
+    FsStatus details(const Place& place, ItemInfo& info);
     bool exists(const Place& place) { return info(place).has_value(); }
     // Opens the folder that holds `place` and gives the item's name in it.
     FsStatus openParent(const Place& place, FolderHandle& parent, std::string& name);
 
     // Visits every item below `root` once, never entering symbolic links.
-    // Folders that cannot be opened are passed over. Fails only when `root`
-    // itself cannot be opened as a folder.
+    // Folders that cannot be opened or listed are visited as unlistable and
+    // passed over. Fails only when `root` itself cannot be opened or listed.
+    // An exception thrown by the visitor ends the walk and is passed on to
+    // the caller, from whichever thread it was thrown on.
     FsStatus walk(const std::string& root, const WalkVisitor& visitor);
     // The same walk spread over `threads` threads: every folder is still
     // visited before what it holds, but across folders the order is not

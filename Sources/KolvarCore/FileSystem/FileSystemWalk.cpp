@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,20 +20,24 @@ namespace {
 // caller's to walk. Takes the handle when it answers true.
 using FolderSpill = std::function<bool(FolderHandle& folder, const std::string& relative)>;
 
-// The details of one listed entry, as the walk reports them: nothing when
-// they cannot be read.
+// The details of one listed entry, as the walk reports them: nothing for an
+// item gone since the listing named it.
 std::optional<ItemInfo> entryInfo(FileSystem& fileSystem, const FolderHandle& folder, const ListedEntry& entry,
-                                   const std::string& name)
+                                  const std::string& name)
 {
     if (entry.type == ItemType::symlink) return ItemInfo{.type = ItemType::symlink};
     ItemInfo info;
     const FsStatus status = fileSystem.detailsAt(folder, name, info);
     if (status) return info;
-    // A folder removed since the listing named it: what it held is unknown,
-    // which is not the same as gone.
-    if (status.code == ENOENT && entry.type == ItemType::directory)
-        return ItemInfo{.type = ItemType::directory, .unlistable = ENOENT};
-    return std::nullopt;
+    if (status.code == ENOENT) {
+        // A folder removed since the listing named it: what it held is
+        // unknown, which is not the same as gone.
+        if (entry.type == ItemType::directory) return ItemInfo{.type = ItemType::directory, .unlistable = ENOENT};
+        return std::nullopt;
+    }
+    // Its details cannot be read (a folder without search permission refuses
+    // them for all it holds): it is there, but what it is, is unknown.
+    return ItemInfo{.type = entry.type.value_or(ItemType::other), .unreadable = status.code};
 }
 
 // Walks one folder opened for listing. Returns false when the visitor asked
@@ -48,11 +53,16 @@ bool walkFolder(FileSystem& fileSystem, const FolderHandle& folder, std::string&
         if (baseLength) relative += '/';
         relative += name;
 
-        std::optional<ItemInfo> info = entryInfo(fileSystem, folder, entry, name);
+        const std::optional<ItemInfo> found = entryInfo(fileSystem, folder, entry, name);
+        if (!found) {
+            relative.resize(baseLength);
+            return true;
+        }
+        ItemInfo info = *found;
         FolderHandle child;
-        if (info && info->type == ItemType::directory) {
+        if (info.type == ItemType::directory && !info.unreadable) {
             if (auto opened = fileSystem.openFolderBeneath(folder, name, FolderAccess::list, child); !opened)
-                info->unlistable = opened.code;
+                info.unlistable = opened.code;
         }
         const WalkAction action = visitor(relative, info);
         if (action == WalkAction::stop) {
@@ -63,12 +73,18 @@ bool walkFolder(FileSystem& fileSystem, const FolderHandle& folder, std::string&
         relative.resize(baseLength);
         return keepGoing;
     });
-    if (rootListing) *rootListing = listed;
-    // A folder removed while it was listed may have been listed in part:
-    // visit it again as one whose contents could not be listed.
+    if (rootListing) {
+        *rootListing = listed;
+        return keepGoing;
+    }
+    // A folder whose listing failed partway, or that was removed while it was
+    // listed, may have been listed in part: visit it again as one whose
+    // contents could not be listed.
     ItemInfo self;
-    if (keepGoing && baseLength && fileSystem.detailsAt(folder, {}, self).code == ENOENT) {
-        keepGoing = visitor(relative, ItemInfo{.type = ItemType::directory, .unlistable = ENOENT}) != WalkAction::stop;
+    int unlistable = listed.code;
+    if (listed && fileSystem.detailsAt(folder, {}, self).code == ENOENT) unlistable = ENOENT;
+    if (keepGoing && unlistable != 0) {
+        keepGoing = visitor(relative, ItemInfo{.type = ItemType::directory, .unlistable = unlistable}) != WalkAction::stop;
     }
     return keepGoing;
 }
@@ -104,6 +120,8 @@ FsStatus FileSystem::walkParallel(const std::string& root, int threads, const Pa
         int idle = 0;
         int busy = 0;
         bool stopped = false;
+        // The first exception a visitor threw, passed on once all are done.
+        std::exception_ptr thrown;
         // Written by the one thread that walks the root, read once all are done.
         FsStatus rootListing;
     } shared;
@@ -131,8 +149,16 @@ FsStatus FileSystem::walkParallel(const std::string& root, int threads, const Pa
             shared.waiting.pop_back();
             ++shared.busy;
             lock.unlock();
-            const bool keepGoing =
-                walkFolder(*this, folder, relative, visit, &spill, relative.empty() ? &shared.rootListing : nullptr);
+            bool keepGoing = false;
+            try {
+                keepGoing = walkFolder(*this, folder, relative, visit, &spill, relative.empty() ? &shared.rootListing : nullptr);
+            } catch (...) {
+                // Left alone, an exception on a helper thread would end the
+                // process: stop every thread and hand it to the caller.
+                lock.lock();
+                if (!shared.thrown) shared.thrown = std::current_exception();
+                lock.unlock();
+            }
             lock.lock();
             --shared.busy;
             if (!keepGoing) shared.stopped = true;
@@ -145,6 +171,7 @@ FsStatus FileSystem::walkParallel(const std::string& root, int threads, const Pa
     for (int worker = 1; worker < threads; ++worker) helpers.emplace_back(work, worker);
     work(0);
     for (std::thread& helper : helpers) helper.join();
+    if (shared.thrown) std::rethrow_exception(shared.thrown);
     return shared.rootListing;
 }
 

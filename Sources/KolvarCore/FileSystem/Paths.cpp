@@ -45,6 +45,13 @@ bool isPlainRelative(std::string_view path)
     }
 }
 
+bool isAtOrBelow(std::string_view path, std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    if (folder == "/") return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 int depth(std::string_view path)
 {
     int count = 0;

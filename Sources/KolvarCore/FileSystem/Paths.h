@@ -21,6 +21,11 @@ bool isPlainRelative(std::string_view path);
 // True for "." and ".." (the entries every listing holds).
 bool isDotOrDotDot(std::string_view name);
 
+// True when the standardized absolute path `path` is `folder` or lies inside
+// it, by whole components ("/a/bc" is not inside "/a/b"; everything is
+// inside "/").
+bool isAtOrBelow(std::string_view path, std::string_view folder);
+
 // Number of non-empty "/"-separated components.
 int depth(std::string_view path);
 

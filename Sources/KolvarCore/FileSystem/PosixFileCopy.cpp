@@ -88,9 +88,14 @@ FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::
         // the next run copies the finished file.
         status = FsStatus::failure(EAGAIN, "The file changed while it was being copied");
     }
-    if (status && ::fchmod(destination.get(), before.st_mode & 07777) != 0) status = FsStatus::fromErrno(errno);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    if (status && ::futimens(destination.get(), times) != 0) status = FsStatus::fromErrno(errno);
+    // The bits and the time are carried over where the destination can keep
+    // them; a file system that refuses them (FAT, some shares) still gets
+    // the content, which is what must not be lost.
+    if (status) {
+        (void)::fchmod(destination.get(), before.st_mode & 07777);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        (void)::futimens(destination.get(), times);
+    }
     if (status && ::close(destination.release()) != 0) status = FsStatus::fromErrno(errno);
     if (!status) {
         destination.reset();

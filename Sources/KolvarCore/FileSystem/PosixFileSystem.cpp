@@ -185,16 +185,22 @@ FsStatus PosixFileSystem::list(const FolderHandle& folder, const ListingVisitor&
     DIR* dir = ::fdopendir(fd.get());
     if (!dir) return FsStatus::fromErrno(errno);
     fd.release();
+    FsStatus status;
     while (true) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
-        if (!entry) break;
+        if (!entry) {
+            // The end of the listing, or a failure to read it (EIO): the two
+            // differ only in errno, and a failure must not pass for the end.
+            if (errno != 0) status = FsStatus::fromErrno(errno);
+            break;
+        }
         const std::string_view name(entry->d_name);
         if (paths::isDotOrDotDot(name)) continue;
         if (!visitor({name, typeOf(entry->d_type)})) break;
     }
     ::closedir(dir);
-    return FsStatus::success();
+    return status;
 }
 
 FsStatus PosixFileSystem::detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info)
