@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <regex>
 
@@ -280,4 +281,65 @@ TEST(Executor, AddNeverReplacesWhatAppearedSincePlanning)
         EXPECT_EQ(outside.read("target.txt"), "outside");
         EXPECT_EQ(pair.right.listing().size(), static_cast<std::size_t>(count));
     }
+}
+
+// Regression: when the newer copy failed and the older one could not be put
+// back under its name, the item was reported with the copy's error alone,
+// and the older copy seemed lost.
+TEST(Executor, ConflictWhoseOlderCopyCannotGoBackSaysWhereItIs)
+{
+    Pair pair;
+    pair.left.write("Notes.md", "old left", 1'600'000'000);
+    pair.right.write("Notes.md", "newer right", 1'600'000'500);
+    test::FaultyFileSystem faulty;
+    faulty.fail(Fault::copyFile, ENOSPC, "Notes.md");
+    faulty.fail(Fault::move, EACCES, ").md\n");  // only the move back, from the conflict name
+    SyncOutcome outcome = pair.run({{Kind::conflict, "Notes.md", Side::left, false, 11}}, false, faulty);
+    const std::set<std::string> items = pair.left.listing();
+    ASSERT_EQ(items.size(), 1u);
+    const std::string kept = *items.begin();
+    EXPECT_EQ(pair.left.read(kept), "old left");
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].path, "Notes.md");
+    EXPECT_EQ(outcome.failures[0].message, "No space left on device. The older copy could not be put back; it is now " + kept);
+}
+
+// Regression: a removal whose item could not be looked at ("Permission
+// denied") counted as done.
+TEST(Executor, RemovalCountsAsDoneOnlyWhenNothingIsThere)
+{
+    struct LookUpRefused : test::FaultyFileSystem {
+        FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override
+        {
+            if (name == "locked.txt") return FsStatus::fromErrno(EACCES);
+            return FaultyFileSystem::detailsAt(folder, name, info);
+        }
+    } disk;
+    Pair pair;
+    pair.right.write("locked.txt", "x");
+    SyncOutcome outcome = pair.run({{Kind::remove, "locked.txt", Side::right, false, 0}, {Kind::remove, "never-there", Side::right, false, 0}},
+                                   false, disk);
+    EXPECT_EQ(outcome.removed, 1);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].path, "locked.txt");
+    EXPECT_EQ(outcome.failures[0].message, "Permission denied");
+    EXPECT_TRUE(pair.right.exists("locked.txt"));
+}
+
+// Regression: temporary copies left by a killed run stayed for good.
+TEST(Executor, CopyIntoAFolderRemovesTemporaryCopiesLeftAnHourAgo)
+{
+    Pair pair;
+    const std::string old = ".kolvar-0B7E1C53-9D3A-4E7B-8F21-5A6C4D3B2E10";
+    const std::string recent = ".kolvar-1B7E1C53-9D3A-4E7B-8F21-5A6C4D3B2E10";
+    const double now = static_cast<double>(std::time(nullptr));
+    pair.right.write("Docs/" + old, "half", now - 3700);
+    pair.right.write("Docs/" + recent, "half", now - 60);  // perhaps a run still writing it
+    pair.right.write("Docs/.kolvar-notes", "mine", now - 7200);
+    pair.right.write("Other/" + old, "half", now - 3700);  // no copy goes there
+    pair.left.write("Docs/new.txt", "new");
+    SyncOutcome outcome = pair.run({{Kind::add, "Docs/new.txt", Side::right, false, 3}});
+    EXPECT_EQ(outcome.added, 1);
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/new.txt", "Docs/" + recent, "Docs/.kolvar-notes", "Other",
+                                                           "Other/" + old}));
 }

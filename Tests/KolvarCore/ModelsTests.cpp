@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 #include "Executor/SyncProgress.h"
 #include "Models/Change.h"
 #include "Models/FileEntry.h"
@@ -78,6 +81,12 @@ TEST(SyncError, Descriptions)
     EXPECT_EQ(SyncError::folderMissing("/home/testerX/Photos").description(),
               "Can't find /home/testerX/Photos. Is the drive connected?");
     EXPECT_EQ(SyncError::folderMissing("/media/usb").description(), "Can't find /media/usb. Is the drive connected?");
+    // A folder given relative to the working folder is named in full.
+    char* workingFolder = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir("/home"), 0);
+    EXPECT_EQ(SyncError::folderMissing("tester/Photos").description(), "Can't find ~/Photos. Is the drive connected?");
+    EXPECT_EQ(::chdir(workingFolder), 0);
+    std::free(workingFolder);
     EXPECT_EQ(SyncError::sameFolder().description(), "Both sides point at the same folder.");
     EXPECT_EQ(SyncError::nested().description(), "One folder is inside the other. Pick two separate folders.");
     EXPECT_EQ(SyncError::folderMissing("/a"), SyncError::folderMissing("/a"));

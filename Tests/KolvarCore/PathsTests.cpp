@@ -41,3 +41,17 @@ TEST(Paths, Utf8Validity)
     EXPECT_FALSE(paths::isValidUtf8("\xed\xa0\x80"));      // surrogate
     EXPECT_FALSE(paths::isValidUtf8("\xe2\x82"));          // cut short
 }
+
+TEST(Paths, AtOrBelowByWholeComponents)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a", true},  {"/a", "/a", true},   {"/a", "/a/", true},  {"/a/bc", "/a/b", false},
+        {"/ab", "/a", false},  {"/a", "/a/b", false}, {"/etc", "/", true}, {"/", "/", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paths::isAtOrBelow(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}

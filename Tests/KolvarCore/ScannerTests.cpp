@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <stdexcept>
 #include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -170,10 +173,9 @@ TEST(Scanner, TwoThreadsFindWhatOneFinds)
     root.write("build/out/skipped", "x");
     chmod((root / "f1/deeper").c_str(), 0);  // root still lists it; what counts is that both agree
 
-    test::FaultyFileSystem oneThread;  // walks on the calling thread only
     std::vector<UnlistedFolder> parallelUnlisted, sequentialUnlisted;
     const Tree parallel = Scanner({"build"}).scan(root.path(), {}, &parallelUnlisted);
-    const Tree sequential = Scanner({"build"}, oneThread).scan(root.path(), {}, &sequentialUnlisted);
+    const Tree sequential = Scanner({"build"}).scan(root.path(), {}, &sequentialUnlisted, 1);
     EXPECT_EQ(parallel, sequential);
     EXPECT_EQ(parallel.size(), 30u + 20u * 2u + 30u * 12u);
     EXPECT_EQ(parallelUnlisted.size(), sequentialUnlisted.size());
@@ -192,4 +194,61 @@ TEST(Scanner, CancelStopsWithinOneItem)
     asked = 0;
     EXPECT_THROW(Scanner().scan(root.path(), [&] { return ++asked > 30; }), CancelledError);
     EXPECT_LE(asked, 33);
+}
+
+// Regression: a listing that failed partway (readdir giving EIO) read as the
+// end of the folder, so mirror removed what the scan never saw.
+TEST(Scanner, FolderWhoseListingFailsIsUnlistable)
+{
+    test::TempFolder root;
+    root.write("Box/Broken/a.txt", "x");
+    root.write("Box/Fine/b.txt", "x");
+    test::FaultyFileSystem faulty;
+    faulty.fail(test::FaultyFileSystem::Operation::walk, EIO, "Box/Broken");
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        std::vector<UnlistedFolder> unlisted;
+        const Tree tree = Scanner({}, faulty).scan(root.path(), {}, &unlisted, threads);
+        EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{{"Box", true}, {"Box/Broken", true}, {"Box/Fine", true}, {"Box/Fine/b.txt", false}}));
+        EXPECT_EQ(unlisted, (std::vector<UnlistedFolder>{{Side::left, "Box/Broken", "Input/output error"}}));
+    }
+}
+
+// Regression: an exception on a walking helper thread ended the process.
+TEST(Scanner, ExceptionOnAWalkingThreadFailsTheScan)
+{
+    struct Throwing : test::FaultyFileSystem {
+        FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override
+        {
+            if (name == "bad.txt") throw std::runtime_error("cannot read bad.txt");
+            return FaultyFileSystem::detailsAt(folder, name, info);
+        }
+    } disk;
+    test::TempFolder root;
+    for (int folder = 0; folder < 20; ++folder) root.write("f" + std::to_string(folder) + "/deeper/bad.txt", "x");
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        try {
+            Scanner({}, disk).scan(root.path(), {}, nullptr, threads);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "cannot read bad.txt");
+        }
+    }
+}
+
+// Regression: under the C locale "?" matched one byte, so "caf?" did not
+// exclude "café".
+TEST(ScannerExclusion, PatternsMatchUtf8WhateverTheLocale)
+{
+    std::setlocale(LC_ALL, "C");
+    struct Case {
+        const char* pattern;
+        const char* path;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"caf?", "café", true}, {"caf?", "cafés", false}, {"[é]t[é]", "été", true}, {"*?.txt", "ü.txt", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PatternMatcher({c.pattern}).isExcluded(c.path), c.excluded) << c.pattern << " ~ " << c.path;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "Executor/BaselineFile.h"
 #include "Executor/SyncEngine.h"
@@ -201,4 +203,45 @@ TEST(BaselineFile, RoundTripsEveryPathAndTime)
     auto extra = BaselineFile::decode(R"({"a b":{"size":1,"modified":-978307200,"isDirectory":false,"hash":"x"}})");
     ASSERT_TRUE(extra);
     EXPECT_EQ(extra->at("a b"), (FileEntry{1, 0.0, false}));
+}
+
+// Regression: "/" was never taken for a folder holding the other, so a
+// preview of an empty folder against "/" planned removing etc/ and usr/, and
+// "/" against a folder planned copying the whole disk.
+TEST(SyncEngine, FolderInsideTheOtherIsFoundByWholeComponents)
+{
+    test::TempFolder home;
+    home.makeFolder("Photos/Backup");
+    home.makeFolder("Empty");
+    home.link("Alias", home / "Photos");
+    const std::pair<std::string, std::string> nested[] = {
+        {home / "Empty", "/"},
+        {"/", home / "Empty"},
+        {home / "Empty", "//"},
+        {home / "Photos//Backup/", home / "Photos"},
+        {home / "Alias/Backup", home.path() + "//Photos/"},
+    };
+    for (const auto& [left, right] : nested) {
+        SCOPED_TRACE(left + " | " + right);
+        // validate() is the first step of every preview; it is called alone
+        // so that a fault here never scans the whole disk.
+        try {
+            SyncEngine(left, right, SyncMode::mirror, {}, false).validate();
+            ADD_FAILURE() << "taken for two separate folders";
+        } catch (const SyncError& error) {
+            EXPECT_EQ(error, SyncError::nested());
+        }
+    }
+}
+
+TEST(SyncEngine, PlanListsTheLinksAndSpecialFilesItPassesOver)
+{
+    Pair pair;
+    pair.left.write("a.txt", "x");
+    pair.left.link("Docs/link", "/nowhere/at/all");
+    ASSERT_EQ(mkfifo((pair.right / "pipe").c_str(), 0600), 0);
+    SyncPlan plan = pair.engine(SyncMode::mirror).preview();
+    std::sort(plan.skippedItems.begin(), plan.skippedItems.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    EXPECT_EQ(plan.skippedItems, (std::vector<SkippedItem>{{Side::left, "Docs/link", SkippedItem::Kind::symbolicLink},
+                                                          {Side::right, "pipe", SkippedItem::Kind::specialFile}}));
 }

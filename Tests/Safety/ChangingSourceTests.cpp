@@ -23,23 +23,14 @@ class VanishingSource : public PosixFileSystem {
 public:
     explicit VanishingSource(std::string file) : file_(std::move(file)) {}
 
-    FsStatus copyFile(const Place& from, const Place& to) override
+    FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                        const std::string& toName) override
     {
-        strike(from);
-        return PosixFileSystem::copyFile(from, to);
-    }
-    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting) override
-    {
-        strike(from);
-        return PosixFileSystem::copyIntoPlace(from, to, temporaryName, replaceExisting);
+        if (fromFolder.pathOf(fromName) == file_) ::unlink(file_.c_str());
+        return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
     }
 
 private:
-    void strike(const Place& from)
-    {
-        if (from.fullPath() == file_) ::unlink(file_.c_str());
-    }
-
     std::string file_;
 };
 

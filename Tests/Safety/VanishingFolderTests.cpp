@@ -17,25 +17,33 @@ using namespace kolvar::safety;
 
 namespace {
 
-// The real disk, where visiting one item of one walked folder runs an action
-// first.
+// The real disk, where the walk's visit of one item below one folder runs an
+// action first: once the item's details are read, and for a folder once it
+// is opened too, just as the walk is about to visit it.
 class WalkHook : public test::FaultyFileSystem {
 public:
     WalkHook(std::string root, std::string trigger, std::function<void()> action)
-        : root_(std::move(root)), trigger_(std::move(trigger)), action_(std::move(action))
+        : target_(std::move(root) + "/" + std::move(trigger)), action_(std::move(action))
     {
     }
 
-    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override
+    FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override
     {
-        return FaultyFileSystem::walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) {
-            if (root == root_ && path == trigger_) action_();
-            return visitor(path, info);
-        });
+        FsStatus status = FaultyFileSystem::detailsAt(folder, name, info);
+        if (!name.empty() && folder.pathOf(name) == target_ && !(status && info.type == ItemType::directory)) action_();
+        return status;
+    }
+
+    FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
+                               FolderHandle& folder) override
+    {
+        FsStatus status = FaultyFileSystem::openFolderBeneath(base, relative, access, folder);
+        if (access == FolderAccess::list && base.pathOf(relative) == target_) action_();
+        return status;
     }
 
 private:
-    std::string root_, trigger_;
+    std::string target_;
     std::function<void()> action_;
 };
 
@@ -118,5 +126,62 @@ TEST(VanishingFolders, PairFolderRemovedDuringTheScanPlansNothing)
         WalkHook disk(pair.left.path(), first, [&] { std::filesystem::remove_all(pair.left.path()); });
         EXPECT_THROW(pair.sync(mode, disk), SyncError);
         EXPECT_EQ(snapshot(pair.right.path()), synced);
+    }
+}
+
+// Items a scan cannot see into: a folder whose listing fails partway, items
+// whose details cannot be read (as in a folder without search permission),
+// and an unlistable folder that the other side removed since the last
+// two-way run. Regressions: the first two read as removed or as empty files,
+// so mirror removed the other side's copies; the last was removed, with the
+// unsynced edits it may hold. Nothing at or below them is planned on either
+// side, they are reported, and once they can be read the next run mends.
+TEST(VanishingFolders, ItemsOutOfSightArePlannedOnNeitherSide)
+{
+    // The real disk, where the details of everything in Box/Locked are
+    // refused.
+    struct DetailsRefused : test::FaultyFileSystem {
+        FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override
+        {
+            if (!name.empty() && folder.path().ends_with("/Box/Locked")) return FsStatus::fromErrno(EACCES);
+            return FaultyFileSystem::detailsAt(folder, name, info);
+        }
+    };
+    enum class Trouble { listingFails, detailsRefused, removedOnTheOtherSide };
+    const std::pair<const char*, Trouble> troubles[] = {
+        {"its listing fails", Trouble::listingFails},
+        {"the details of what it holds are refused", Trouble::detailsRefused},
+        {"unlistable here, removed on the other side", Trouble::removedOnTheOtherSide},
+    };
+    for (const auto& [name, trouble] : troubles) {
+        for (SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
+            SCOPED_TRACE(std::string(name) + ", " + std::string(toText(mode)));
+            EnginePair pair;
+            for (const auto* side : {&pair.left, &pair.right}) {
+                side->write("Box/Locked/a.txt", "a", 1'700'000'000);
+                side->write("Box/Locked/Deep/b.txt", "b", 1'700'000'000);
+                side->write("Box/free.txt", "free", 1'700'000'000);
+            }
+            ASSERT_TRUE(pair.sync(mode).failures.empty());
+            pair.left.write("Box/Locked/a.txt", "an unsynced edit", 1'700'000'100);
+            if (trouble == Trouble::removedOnTheOtherSide) removeBelow(pair.right.path(), "Box/Locked");
+            const Snapshot left = snapshot(pair.left.path());
+            const Snapshot right = snapshot(pair.right.path());
+
+            DetailsRefused disk;
+            if (trouble != Trouble::detailsRefused)
+                disk.fail(test::FaultyFileSystem::Operation::walk, trouble == Trouble::listingFails ? EIO : EACCES, pair.left / "Box/Locked");
+            const SyncOutcome outcome = pair.sync(mode, disk);
+            EXPECT_EQ(snapshot(pair.left.path()), left);
+            EXPECT_EQ(snapshot(pair.right.path()), right);
+            ASSERT_FALSE(outcome.failures.empty());
+            for (const SyncFailure& failure : outcome.failures) EXPECT_TRUE(failure.path.starts_with("Box/Locked")) << failure.path;
+
+            EXPECT_TRUE(pair.sync(mode).failures.empty());
+            EXPECT_EQ(pair.left.read("Box/Locked/a.txt"), "an unsynced edit");
+            EXPECT_EQ(pair.right.read("Box/Locked/a.txt"), "an unsynced edit");
+            if (trouble != Trouble::removedOnTheOtherSide || mode == SyncMode::mirror)
+                EXPECT_EQ(snapshot(pair.right.path()), snapshot(pair.left.path()));
+        }
     }
 }

@@ -26,69 +26,62 @@ FsStatus FaultyFileSystem::check(Operation operation, const std::string& path)
     return FsStatus::success();
 }
 
-bool FaultyFileSystem::isDirectory(const std::string& path) { return real_.isDirectory(path); }
-std::optional<ItemInfo> FaultyFileSystem::info(const Place& place) { return real_.info(place); }
-
-FsStatus FaultyFileSystem::walk(const std::string& root, const WalkVisitor& visitor)
+FsStatus FaultyFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
-    if (auto status = check(Operation::walk, root); !status) return status;
-    return real_.walk(root, visitor);
+    if (auto status = check(Operation::walk, folder.path()); !status) return status;
+    return PosixFileSystem::list(folder, visitor);
 }
 
-FsStatus FaultyFileSystem::createDirectories(const Place& place)
+FsStatus FaultyFileSystem::makeFolderAt(const FolderHandle& folder, const std::string& name)
 {
-    if (auto status = check(Operation::createDirectories, place.fullPath()); !status) return status;
-    return real_.createDirectories(place);
+    if (auto status = check(Operation::createDirectories, folder.pathOf(name)); !status) return status;
+    return PosixFileSystem::makeFolderAt(folder, name);
 }
 
-FsStatus FaultyFileSystem::copyFile(const Place& from, const Place& to)
+FsStatus FaultyFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                      const std::string& toName)
 {
-    if (auto status = check(Operation::copyFile, from.fullPath() + "\n" + to.fullPath()); !status) return status;
-    return real_.copyFile(from, to);
+    if (auto status = check(Operation::copyFile, fromFolder.pathOf(fromName) + "\n" + toFolder.pathOf(toName)); !status)
+        return status;
+    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
 }
 
-FsStatus FaultyFileSystem::replace(const Place& from, const Place& to)
+FsStatus FaultyFileSystem::renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                    const std::string& toName, RenameMode mode)
 {
-    if (auto status = check(Operation::replace, from.fullPath() + "\n" + to.fullPath()); !status) return status;
-    return real_.replace(from, to);
+    const Operation operation = mode == RenameMode::replaceFile ? Operation::replace : Operation::move;
+    if (auto status = check(operation, fromFolder.pathOf(fromName) + "\n" + toFolder.pathOf(toName)); !status) return status;
+    return PosixFileSystem::renameAt(fromFolder, fromName, toFolder, toName, mode);
 }
 
-FsStatus FaultyFileSystem::move(const Place& from, const Place& to)
+FsStatus FaultyFileSystem::removeAt(const FolderHandle& folder, const std::string& name, bool isFolder)
 {
-    if (auto status = check(Operation::move, from.fullPath() + "\n" + to.fullPath()); !status) return status;
-    return real_.move(from, to);
+    if (auto status = check(Operation::removeTree, folder.pathOf(name)); !status) return status;
+    return PosixFileSystem::removeAt(folder, name, isFolder);
 }
 
-FsStatus FaultyFileSystem::trash(const Place& place)
+FsStatus FaultyFileSystem::setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time)
 {
-    if (auto status = check(Operation::trash, place.fullPath()); !status) return status;
-    return real_.trash(place);
+    if (auto status = check(Operation::setModificationTime, folder.pathOf(name)); !status) return status;
+    return PosixFileSystem::setModificationTimeAt(folder, name, time);
 }
 
-FsStatus FaultyFileSystem::removeTree(const Place& place)
+FsStatus FaultyFileSystem::trashAt(const FolderHandle& folder, const std::string& name)
 {
-    if (auto status = check(Operation::removeTree, place.fullPath()); !status) return status;
-    return real_.removeTree(place);
-}
-
-std::optional<timespec> FaultyFileSystem::modificationTime(const Place& place) { return real_.modificationTime(place); }
-
-FsStatus FaultyFileSystem::setModificationTime(const Place& place, timespec time)
-{
-    if (auto status = check(Operation::setModificationTime, place.fullPath()); !status) return status;
-    return real_.setModificationTime(place, time);
+    if (auto status = check(Operation::trash, folder.pathOf(name)); !status) return status;
+    return PosixFileSystem::trashAt(folder, name);
 }
 
 FsStatus FaultyFileSystem::readFile(const std::string& path, std::string& contents)
 {
     if (auto status = check(Operation::readFile, path); !status) return status;
-    return real_.readFile(path, contents);
+    return PosixFileSystem::readFile(path, contents);
 }
 
 FsStatus FaultyFileSystem::writeFileAtomically(const std::string& path, std::string_view contents)
 {
     if (auto status = check(Operation::writeFile, path); !status) return status;
-    return real_.writeFileAtomically(path, contents);
+    return PosixFileSystem::writeFileAtomically(path, contents);
 }
 
 }  // namespace kolvar::test

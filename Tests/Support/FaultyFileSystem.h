@@ -4,17 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "FileSystem/FileSystem.h"
+#include "FileSystem/PosixFileSystem.h"
 
 namespace kolvar::test {
 
 // The real file system with failures on demand: each rule makes one kind of
-// operation fail with an errno value whenever the path it works on contains
-// a given text, for a number of times or for good. Tests run as root, where
+// primitive fail with an errno value whenever the path it works on contains
+// a given text, for a number of times or for good. Since every operation of
+// the engine is composed from the primitives, a rule reaches all of them:
+// a failing `copyFile` fails the copy into place, a failing `walk` (a
+// folder's listing) fails the walk on any thread. Tests run as root, where
 // permission bits stop nothing, so this is how they meet a full disk, a
 // refused write or a failing rename.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public PosixFileSystem {
 public:
+    // walk: listing a folder; createDirectories: making one folder; copyFile:
+    // copying one file; replace and move: a rename over an item or beside
+    // it; removeTree: removing one item; the rest as named.
     enum class Operation { walk, createDirectories, copyFile, replace, move, trash, removeTree, setModificationTime, readFile, writeFile };
 
     // Fail `operation` with `error` on paths containing `pathPart` ("" is
@@ -23,17 +29,15 @@ public:
     void fail(Operation operation, int error, std::string pathPart = {}, int times = -1);
     void clear();
 
-    bool isDirectory(const std::string& path) override;
-    std::optional<ItemInfo> info(const Place& place) override;
-    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override;
-    FsStatus createDirectories(const Place& place) override;
-    FsStatus copyFile(const Place& from, const Place& to) override;
-    FsStatus replace(const Place& from, const Place& to) override;
-    FsStatus move(const Place& from, const Place& to) override;
-    FsStatus trash(const Place& place) override;
-    FsStatus removeTree(const Place& place) override;
-    std::optional<timespec> modificationTime(const Place& place) override;
-    FsStatus setModificationTime(const Place& place, timespec time) override;
+    FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
+    FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) override;
+    FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                        const std::string& toName) override;
+    FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                      const std::string& toName, RenameMode mode) override;
+    FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;
+    FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) override;
+    FsStatus trashAt(const FolderHandle& folder, const std::string& name) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
     FsStatus writeFileAtomically(const std::string& path, std::string_view contents) override;
 
@@ -49,7 +53,6 @@ private:
 
     std::mutex mutex_;
     std::vector<Rule> rules_;
-    FileSystem& real_ = FileSystem::standard();
 };
 
 }  // namespace kolvar::test

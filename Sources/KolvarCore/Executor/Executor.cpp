@@ -1,6 +1,10 @@
 #include "Executor/Executor.h"
 
+#include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <unordered_set>
+#include <vector>
 
 #include "Executor/MoveCarrier.h"
 #include "FileSystem/FileSystem.h"
@@ -39,7 +43,13 @@ public:
                 // Should the newer copy fail to come, the older one goes
                 // back under its own name rather than stay renamed.
                 FsStatus status = copyFile(source, target, true);
-                if (!status) fileSystem_.move(kept, target);
+                if (status) return status;
+                if (!fileSystem_.move(kept, target)) {
+                    // The older copy stays renamed: say where, so it is not
+                    // taken for lost.
+                    return FsStatus::failure(status.code, status.message + ". The older copy could not be put back; it is now " +
+                                                              kept.relative);
+                }
                 return status;
             }
             return copyFile(source, target, true);
@@ -65,14 +75,46 @@ private:
 
     FsStatus copyFile(const Place& source, const Place& destination, bool replaceExisting)
     {
-        return fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting);
+        FsStatus status = fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting);
+        if (status) removeLeftovers(destination);
+        return status;
+    }
+
+    // Removes the temporary copies that a killed run left in the folder a
+    // copy just went into, once per folder and run. A copy unmodified for an
+    // hour is no longer being written by any run.
+    void removeLeftovers(const Place& copied)
+    {
+        const std::string folder = paths::join(copied.folder, paths::parent(copied.relative));
+        if (!sweptFolders_.insert(folder).second) return;
+        FolderHandle handle;
+        std::string name;
+        if (!fileSystem_.openParent(copied, handle, name)) return;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const double hourAgo = std::chrono::duration<double>(now).count() - 3600;
+        std::vector<std::string> stale;
+        fileSystem_.list(handle, [&](const ListedEntry& entry) {
+            ItemInfo found;
+            if (Executor::isTemporaryName(entry.name) && fileSystem_.detailsAt(handle, std::string(entry.name), found) &&
+                found.type == ItemType::file && found.modified < hourAgo)
+                stale.emplace_back(entry.name);
+            return true;
+        });
+        for (const std::string& leftover : stale) fileSystem_.removeAt(handle, leftover, false);
     }
 
     FsStatus remove(const Place& item, const std::string& relative)
     {
         // An item already gone counts as removed; so does one whose place a
         // link or special file has taken since planning, which is left alone.
-        if (!isPlannedOn(fileSystem_.info(item))) return FsStatus::success();
+        // One that cannot be looked at ("Permission denied") is not gone;
+        // one below a link or file that took its folder's place is out of
+        // the pair, as good as gone.
+        ItemInfo found;
+        if (FsStatus looked = fileSystem_.details(item, found); !looked) {
+            return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
+        }
+        if (!isPlannedOn(found)) return FsStatus::success();
         if (!useTrash_) return fileSystem_.removeTree(item);
         if (fileSystem_.trash(item)) return FsStatus::success();
 
@@ -89,6 +131,7 @@ private:
     bool useTrash_;
     FileSystem& fileSystem_;
     std::string stamp_;
+    std::unordered_set<std::string> sweptFolders_;
 };
 
 }  // namespace
@@ -111,6 +154,20 @@ std::string Executor::stamp()
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
     return text;
+}
+
+bool Executor::isTemporaryName(std::string_view name)
+{
+    // ".kolvar-" and an identifier: 36 upper-case hex digits and hyphens.
+    constexpr std::string_view prefix = ".kolvar-";
+    if (name.size() != prefix.size() + 36 || !name.starts_with(prefix)) return false;
+    const std::string_view id = name.substr(prefix.size());
+    for (std::size_t index = 0; index < id.size(); ++index) {
+        const char c = id[index];
+        const bool hyphenPlace = index == 8 || index == 13 || index == 18 || index == 23;
+        if (hyphenPlace ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
 }
 
 std::string Executor::conflictPath(const std::string& path, const std::string& stamp)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "Executor/SyncOutcome.h"
 #include "Executor/SyncProgress.h"
@@ -43,6 +44,10 @@ public:
     // The name a file's kept conflict copy gets:
     // "report.txt" -> "report (conflict 2025-03-07 14.05.09).txt".
     static std::string conflictPath(const std::string& path, const std::string& stamp);
+    // True for the name of a copy on its way into place (".kolvar-" and an
+    // identifier). A run removes those it finds an hour old in a folder it
+    // copies into: a killed run left them.
+    static bool isTemporaryName(std::string_view name);
     // The current local time as "2025-03-07 14.05.09".
     static std::string stamp();
 

@@ -23,18 +23,20 @@ bool atOrBelow(std::string_view path, const PathSet& paths)
     return paths.contains(path);
 }
 
-// Takes out of the trees (and the baseline) every item below a folder that
-// one of the scans could not list: what is out of sight on one side must not
-// read as removed there, nor be planned from what the other side holds.
+// Takes out of the trees (and the baseline) every item at or below a folder
+// that one of the scans could not list or an item whose details it could not
+// read: what is out of sight on one side must not read as removed there, nor
+// be planned from what the other side holds. The folder itself goes too: an
+// unreadable folder that the other side removed may hold unsynced edits.
 void leaveOutUnlisted(const std::vector<UnlistedFolder>& unlisted, Tree& left, Tree& right, std::optional<Tree>& baseline)
 {
     if (unlisted.empty()) return;
     PathSet folders;
     for (const UnlistedFolder& folder : unlisted) folders.insert(folder.path);
-    const auto below = [&](const auto& item) { return !folders.contains(item.first) && atOrBelow(item.first, folders); };
-    std::erase_if(left, below);
-    std::erase_if(right, below);
-    if (baseline) std::erase_if(*baseline, below);
+    const auto atOrBelowUnlisted = [&](const auto& item) { return atOrBelow(item.first, folders); };
+    std::erase_if(left, atOrBelowUnlisted);
+    std::erase_if(right, atOrBelowUnlisted);
+    if (baseline) std::erase_if(*baseline, atOrBelowUnlisted);
 }
 
 }  // namespace
@@ -60,10 +62,12 @@ SyncEngine::SyncEngine(std::string left, std::string right, SyncMode mode, std::
 
 void SyncEngine::validate() const
 {
-    const std::string left = paths::resolve(left_) + "/";
-    const std::string right = paths::resolve(right_) + "/";
+    // Compared as whole components of the real paths, so that "/", a
+    // trailing or doubled "/" and links all count.
+    const std::string left = paths::resolve(left_);
+    const std::string right = paths::resolve(right_);
     if (left == right) throw SyncError::sameFolder();
-    if (left.starts_with(right) || right.starts_with(left)) throw SyncError::nested();
+    if (paths::isAtOrBelow(left, right) || paths::isAtOrBelow(right, left)) throw SyncError::nested();
 }
 
 SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
@@ -73,11 +77,13 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
     // The left one's error wins, so a missing left folder is the error
     // reported when both are missing.
     std::vector<UnlistedFolder> unlisted, rightUnlisted;
-    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1); });
+    std::vector<SkippedItem> skipped, rightSkipped;
+    auto rightScan =
+        std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1, &rightSkipped); });
     Tree left;
     std::exception_ptr leftError;
     try {
-        left = scanner_.scan(left_, isCancelled, &unlisted, 1);
+        left = scanner_.scan(left_, isCancelled, &unlisted, 1, &skipped);
     } catch (...) {
         leftError = std::current_exception();
     }
@@ -93,12 +99,17 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
         folder.side = Side::right;
         unlisted.push_back(std::move(folder));
     }
+    for (SkippedItem& item : rightSkipped) {
+        item.side = Side::right;
+        skipped.push_back(std::move(item));
+    }
 
     std::optional<Tree> baseline;
     if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
     leaveOutUnlisted(unlisted, left, right, baseline);
     SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline);
     plan.unlisted = std::move(unlisted);
+    plan.skippedItems = std::move(skipped);
     return plan;
 }
 

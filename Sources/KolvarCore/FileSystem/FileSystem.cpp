@@ -1,10 +1,12 @@
 #include "FileSystem/FileSystem.h"
 
-#include <cstring>
-#include <sys/random.h>
-#include <uuid/uuid.h>
+#include <cerrno>
 
 #include "FileSystem/Paths.h"
+
+// The operations on Places, composed from the primitives. Each opens the
+// folders it needs from the Place's folder down, never through a link, and
+// then acts on one name in the folder reached.
 
 namespace kolvar {
 
@@ -18,48 +20,208 @@ Place Place::ofPath(std::string_view absolutePath)
 
 std::string Place::fullPath() const { return paths::join(folder, relative); }
 
+bool FileSystem::isDirectory(const std::string& path)
+{
+    FolderHandle folder;
+    return openFolder(path, FolderAccess::locate, folder).ok();
+}
+
+FsStatus FileSystem::openParent(const Place& place, FolderHandle& parent, std::string& name)
+{
+    if (place.relative.empty()) {
+        // The folder itself: reached from its own parent.
+        const Place outer = Place::ofPath(place.folder);
+        if (outer.relative.empty()) return FsStatus::fromErrno(EINVAL);
+        return openParent(outer, parent, name);
+    }
+    if (!paths::isPlainRelative(place.relative)) return FsStatus::fromErrno(EINVAL);
+    FolderHandle root;
+    if (auto status = openFolder(place.folder, FolderAccess::locate, root); !status) return status;
+    const std::string_view folder = paths::parent(place.relative);
+    name.assign(paths::lastComponent(place.relative));
+    if (folder.empty()) {
+        parent = std::move(root);
+        return FsStatus::success();
+    }
+    return openFolderBeneath(root, folder, FolderAccess::locate, parent);
+}
+
+FsStatus FileSystem::details(const Place& place, ItemInfo& info)
+{
+    FolderHandle parent;
+    std::string name;
+    if (auto status = openParent(place, parent, name); !status) return status;
+    return detailsAt(parent, name, info);
+}
+
+std::optional<ItemInfo> FileSystem::info(const Place& place)
+{
+    ItemInfo found;
+    if (!details(place, found)) return std::nullopt;
+    return found;
+}
+
+std::optional<timespec> FileSystem::modificationTime(const Place& place)
+{
+    const auto details = info(place);
+    if (!details) return std::nullopt;
+    return details->modifiedTime;
+}
+
+FsStatus FileSystem::setModificationTime(const Place& place, timespec time)
+{
+    FolderHandle parent;
+    std::string name;
+    if (auto status = openParent(place, parent, name); !status) return status;
+    return setModificationTimeAt(parent, name, time);
+}
+
+FsStatus FileSystem::createDirectories(const Place& place)
+{
+    if (place.relative.empty()) {
+        // The folder itself, with its parents, links followed.
+        const std::string path = paths::standardize(place.folder);
+        if (isDirectory(path)) return FsStatus::success();
+        const std::string parentPath(paths::parent(path).empty() ? "/" : paths::parent(path));
+        if (auto status = createDirectories(Place{parentPath, {}}); !status) return status;
+        FolderHandle parent;
+        if (auto status = openFolder(parentPath, FolderAccess::locate, parent); !status) return status;
+        FsStatus made = makeFolderAt(parent, std::string(paths::lastComponent(path)));
+        return made || (made.code == EEXIST && isDirectory(path)) ? FsStatus::success() : made;
+    }
+    FolderHandle folder;
+    return openOrMakeFolder(place, folder);
+}
+
+FsStatus FileSystem::openOrMakeFolder(const Place& place, FolderHandle& folder)
+{
+    if (!paths::isPlainRelative(place.relative)) return FsStatus::fromErrno(EINVAL);
+    FolderHandle current;
+    if (auto status = openFolder(place.folder, FolderAccess::locate, current); !status) return status;
+    // Usually all but the last folder are there already: one look at the
+    // parent, then the last one is made (or found made).
+    const std::string_view parent = paths::parent(place.relative);
+    std::string_view rest = place.relative;
+    if (FolderHandle found; !parent.empty() && openFolderBeneath(current, parent, FolderAccess::locate, found)) {
+        current = std::move(found);
+        rest = paths::lastComponent(place.relative);
+    }
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string component(rest.substr(0, slash));
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (FsStatus made = makeFolderAt(current, component); !made && made.code != EEXIST) return made;
+        FolderHandle next;
+        if (auto status = openFolderBeneath(current, component, FolderAccess::locate, next); !status) return status;
+        current = std::move(next);
+    }
+    folder = std::move(current);
+    return FsStatus::success();
+}
+
+FsStatus FileSystem::copyFile(const Place& from, const Place& to)
+{
+    FolderHandle fromParent, toParent;
+    std::string fromName, toName;
+    if (auto status = openParent(from, fromParent, fromName); !status) return status;
+    if (auto status = openParent(to, toParent, toName); !status) return status;
+    return copyFileAt(fromParent, fromName, toParent, toName);
+}
+
 FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting)
 {
+    if (!paths::isPlainRelative(to.relative)) return FsStatus::fromErrno(EINVAL);
+    FolderHandle fromParent, toParent;
+    std::string fromName, toName;
+    if (auto status = openParent(from, fromParent, fromName); !status) return status;
+    // A missing folder below the pair's folder is made; the pair's folder
+    // itself never is (its absence means a drive or share is gone).
     const std::string folder(paths::parent(to.relative));
-    if (!folder.empty()) {
-        if (auto status = createDirectories({to.folder, folder}); !status) return status;
+    if (folder.empty()) {
+        if (auto status = openParent(to, toParent, toName); !status) return status;
+    } else {
+        if (auto status = openOrMakeFolder({to.folder, folder}, toParent); !status) return status;
+        toName.assign(paths::lastComponent(to.relative));
     }
-    const Place temporary{to.folder, paths::join(folder, temporaryName)};
-    if (auto status = copyFile(from, temporary); !status) return status;
-    FsStatus status = replaceExisting ? replace(temporary, to) : move(temporary, to);
-    if (!status) removeTree(temporary);
+    if (auto status = copyFileAt(fromParent, fromName, toParent, temporaryName); !status) return status;
+    const RenameMode mode = replaceExisting ? RenameMode::replaceFile : RenameMode::keepExisting;
+    FsStatus status = renameAt(toParent, temporaryName, toParent, toName, mode);
+    if (!status) removeAt(toParent, temporaryName, false);
     return status;
 }
 
-FsStatus FileSystem::walkParallel(const std::string& root, int, const ParallelWalkVisitor& visitor)
+FsStatus FileSystem::renameBetween(const Place& from, const Place& to, RenameMode mode)
 {
-    return walk(root, [&](std::string_view path, const std::optional<ItemInfo>& info) { return visitor(0, path, info); });
+    FolderHandle fromParent, toParent;
+    std::string fromName, toName;
+    if (auto status = openParent(from, fromParent, fromName); !status) return status;
+    // Within one folder (as for a copy put in place beside its temporary
+    // name) the folder is opened once.
+    const bool sameFolder = from.folder == to.folder && !from.relative.empty() && !to.relative.empty() &&
+                            paths::parent(from.relative) == paths::parent(to.relative);
+    if (sameFolder) {
+        toName.assign(paths::lastComponent(to.relative));
+        if (!paths::isPlainRelative(toName)) return FsStatus::fromErrno(EINVAL);
+        return renameAt(fromParent, fromName, fromParent, toName, mode);
+    }
+    if (auto status = openParent(to, toParent, toName); !status) return status;
+    return renameAt(fromParent, fromName, toParent, toName, mode);
 }
 
-std::string newIdentifier()
+FsStatus FileSystem::replace(const Place& from, const Place& to) { return renameBetween(from, to, RenameMode::replaceFile); }
+
+FsStatus FileSystem::move(const Place& from, const Place& to) { return renameBetween(from, to, RenameMode::keepExisting); }
+
+FsStatus FileSystem::trash(const Place& place)
 {
-    // Random version 4 identifiers from a per-thread pool of kernel random
-    // bytes: one getrandom call serves 256 identifiers, where asking libuuid
-    // for each costs several system calls per copied file.
-    constexpr std::size_t poolSize = 16 * 256;
-    thread_local unsigned char pool[poolSize];
-    thread_local std::size_t used = poolSize;
-    if (used == poolSize) {
-        std::size_t filled = 0;
-        while (filled < poolSize) {
-            ssize_t got = ::getrandom(pool + filled, poolSize - filled, 0);
-            if (got > 0) filled += static_cast<std::size_t>(got);
+    FolderHandle parent;
+    std::string name;
+    if (auto status = openParent(place, parent, name); !status) return status;
+    return trashAt(parent, name);
+}
+
+FsStatus FileSystem::removeTree(const Place& place)
+{
+    FolderHandle parent;
+    std::string name;
+    if (auto status = openParent(place, parent, name); !status) return status;
+    // Most items are files: try that first, and learn it is a folder from the
+    // refusal.
+    FsStatus removed = removeAt(parent, name, false);
+    if (removed || (removed.code != EISDIR && removed.code != EPERM)) return removed;
+    FolderHandle folder;
+    if (auto status = openFolderBeneath(parent, name, FolderAccess::list, folder); !status) return status;
+    if (auto status = removeContents(folder); !status) return status;
+    return removeAt(parent, name, true);
+}
+
+// Removes everything in `folder`, going on past failures; gives the first.
+FsStatus FileSystem::removeContents(const FolderHandle& folder)
+{
+    FsStatus result;
+    const auto note = [&result](FsStatus status) {
+        if (result && !status) result = std::move(status);
+    };
+    note(list(folder, [&](const ListedEntry& entry) {
+        const std::string name(entry.name);
+        FsStatus removed = removeAt(folder, name, false);
+        if (removed || (removed.code != EISDIR && removed.code != EPERM)) {
+            note(std::move(removed));
+            return true;
         }
-        used = 0;
-    }
-    uuid_t uuid;
-    std::memcpy(uuid, pool + used, sizeof uuid);
-    used += sizeof uuid;
-    uuid[6] = static_cast<unsigned char>((uuid[6] & 0x0F) | 0x40);  // version 4
-    uuid[8] = static_cast<unsigned char>((uuid[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    char text[37];
-    uuid_unparse_upper(uuid, text);
-    return text;
+        FolderHandle child;
+        if (auto status = openFolderBeneath(folder, name, FolderAccess::list, child); !status) {
+            note(std::move(status));
+            return true;
+        }
+        if (auto status = removeContents(child); !status) {
+            note(std::move(status));
+            return true;
+        }
+        note(removeAt(folder, name, true));
+        return true;
+    }));
+    return result;
 }
 
 }  // namespace kolvar

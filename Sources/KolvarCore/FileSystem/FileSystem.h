@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "FileSystem/FolderHandle.h"
 #include "FileSystem/FsStatus.h"
+#include "FileSystem/Identifier.h"
 #include "Models/Timestamp.h"
 
 namespace kolvar {
@@ -33,20 +35,28 @@ struct ItemInfo {
     ItemType type = ItemType::file;
     std::int64_t size = 0;
     Timestamp modified = distantPast;
+    // The same time to the nanosecond.
+    timespec modifiedTime{};
     // For a folder met by a walk: the errno with which its contents could not
-    // be listed (it vanished, or access is refused), 0 when they could. A
-    // folder found removed once it was listed is visited a second time, with
-    // ENOENT here: what was listed of it may be incomplete.
+    // be listed (it vanished, access is refused, the listing failed), 0 when
+    // they could. A folder found removed once it was listed, or whose listing
+    // failed partway, is visited a second time with the errno here: what was
+    // listed of it may be incomplete.
     int unlistable = 0;
+    // For an item met by a walk: the errno with which its details could not
+    // be read, 0 when they could. Its type and values are then unknown.
+    int unreadable = 0;
 };
 
 enum class WalkAction { proceed, skipDescendants, stop };
 
 // Called for each item below a walked folder, in pre-order. A folder is
 // opened before it is visited, so its `info` tells whether its contents can
-// be listed. `relativePath` is
-// the item's path below the folder ("Docs/a.txt"), valid for the call only.
-// `info` is empty when the item's values could not be read.
+// be listed. `relativePath` is the item's path below the folder
+// ("Docs/a.txt"), valid for the call only. An item whose details cannot be
+// read is visited with `unreadable` set; an item gone between the listing
+// and the look at it is not visited. `info` is never empty from the walks
+// here; a visitor treats an empty one as unreadable.
 using WalkVisitor = std::function<WalkAction(std::string_view relativePath, const std::optional<ItemInfo>& info)>;
 
 // The visitor of a walk spread over several threads: called from all of them
@@ -55,10 +65,36 @@ using WalkVisitor = std::function<WalkAction(std::string_view relativePath, cons
 using ParallelWalkVisitor =
     std::function<WalkAction(int worker, std::string_view relativePath, const std::optional<ItemInfo>& info)>;
 
+// One entry of a folder's listing: its name and, where the listing tells
+// it, its type (without looking at the item).
+struct ListedEntry {
+    std::string_view name;
+    std::optional<ItemType> type;
+};
+// Called for each entry of a listing; false stops the listing.
+using ListingVisitor = std::function<bool(const ListedEntry& entry)>;
+
+// How a rename treats an item that stands at the new name.
+enum class RenameMode {
+    // A file or folder there is replaced; a link or special file is left
+    // alone ("File exists"): it took the file's place after it was planned on.
+    replaceFile,
+    // Anything there is left alone ("File exists").
+    keepExisting,
+};
+
 // The engine's one door to the disk. Every failure carries the system's text
-// for its error. `FileSystem::standard()` is the real disk; tests put
-// fault-injecting implementations in its place. Implementations must be safe
-// to call from several threads at once.
+// for its error. `FileSystem::standard()` is the real disk.
+//
+// The interface has two layers. The primitives (virtual, one system call's
+// worth each) work on items named by an open `FolderHandle` and a single
+// name; implementations provide them, and fault-injecting ones in tests
+// override the ones they break. The operations on Places, the walks and the
+// copy into place are composed from the primitives once, here, so every
+// implementation runs the same steps and a fault injected into a primitive
+// reaches every operation that uses it.
+//
+// Implementations must be safe to call from several threads at once.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -66,61 +102,103 @@ public:
     // The process's real file system. Lives for the whole process.
     static FileSystem& standard();
 
-    // True when `path` (links followed) exists and is a directory.
-    virtual bool isDirectory(const std::string& path) = 0;
-    // The item itself (a link is reported as a link), or nothing when absent
-    // or unreachable.
-    virtual std::optional<ItemInfo> info(const Place& place) = 0;
-    bool exists(const Place& place) { return info(place).has_value(); }
+    // --- Primitives ---------------------------------------------------------
 
-    // Visits every item below `root` once, never entering symbolic links.
-    // Folders that cannot be opened are passed over. Fails only when `root`
-    // itself cannot be opened as a folder.
-    virtual FsStatus walk(const std::string& root, const WalkVisitor& visitor) = 0;
-    // The same walk spread over `threads` threads: every folder is still
-    // visited before what it holds, but across folders the order is not
-    // defined. This default walks on the calling thread alone, as worker 0.
-    virtual FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor);
-
-    // Creates the folder and any missing parents; an existing folder is success.
-    virtual FsStatus createDirectories(const Place& place) = 0;
-    // Copies a regular file to a name that must not exist yet, with its
+    // Opens the folder at an absolute path; symbolic links in it are followed
+    // (a pair's folder is the user's choice).
+    virtual FsStatus openFolder(const std::string& path, FolderAccess access, FolderHandle& folder) = 0;
+    // Opens the folder `relative` ("a/b") below `base` without following any
+    // symbolic link on the way and without leaving `base`: a link met gives
+    // "Not a directory", a "." or ".." component "Invalid argument".
+    virtual FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
+                                       FolderHandle& folder) = 0;
+    // Calls `visitor` for each entry of the folder (opened for either access),
+    // never for "." and "..". Fails when the listing cannot be read; the
+    // entries visited before may then be only a part.
+    virtual FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) = 0;
+    // The details of the item `name` in `folder`, a link as a link. An empty
+    // `name` asks for the folder itself, and fails with "No such file or
+    // directory" once the folder has been removed, though still open.
+    virtual FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) = 0;
+    // Makes the folder `name`; one that exists already fails with "File exists".
+    virtual FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) = 0;
+    // Copies the regular file `fromName` to the new name `toName`, with its
     // permission bits and its modification time to the nanosecond. A failed
-    // copy leaves nothing at `to`.
-    virtual FsStatus copyFile(const Place& from, const Place& to) = 0;
-    // Copies a file to `to` the safe way: into `temporaryName` in the folder
-    // of `to` (made with its parents when missing), then renamed to `to` in
-    // one step, so `to` is always the old file or the whole new one. With
-    // `replaceExisting` off, an item that stands at `to` is left alone and
-    // the copy fails with "File exists".
-    // On failure the temporary copy is gone and `to` untouched. The real disk
-    // does this with fewer look-ups; the composed version here is what the
-    // fault-injecting file systems run.
-    virtual FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting);
-    // Puts `from` in place of `to` in one step (a rename over it). A link or
-    // special file standing at `to` is left alone: "File exists".
-    virtual FsStatus replace(const Place& from, const Place& to) = 0;
-    // Renames; fails when something already exists at `to`.
-    virtual FsStatus move(const Place& from, const Place& to) = 0;
+    // copy leaves nothing at `toName`; a file that changes while it is
+    // copied fails the copy.
+    virtual FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                const std::string& toName) = 0;
+    virtual FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                              const std::string& toName, RenameMode mode) = 0;
+    // Removes a file, link or special file, or with `isFolder` an empty folder.
+    virtual FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) = 0;
+    virtual FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) = 0;
     // Moves the item to the Trash of its volume. Fails where the volume has
     // no Trash.
-    virtual FsStatus trash(const Place& place) = 0;
-    // Deletes the item at once, a folder with all it holds. Links are
-    // removed, never followed.
-    virtual FsStatus removeTree(const Place& place) = 0;
-
-    virtual std::optional<timespec> modificationTime(const Place& place) = 0;
-    virtual FsStatus setModificationTime(const Place& place, timespec time) = 0;
-
+    virtual FsStatus trashAt(const FolderHandle& folder, const std::string& name) = 0;
     // Reads a whole file.
     virtual FsStatus readFile(const std::string& path, std::string& contents) = 0;
     // Writes a whole file through a temporary file that is flushed to disk and
     // renamed over `path`: a reader sees the old file or the new, never half.
     virtual FsStatus writeFileAtomically(const std::string& path, std::string_view contents) = 0;
-};
 
-// A fresh random identifier in upper-case canonical form
-// ("1B4E28BA-2FA1-11D2-883F-0016D3CCA427").
-std::string newIdentifier();
+    // --- Operations on Places, composed from the primitives ----------------
+
+    // True when `path` (links followed) exists and is a directory.
+    bool isDirectory(const std::string& path);
+    // The item itself (a link is reported as a link), or nothing when absent
+    // or unreachable.
+    std::optional<ItemInfo> info(const Place& place);
+    // The same, with the reason when there is none ("No such file or
+    // directory" only when nothing is there).
+    FsStatus details(const Place& place, ItemInfo& info);
+    bool exists(const Place& place) { return info(place).has_value(); }
+    // Opens the folder that holds `place` and gives the item's name in it.
+    FsStatus openParent(const Place& place, FolderHandle& parent, std::string& name);
+
+    // Visits every item below `root` once, never entering symbolic links.
+    // Folders that cannot be opened or listed are visited as unlistable and
+    // passed over. Fails only when `root` itself cannot be opened or listed.
+    // An exception thrown by the visitor ends the walk and is passed on to
+    // the caller, from whichever thread it was thrown on.
+    FsStatus walk(const std::string& root, const WalkVisitor& visitor);
+    // The same walk spread over `threads` threads: every folder is still
+    // visited before what it holds, but across folders the order is not
+    // defined.
+    FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor);
+
+    // Creates the folder and any missing parents; an existing folder is success.
+    FsStatus createDirectories(const Place& place);
+    // Copies a regular file to a name that must not exist yet (see
+    // `copyFileAt`).
+    FsStatus copyFile(const Place& from, const Place& to);
+    // Copies a file to `to` the safe way: into `temporaryName` in the folder
+    // of `to` (made with its parents when missing), then renamed to `to` in
+    // one step, so `to` is always the old file or the whole new one. With
+    // `replaceExisting` off, an item that stands at `to` is left alone and
+    // the copy fails with "File exists".
+    // On failure the temporary copy is gone and `to` untouched.
+    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting);
+    // Puts `from` in place of `to` in one step (a rename over it). A link or
+    // special file standing at `to` is left alone: "File exists".
+    FsStatus replace(const Place& from, const Place& to);
+    // Renames; fails when something already exists at `to`.
+    FsStatus move(const Place& from, const Place& to);
+    // Moves the item to the Trash of its volume.
+    FsStatus trash(const Place& place);
+    // Deletes the item at once, a folder with all it holds. Links are
+    // removed, never followed.
+    FsStatus removeTree(const Place& place);
+
+    std::optional<timespec> modificationTime(const Place& place);
+    FsStatus setModificationTime(const Place& place, timespec time);
+
+private:
+    // Opens the folder `place` names below its folder, making it and its
+    // missing parents first.
+    FsStatus openOrMakeFolder(const Place& place, FolderHandle& folder);
+    FsStatus renameBetween(const Place& from, const Place& to, RenameMode mode);
+    FsStatus removeContents(const FolderHandle& folder);
+};
 
 }  // namespace kolvar

@@ -32,6 +32,26 @@ std::string_view parent(std::string_view path)
     return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
 }
 
+bool isDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+bool isPlainRelative(std::string_view path)
+{
+    while (true) {
+        const auto slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        if (component.empty() || isDotOrDotDot(component)) return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    if (folder == "/") return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 int depth(std::string_view path)
 {
     int count = 0;

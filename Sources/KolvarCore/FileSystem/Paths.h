@@ -15,6 +15,17 @@ std::string_view lastComponent(std::string_view path);
 // The text before the last "/", or "" when there is none.
 std::string_view parent(std::string_view path);
 
+// True when `path` is one or more plain names joined by "/": no empty, "."
+// or ".." component, so it stays below the folder it is taken from.
+bool isPlainRelative(std::string_view path);
+// True for "." and ".." (the entries every listing holds).
+bool isDotOrDotDot(std::string_view name);
+
+// True when the standardized absolute path `path` is `folder` or lies inside
+// it, by whole components ("/a/bc" is not inside "/a/b"; everything is
+// inside "/").
+bool isAtOrBelow(std::string_view path, std::string_view folder);
+
 // Number of non-empty "/"-separated components.
 int depth(std::string_view path);
 

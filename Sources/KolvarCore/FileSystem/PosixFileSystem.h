@@ -8,21 +8,28 @@ namespace kolvar {
 // descriptors, so that no relative path is ever resolved through a symbolic
 // link; FICLONE or copy_file_range for copies; GIO for the Trash.
 // Stateless, so any number of threads may use one instance.
+//
+// The primitives are spread over files by concern: PosixFileSystem.cpp
+// (opening, listing, details, renames, removal, the Trash),
+// PosixFileCopy.cpp (copying a file) and PosixWholeFile.cpp (whole-file
+// reads and atomic writes).
 class PosixFileSystem : public FileSystem {
 public:
-    bool isDirectory(const std::string& path) override;
-    std::optional<ItemInfo> info(const Place& place) override;
-    FsStatus walk(const std::string& root, const WalkVisitor& visitor) override;
-    FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor) override;
-    FsStatus createDirectories(const Place& place) override;
-    FsStatus copyFile(const Place& from, const Place& to) override;
-    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting) override;
-    FsStatus replace(const Place& from, const Place& to) override;
-    FsStatus move(const Place& from, const Place& to) override;
-    FsStatus trash(const Place& place) override;
-    FsStatus removeTree(const Place& place) override;
-    std::optional<timespec> modificationTime(const Place& place) override;
-    FsStatus setModificationTime(const Place& place, timespec time) override;
+    PosixFileSystem();
+
+    FsStatus openFolder(const std::string& path, FolderAccess access, FolderHandle& folder) override;
+    FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
+                               FolderHandle& folder) override;
+    FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
+    FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override;
+    FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) override;
+    FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                        const std::string& toName) override;
+    FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                      const std::string& toName, RenameMode mode) override;
+    FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;
+    FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) override;
+    FsStatus trashAt(const FolderHandle& folder, const std::string& name) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
     FsStatus writeFileAtomically(const std::string& path, std::string_view contents) override;
 };

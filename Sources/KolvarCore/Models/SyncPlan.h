@@ -10,9 +10,10 @@
 
 namespace kolvar {
 
-// A folder whose contents a scan could not list, with the system's text for
-// why ("Permission denied"). Nothing below it is known, so nothing below it is
-// planned on either side: an item out of sight is not an item removed.
+// A folder whose contents a scan could not list, or an item whose details it
+// could not read, with the system's text for why ("Permission denied").
+// Nothing at or below it is known, so nothing at or below it is planned on
+// either side: an item out of sight is not an item removed.
 struct UnlistedFolder {
     Side side = Side::left;
     std::string path;
@@ -21,14 +22,29 @@ struct UnlistedFolder {
     friend bool operator==(const UnlistedFolder&, const UnlistedFolder&) = default;
 };
 
+// A symbolic link or special file (pipe, socket, device) that a scan passed
+// over: such items are never synced, and front ends list them so that none
+// is passed over without a word.
+struct SkippedItem {
+    enum class Kind { symbolicLink, specialFile };
+
+    Side side = Side::left;
+    std::string path;
+    Kind kind = Kind::symbolicLink;
+
+    friend bool operator==(const SkippedItem&, const SkippedItem&) = default;
+};
+
 // What planning produced: the changes in the order they are applied, the two
 // scans they were planned from, and the folders those scans could not list
-// (a run reports each of them as a failure).
+// (a run reports each of them as a failure), and the links and special files
+// they passed over.
 struct SyncPlan {
     std::vector<Change> changes;
     Tree leftTree;
     Tree rightTree;
     std::vector<UnlistedFolder> unlisted;
+    std::vector<SkippedItem> skippedItems;
 
     bool isEmpty() const { return changes.empty(); }
     std::size_t count(Change::Kind kind) const;

@@ -1,6 +1,8 @@
 #include "Scanner/PatternMatcher.h"
 
+#include <clocale>
 #include <fnmatch.h>
+#include <locale.h>
 
 #include "FileSystem/Paths.h"
 
@@ -29,6 +31,15 @@ std::size_t trailingBlank(std::string_view text)
         if (leadingBlank(text.substr(text.size() - length)) == length) return length;
     }
     return 0;
+}
+
+// The character rules fnmatch follows come from the locale: under "C" a "?"
+// matches one byte, so "caf?" would not exclude "café". Names are UTF-8
+// whatever the process's locale, so patterns are matched under a UTF-8 one.
+locale_t utf8Locale()
+{
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
 }
 
 bool hasSpecial(std::string_view text)
@@ -81,7 +92,12 @@ bool PatternMatcher::matches(const Rule& rule, std::string_view subject)
     case Shape::literal: return subject == rule.pattern;
     case Shape::prefix: return subject.starts_with(rule.pattern);
     case Shape::suffix: return subject.ends_with(rule.pattern);
-    case Shape::general: return ::fnmatch(rule.pattern.c_str(), std::string(subject).c_str(), 0) == 0;
+    case Shape::general: {
+        const locale_t previous = utf8Locale() ? ::uselocale(utf8Locale()) : locale_t{};
+        const bool matched = ::fnmatch(rule.pattern.c_str(), std::string(subject).c_str(), 0) == 0;
+        if (previous) ::uselocale(previous);
+        return matched;
+    }
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 #include "FileSystem/FileSystem.h"
 
@@ -22,7 +23,8 @@ Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)
 {
 }
 
-Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads) const
+Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads,
+                   std::vector<SkippedItem>* skipped) const
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
@@ -31,6 +33,7 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     threads = std::max(threads, 1);
     std::vector<Tree> parts(static_cast<std::size_t>(threads));
     std::vector<std::vector<UnlistedFolder>> unlistedParts(static_cast<std::size_t>(threads));
+    std::vector<std::vector<SkippedItem>> skippedParts(static_cast<std::size_t>(threads));
     std::atomic<bool> cancelled{false};
     const FsStatus status = fileSystem_->walkParallel(
         root, threads, [&](int worker, std::string_view path, const std::optional<ItemInfo>& info) {
@@ -39,11 +42,13 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
                 return WalkAction::stop;
             }
             if (matcher_.isExcluded(path)) return WalkAction::skipDescendants;
-            Tree& tree = parts[static_cast<std::size_t>(worker)];
-            if (!info) {
-                // Its values could not be read: a file of size 0 at the distant past.
-                tree.insert_or_assign(std::string(path), FileEntry{});
-                return WalkAction::proceed;
+            const auto part = static_cast<std::size_t>(worker);
+            Tree& tree = parts[part];
+            if (!info || info->unreadable) {
+                // What it is cannot be known: it is left out of the tree and
+                // reported, so that nothing is planned for it on either side.
+                unlistedParts[part].push_back({Side::left, std::string(path), FsStatus::fromErrno(info ? info->unreadable : EIO).message});
+                return WalkAction::skipDescendants;
             }
             switch (info->type) {
             case ItemType::directory:
@@ -56,7 +61,11 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
                 tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});
                 return WalkAction::proceed;
             case ItemType::symlink:
-            case ItemType::other: return WalkAction::skipDescendants;
+                skippedParts[part].push_back({Side::left, std::string(path), SkippedItem::Kind::symbolicLink});
+                return WalkAction::skipDescendants;
+            case ItemType::other:
+                skippedParts[part].push_back({Side::left, std::string(path), SkippedItem::Kind::specialFile});
+                return WalkAction::skipDescendants;
             }
             return WalkAction::proceed;
         });
@@ -70,6 +79,10 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     if (unlisted) {
         for (auto& part : unlistedParts)
             for (auto& folder : part) unlisted->push_back(std::move(folder));
+    }
+    if (skipped) {
+        for (auto& part : skippedParts)
+            for (auto& item : part) skipped->push_back(std::move(item));
     }
     return tree;
 }

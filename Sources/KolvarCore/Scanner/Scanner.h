@@ -37,11 +37,14 @@ public:
     // (folderMissing) when `root` is missing, not a folder, or cannot be
     // read, and CancelledError when `isCancelled` answers true. Folders
     // whose contents cannot be listed are recorded themselves, and added to
-    // `unlisted` when it is given (with the side left as it is).
+    // `unlisted` when it is given (with the side left as it is); items whose
+    // details cannot be read are not recorded, only added to `unlisted`.
+    // Links and special files are added to `skipped` when it is given.
     // `threads` walk the tree at once (two by default; one when the caller
-    // already scans the other side beside it).
+    // already scans the other side beside it). An exception from any of them
+    // fails the scan.
     Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr,
-              int threads = 2) const;
+              int threads = 2, std::vector<SkippedItem>* skipped = nullptr) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
 

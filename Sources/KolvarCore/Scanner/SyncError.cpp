@@ -10,7 +10,7 @@ std::string describe(SyncError::Kind kind, const std::string& path)
 {
     switch (kind) {
     case SyncError::Kind::folderMissing:
-        return "Can't find " + paths::abbreviateHome(path) + ". Is the drive connected?";
+        return "Can't find " + paths::abbreviateHome(paths::standardize(path)) + ". Is the drive connected?";
     case SyncError::Kind::sameFolder: return "Both sides point at the same folder.";
     case SyncError::Kind::nested: return "One folder is inside the other. Pick two separate folders.";
     }

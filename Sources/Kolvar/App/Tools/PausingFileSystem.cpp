@@ -10,19 +10,20 @@ PausingFileSystem::PausingFileSystem(std::string pausedScanSuffix, std::string p
 {
 }
 
-FsStatus PausingFileSystem::walk(const std::string& root, const WalkVisitor& visitor)
+FsStatus PausingFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
-    if (root.ends_with(pausedScanSuffix_)) waitForRelease();
-    return disk_.walk(root, visitor);
+    if (folder.path().ends_with(pausedScanSuffix_)) waitForRelease();
+    return PosixFileSystem::list(folder, visitor);
 }
 
-FsStatus PausingFileSystem::copyFile(const Place& from, const Place& to)
+FsStatus PausingFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                       const std::string& toName)
 {
-    if (from.relative == pausedCopyName_) waitForRelease();
+    if (fromName == pausedCopyName_) waitForRelease();
     // Every other copy takes a moment, as on a real disk, so that the
     // progress reported after it is not merged into the next one.
     else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return disk_.copyFile(from, to);
+    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
 }
 
 void PausingFileSystem::release()
