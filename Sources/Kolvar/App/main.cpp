@@ -20,7 +20,8 @@
 #include "KolvarApp/SyncNotifier.h"
 #include "LogoMark/AppIconView.h"
 #include "PairView/PairScreen.h"
-#include "SupportFolderLock.h"
+#include "OwnerService.h"
+#include "SharedModel.h"
 #include "Theme/DesktopAppearance.h"
 #include "Theme/Theme.h"
 
@@ -71,18 +72,23 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim()) return 0;
 
-    // One writer per support folder: while another process (the command
-    // line tool) holds it, the app shows and runs the pairs but stores
-    // nothing, rather than overwrite that process's changes.
-    SupportFolderLock lock(AppModel::supportDir());
-    std::unique_ptr<AppModel> readOnlyModel;
-    const bool ownsStore = lock.tryLock();
-    if (!ownsStore) {
-        AppModel::Options options;
-        options.readOnly = true;
-        readOnlyModel = std::make_unique<AppModel>(options);
-    }
-    AppModel* model = ownsStore ? &AppModel::shared() : readOnlyModel.get();
+    // One writer per support folder. While another process (kolvar-cli's
+    // daemon, or a sync it runs) owns the stored pairs, the model shows them,
+    // changes and runs nothing, and takes them over once that process ends.
+    AppModel::Options modelOptions;
+    modelOptions.claimStore = true;
+    SharedModel sharedModel(modelOptions);
+    AppModel* model = &sharedModel.model();
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, model, &AppModel::shutdown);
+
+    // The owner of the stored pairs answers kolvar-cli on the session bus.
+    OwnerService ownerService(*model);
+    const auto serveWhenOwner = [model, &ownerService, registered = false]() mutable {
+        if (registered || model->storeOwned()) return;
+        registered = ownerService.registerOnSessionBus();
+    };
+    serveWhenOwner();
+    QObject::connect(model, &AppModel::storeOwnerChanged, &ownerService, serveWhenOwner);
 
     QApplication::setWindowIcon(applicationIcon());
     Fonts::load();
