@@ -16,7 +16,6 @@
 #include "KolvarApp/Fonts.h"
 #include "KolvarApp/SingleInstance.h"
 #include "LogoMark/AppIconView.h"
-#include "PairView/PairScreen.h"
 #include "SupportFolderLock.h"
 #include "Theme/DesktopAppearance.h"
 #include "Theme/Theme.h"
@@ -76,7 +75,6 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &AppShell::openMainWindow);
     PairRowModel rows(*model);
     PairRowModel::setShared(&rows);
-    PairScreen::setModel(model);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

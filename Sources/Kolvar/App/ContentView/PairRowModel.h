@@ -32,6 +32,8 @@ class PairRowModel : public QIdentityProxyModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Whether "Sync All" in the toolbar is enabled: some pair has both folders.
     Q_PROPERTY(bool canSyncAll READ canSyncAll NOTIFY countChanged)
+    // The model behind the rows, which the pair screen reads and edits.
+    Q_PROPERTY(kolvar::AppModel* appModel READ appModel CONSTANT)
 
 public:
     enum Role {
@@ -67,6 +69,7 @@ public:
     QString selectedRightPath() const;
     int count() const { return rowCount(); }
     bool canSyncAll() const { return canSyncAll(model_.pairs()); }
+    AppModel* appModel() const { return &model_; }
 
     // Adds a pair with no folders and selects it.
     Q_INVOKABLE void newPair() { model_.newPair(); }

@@ -8,8 +8,30 @@ import Kolvar
 // sync runs, its progress.
 Card {
     id: bridge
-    property PairScreen screen: PairScreen {}
+    property bridgeState state
+    // Where the tiles and the swap button act; none in a preview.
+    property PairScreen screen: null
     padding: 18
+
+    // A chosen or dropped folder; "" (not a local folder) changes nothing.
+    // A new source names a pair that is still called "New pair".
+    function choose(isSource, path) {
+        if (path.length === 0) return
+        if (!isSource) {
+            screen.model.setRightPath(screen.pairId, path)
+            return
+        }
+        const name = screen.nameForSource(path)
+        screen.model.setLeftPath(screen.pairId, path)
+        if (name.length > 0) screen.model.setName(screen.pairId, name)
+    }
+    // A drop on a tile: true, and the folder chosen, when the first dropped
+    // item is a folder.
+    function drop(isSource, urls) {
+        const folder = screen.droppedFolder(urls)
+        choose(isSource, folder)
+        return folder.length > 0
+    }
 
     ColumnLayout {
         width: parent.width
@@ -21,35 +43,40 @@ Card {
             FolderTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                screen: bridge.screen
-                isSource: true
-                role: bridge.screen.leftRole
-                path: bridge.screen.leftPath
-                summary: bridge.screen.leftSummary
+                role: bridge.state.leftRole
+                path: bridge.state.leftPath
+                folderName: bridge.state.leftName
+                displayPath: bridge.state.leftDisplayPath
+                tooltip: bridge.state.leftTooltip
+                summary: bridge.state.leftSummary
                 onChooseRequested: chooser.openFor(true)
+                dropHandler: (urls) => bridge.drop(true, urls)
             }
             FlowConnector {
                 Layout.preferredWidth: 96
                 Layout.maximumWidth: 96
-                screen: bridge.screen
+                state: bridge.state
+                onSwapRequested: bridge.screen.model.swapFolders(bridge.screen.pairId)
             }
             FolderTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                screen: bridge.screen
-                isSource: false
-                role: bridge.screen.rightRole
-                path: bridge.screen.rightPath
-                summary: bridge.screen.rightSummary
+                role: bridge.state.rightRole
+                path: bridge.state.rightPath
+                folderName: bridge.state.rightName
+                displayPath: bridge.state.rightDisplayPath
+                tooltip: bridge.state.rightTooltip
+                summary: bridge.state.rightSummary
                 onChooseRequested: chooser.openFor(false)
+                dropHandler: (urls) => bridge.drop(false, urls)
             }
         }
 
         // The progress block slides in from the top while a sync runs.
         Item {
             Layout.fillWidth: true
-            Layout.topMargin: bridge.screen.showsProgress ? 0 : -14
-            implicitHeight: bridge.screen.showsProgress ? progress.implicitHeight : 0
+            Layout.topMargin: bridge.state.showsProgress ? 0 : -14
+            implicitHeight: bridge.state.showsProgress ? progress.implicitHeight : 0
             clip: true
             Behavior on implicitHeight { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
             Behavior on Layout.topMargin { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
@@ -57,8 +84,8 @@ Card {
             ColumnLayout {
                 id: progress
                 width: parent.width
-                y: bridge.screen.showsProgress ? 0 : -implicitHeight
-                opacity: bridge.screen.showsProgress ? 1 : 0
+                y: bridge.state.showsProgress ? 0 : -implicitHeight
+                opacity: bridge.state.showsProgress ? 1 : 0
                 spacing: 6
                 Behavior on y { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
                 Behavior on opacity { NumberAnimation { duration: 250 } }
@@ -68,7 +95,7 @@ Card {
                     Layout.fillWidth: true
                     from: 0
                     to: 1
-                    value: bridge.screen.progressFraction
+                    value: bridge.state.progressFraction
                     background: Rectangle {
                         implicitHeight: 6
                         radius: 3
@@ -88,7 +115,7 @@ Card {
                     Layout.fillWidth: true
                     Text {
                         Layout.fillWidth: true
-                        text: bridge.screen.progressPath
+                        text: bridge.state.progressPath
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
@@ -96,7 +123,7 @@ Card {
                         color: Theme.secondaryText
                     }
                     Text {
-                        text: bridge.screen.progressCount
+                        text: bridge.state.progressCount
                         font.pixelSize: 11
                         color: Theme.secondaryText
                     }
@@ -113,6 +140,6 @@ Card {
             open()
         }
         acceptLabel: "Use Folder"
-        onAccepted: forSource ? bridge.screen.chooseLeft(selectedFolder) : bridge.screen.chooseRight(selectedFolder)
+        onAccepted: bridge.choose(forSource, bridge.screen.chosenFolder(selectedFolder))
     }
 }
