@@ -8,12 +8,15 @@
 
 namespace kolvar::app {
 
-HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double now, const QString& locale)
+HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double now, const QString& locale,
+                        bool stopping)
 {
     HeaderState header;
     header.name = pair.name;
     header.subtitle = PairHeaderRules::subtitle(pair, now, locale);
     header.busy = state.isBusy();
+    header.canStop = header.busy && !stopping;
+    header.stopTitle = header.canStop || !header.busy ? QStringLiteral("Stop") : QStringLiteral("Stopping\u2026");
     header.canCompare = PairHeaderRules::canCompare(pair);
     header.canSync = PairHeaderRules::canSync(pair, state.phase);
     header.primaryTitle = PairHeaderRules::primaryTitle(state.phase);
@@ -69,12 +72,14 @@ ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool s
     ChangesState card;
     card.showsNeedsFolders = content == Content::needsFolders;
     card.showsComparing = content == Content::comparing;
+    card.showsSyncing = content == Content::syncing;
     card.showsEven = content == Content::even;
     card.showsPlan = content == Content::plan;
     card.detail = ChangesCardRules::detail(state);
     card.error = state.error.value_or(QString());
     card.needsFoldersText = ChangesCardRules::needsFoldersText();
     card.comparingText = ChangesCardRules::comparingText();
+    card.syncingText = ChangesCardRules::syncingText();
     card.showsToggle = ChangesCardRules::showsToggle(changes);
     card.toggleTitle = ChangesCardRules::toggleTitle(changes, showAll);
     return card;

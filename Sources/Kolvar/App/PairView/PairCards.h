@@ -22,6 +22,8 @@ struct HeaderState {
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString subtitle MEMBER subtitle)
     Q_PROPERTY(bool busy MEMBER busy)
+    Q_PROPERTY(QString stopTitle MEMBER stopTitle)
+    Q_PROPERTY(bool canStop MEMBER canStop)
     Q_PROPERTY(bool canCompare MEMBER canCompare)
     Q_PROPERTY(bool canSync MEMBER canSync)
     Q_PROPERTY(QString primaryTitle MEMBER primaryTitle)
@@ -34,6 +36,10 @@ public:
     QString name;
     QString subtitle;
     bool busy = false;
+    // "Stop", or "Stopping…" (and disabled) from the press until the run
+    // has ended.
+    QString stopTitle;
+    bool canStop = false;
     bool canCompare = false;
     bool canSync = false;
     QString primaryTitle;
@@ -114,24 +120,28 @@ struct ChangesState {
     QML_VALUE_TYPE(changesState)
     Q_PROPERTY(bool showsNeedsFolders MEMBER showsNeedsFolders)
     Q_PROPERTY(bool showsComparing MEMBER showsComparing)
+    Q_PROPERTY(bool showsSyncing MEMBER showsSyncing)
     Q_PROPERTY(bool showsEven MEMBER showsEven)
     Q_PROPERTY(bool showsPlan MEMBER showsPlan)
     Q_PROPERTY(QString detail MEMBER detail)
     Q_PROPERTY(QString error MEMBER error)
     Q_PROPERTY(QString needsFoldersText MEMBER needsFoldersText)
     Q_PROPERTY(QString comparingText MEMBER comparingText)
+    Q_PROPERTY(QString syncingText MEMBER syncingText)
     Q_PROPERTY(bool showsToggle MEMBER showsToggle)
     Q_PROPERTY(QString toggleTitle MEMBER toggleTitle)
 
 public:
     bool showsNeedsFolders = false;
     bool showsComparing = false;
+    bool showsSyncing = false;
     bool showsEven = false;
     bool showsPlan = false;
     QString detail;
     QString error;
     QString needsFoldersText;
     QString comparingText;
+    QString syncingText;
     bool showsToggle = false;
     QString toggleTitle;
 
@@ -162,9 +172,11 @@ public:
 };
 
 // The cards of a pair in its state. `now` is Unix seconds and `locale` the
-// user's locale name (for the subtitle's "Last synced ..."); `home` is the
+// user's locale name (for the subtitle's "Last synced ..."); `stopping` is
+// set once the user stopped the running preview or sync; `home` is the
 // folder the tiles write as "~"; `showAll` is the change list's toggle.
-HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double now, const QString& locale);
+HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double now, const QString& locale,
+                        bool stopping);
 BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const TreeSummaries& summaries,
                         const QString& home);
 ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool showAll);

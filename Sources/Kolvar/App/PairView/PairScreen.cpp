@@ -66,6 +66,7 @@ void PairScreen::setPairId(const QString& id)
 {
     const QUuid parsed = QUuid::fromString(id);
     id_ = parsed.isNull() ? std::nullopt : std::optional<QUuid>(parsed);
+    stopping_ = false;
     refreshPair();
     refreshState();
     emit pairIdChanged();
@@ -86,6 +87,7 @@ void PairScreen::refreshState()
 {
     PairRuntime next = id_ && model_ ? model_->state(*id_) : PairRuntime{};
     const bool samePlan = next.plan.isSameObject(state_.plan);
+    if (!next.isBusy()) stopping_ = false;
     state_ = std::move(next);
     if (!samePlan) summaries_ = treeSummaries(state_);
     refreshCards(samePlan);
@@ -106,7 +108,8 @@ void PairScreen::refreshCards(bool samePlan)
         return;
     }
     const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    assign(this, header_, headerState(*pair_, state_, now, Format::userLocale()), &PairScreen::headerChanged);
+    assign(this, header_, headerState(*pair_, state_, now, Format::userLocale(), stopping_),
+           &PairScreen::headerChanged);
     assign(this, bridge_, bridgeState(*pair_, state_, summaries_, QDir::homePath()), &PairScreen::bridgeChanged);
     assign(this, changesCard_, changesState(*pair_, state_, changes_.showAll()), &PairScreen::changesCardChanged);
     assign(this, options_, optionsState(*pair_, state_), &PairScreen::optionsChanged);
@@ -134,6 +137,14 @@ QString PairScreen::nameForSource(const QString& path) const
 bool PairScreen::addsPattern(const QString& text) const
 {
     return pair_ && OptionsRules::patternToAdd(text, pair_->excludes).has_value();
+}
+
+void PairScreen::stop()
+{
+    if (!model_ || !id_ || !state_.isBusy()) return;
+    stopping_ = true;
+    model_->cancel(*id_);
+    refreshCards(true);
 }
 
 int PairScreen::scheduleSeconds(int index)

@@ -76,6 +76,9 @@ public:
     // True when the add-pattern field's text makes a new pattern, which the
     // view then adds and clears the field; false keeps the text.
     Q_INVOKABLE bool addsPattern(const QString& text) const;
+    // Stops the running preview or sync; the header says "Stopping…" until
+    // it has ended.
+    Q_INVOKABLE void stop();
     // The seconds the schedule picker's entry `index` stands for; -1 for none.
     Q_INVOKABLE static int scheduleSeconds(int index);
 
@@ -101,6 +104,7 @@ private:
     std::optional<QUuid> id_;
     std::optional<SyncPair> pair_;
     PairRuntime state_;
+    bool stopping_ = false;
     TreeSummaries summaries_;
     HeaderState header_;
     BridgeState bridge_;

@@ -29,7 +29,7 @@ Card {
             Layout.fillWidth: true
             implicitHeight: banner.implicitHeight + 20
             radius: 10
-            color: Qt.rgba(Theme.removed.r, Theme.removed.g, Theme.removed.b, 0.1)
+            color: Theme.errorBanner
             RowLayout {
                 id: banner
                 x: 10
@@ -40,7 +40,7 @@ Card {
                     Layout.alignment: Qt.AlignTop
                     name: "exclamationmark.triangle.fill"
                     size: 13
-                    color: Theme.removed
+                    color: Theme.errorText
                 }
                 Text {
                     Layout.fillWidth: true
@@ -48,7 +48,7 @@ Card {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
-                    color: Theme.removed
+                    color: Theme.errorText
                 }
             }
         }
@@ -66,6 +66,17 @@ Card {
             Spinner {}
             Text {
                 text: card.state.comparingText
+                font.pixelSize: 13
+                color: Theme.secondaryText
+            }
+        }
+
+        RowLayout {
+            visible: card.state.showsSyncing
+            spacing: 10
+            Spinner {}
+            Text {
+                text: card.state.syncingText
                 font.pixelSize: 13
                 color: Theme.secondaryText
             }

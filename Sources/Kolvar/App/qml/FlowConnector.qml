@@ -56,7 +56,7 @@ ColumnLayout {
                 name: connector.state.arrowSymbol
                 size: 13
                 font.weight: Font.Bold
-                color: "white"
+                color: Theme.onAccent
             }
         }
     }

@@ -30,7 +30,7 @@ Card {
                 Symbol {
                     name: markSymbol
                     size: 13
-                    color: Theme.dotColor(markTone)
+                    color: Theme.dotColors[markTone]
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -127,7 +127,7 @@ Card {
                     selectionColor: Theme.accent
                     background: DashedOutline {
                         radius: height / 2
-                        color: Theme.hairline
+                        color: Theme.outline
                         lineWidth: 1
                         dash: 3
                         gap: 3

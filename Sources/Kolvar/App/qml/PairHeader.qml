@@ -25,12 +25,27 @@ RowLayout {
             placeholderTextColor: Theme.secondaryText
             font.pixelSize: 26
             font.weight: Font.DemiBold
-            color: Theme.text
+            // Out of editing, the label below shows the name from its start
+            // with an ellipsis where it is cut.
+            color: activeFocus ? Theme.text : "transparent"
             selectionColor: Theme.accent
             padding: 0
             leftPadding: 0
             background: null
             onTextEdited: header.screen.model.setName(header.screen.pairId, text)
+            onEditingFinished: cursorPosition = 0
+
+            Text {
+                anchors.fill: parent
+                visible: !nameField.activeFocus
+                text: nameField.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                verticalAlignment: Text.AlignVCenter
+                font: nameField.font
+                color: Theme.text
+            }
         }
 
         // The old subtitle fades into the new one.
@@ -69,8 +84,9 @@ RowLayout {
 
     BorderedButton {
         visible: header.state.busy
-        text: "Stop"
-        onClicked: header.screen.model.cancel(header.screen.pairId)
+        text: header.state.stopTitle
+        enabled: header.state.canStop
+        onClicked: header.screen.stop()
     }
     BorderedButton {
         visible: !header.state.busy
@@ -84,6 +100,7 @@ RowLayout {
     }
     KolvarButton {
         prominent: true
+        foreground: Theme.onAccent
         text: header.state.primaryTitle
         textSize: 13
         padding: 7
