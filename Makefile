@@ -39,7 +39,7 @@ screenshots: build
 	@mkdir -p screenshots
 	@tmp=$$(mktemp -d) && mkdir -m 700 $$tmp/run && \
 	  XDG_DATA_HOME=$$tmp/data XDG_CONFIG_HOME=$$tmp/config XDG_RUNTIME_DIR=$$tmp/run \
-	  xvfb-run -a -s "-screen 0 1600x1200x24" \
+	  xvfb-run -a -s "-screen 0 1600x2000x24" \
 	    $(BUILD)/Sources/Kolvar/App/kolvar-screenshots screenshots; \
 	  status=$$?; rm -rf $$tmp; exit $$status
 

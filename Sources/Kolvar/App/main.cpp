@@ -19,7 +19,6 @@
 #include "KolvarApp/SingleInstance.h"
 #include "KolvarApp/SyncNotifier.h"
 #include "LogoMark/AppIconView.h"
-#include "PairView/PairScreen.h"
 #include "OwnerService.h"
 #include "SharedModel.h"
 #include "Theme/DesktopAppearance.h"
@@ -107,7 +106,6 @@ int main(int argc, char** argv)
     QObject::connect(&notifier, &SyncNotifier::pairOpened, &shell, &AppShell::openMainWindow);
     PairRowModel rows(*model);
     PairRowModel::setShared(&rows);
-    PairScreen::setModel(model);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

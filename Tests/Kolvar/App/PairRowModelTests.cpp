@@ -135,3 +135,21 @@ TEST_F(PairRowModelTest, ChosenFoldersBecomeThePairsPaths)
     EXPECT_EQ(rows.selectedRightPath(), folder.filePath("Backup"));
     EXPECT_TRUE(rows.canSyncAll());
 }
+
+TEST_F(PairRowModelTest, TheWindowIsTitledAfterTheSelectedPair)
+{
+    AppModel model(options());
+    PairRowModel rows(model);
+    EXPECT_EQ(rows.windowTitle(), "Kolvar");
+    const QString id = rows.appModel()->newPair();
+    EXPECT_EQ(rows.windowTitle(), "New pair");
+
+    QSignalSpy changed(&rows, &PairRowModel::selectionChanged);
+    model.setName(id, "Holiday photos");
+    EXPECT_EQ(rows.windowTitle(), "Holiday photos");
+    EXPECT_GE(changed.count(), 1);  // a rename retitles the window
+    model.setName(id, "  ");
+    EXPECT_EQ(rows.windowTitle(), "Kolvar");
+    model.setSelection(std::nullopt);
+    EXPECT_EQ(rows.windowTitle(), "Kolvar");
+}

@@ -15,6 +15,7 @@
 #include "PairView/HistoryRules.h"
 #include "PairView/ModePresentation.h"
 #include "PairView/OptionsRules.h"
+#include "PairView/PairCards.h"
 #include "PairView/PairHeaderRules.h"
 
 using namespace kolvar;
@@ -138,6 +139,9 @@ TEST(PairHeaderRulesTest, ProgressShowsOnlyWhileApplyingWithAReport)
     state.progress = SyncProgress{1200, 3400, 0, 0, "a.txt"};
     EXPECT_TRUE(PairHeaderRules::showsProgress(state));
     EXPECT_EQ(PairHeaderRules::progressCount(*state.progress), "1,200 of 3,400");
+    // One large file: the count of bytes moves while the change count stays.
+    EXPECT_EQ(PairHeaderRules::progressCount(SyncProgress{0, 1, 700'000'000, 1'400'000'000, "disk.img"}),
+              "700.0 MB of 1.4 GB");
     state.phase = Phase::scanning;
     EXPECT_FALSE(PairHeaderRules::showsProgress(state));
     EXPECT_DOUBLE_EQ((SyncProgress{0, 0, 0, 0, ""}.fraction()), 1.0);  // nothing to do: a full bar
@@ -254,6 +258,10 @@ TEST(ChangesCardRulesTest, ContentIsDecidedInOrder)
         {"empty plan", both, stateWith(SyncPlan{}), Content::even},
         {"a plan stays during a new comparison", both, stateWith(planOf({{Kind::add, 1}}), Phase::scanning),
          Content::plan},
+        {"the plan on screen stays during its sync", both, stateWith(planOf({{Kind::add, 1}}), Phase::syncing),
+         Content::plan},
+        {"never even while a sync copies", both, stateWith(SyncPlan{}, Phase::syncing), Content::syncing},
+        {"a sync with no plan on screen", both, stateWith(std::nullopt, Phase::syncing), Content::syncing},
     };
     for (const Case& c : cases) EXPECT_EQ(ChangesCardRules::content(c.pair, c.state), c.expected) << c.what;
 }
@@ -404,4 +412,44 @@ TEST(HistoryRulesTest, MarkDetailAndBytes)
     EXPECT_EQ(HistoryRules::markSymbol(record), "exclamationmark.circle.fill");
     EXPECT_EQ(HistoryRules::markTone(record), DotTone::removed);
     EXPECT_EQ(HistoryRules::bytesText(record), "2.0 MB");
+}
+
+TEST(HistoryRulesTest, TheTimeIsTheLocalesShortTime)
+{
+    RunRecord record;
+    record.trigger = "Manual";
+    record.date = QDateTime(QDate(2026, 3, 5), QTime(14, 7)).toMSecsSinceEpoch() / 1000.0;
+    const struct {
+        const char* locale;
+        const char* when;
+    } cases[] = {
+        {"en_GB", "5 Mar 2026, 14:07"},
+        {"de_DE", "5. M\u00e4rz 2026, 14:07"},
+    };
+    for (const auto& c : cases) {
+        const QString detail = HistoryRules::detail(record, c.locale);
+        EXPECT_EQ(detail.section(QString(" \u00B7 "), 0, 0), QString(c.when)) << c.locale;
+    }
+}
+
+TEST(PairCardsTest, StopSaysStoppingFromThePressUntilTheRunHasEnded)
+{
+    const SyncPair pair = pairWith(QString("/a"), QString("/b"));
+    const struct {
+        Phase phase;
+        bool stopping;
+        const char* title;
+        bool canStop;
+    } cases[] = {
+        {Phase::syncing, false, "Stop", true},
+        {Phase::syncing, true, "Stopping\u2026", false},
+        {Phase::scanning, true, "Stopping\u2026", false},
+        {Phase::idle, true, "Stop", false},  // hidden once the run has ended
+    };
+    for (const auto& c : cases) {
+        const HeaderState header = headerState(pair, stateWith(std::nullopt, c.phase), 0, "en_US", c.stopping);
+        EXPECT_EQ(header.stopTitle, c.title);
+        EXPECT_EQ(header.canStop, c.canStop);
+        EXPECT_EQ(header.busy, c.phase != Phase::idle);
+    }
 }

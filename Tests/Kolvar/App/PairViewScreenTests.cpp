@@ -47,9 +47,7 @@ struct PairScreenTest : ::testing::Test {
         AppModel::Options options;
         options.supportDir = folder.filePath("support");
         model = std::make_unique<AppModel>(options);
-        PairScreen::setModel(model.get());
     }
-    void TearDown() override { PairScreen::setModel(nullptr); }
 
     QString path(const QString& name) const { return folder.filePath(name); }
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
@@ -75,105 +73,116 @@ struct PairScreenTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(PairScreenTest, ChoosingASourceNamesANewPairAfterIt)
+TEST_F(PairScreenTest, OnlyANewPairTakesTheNameOfItsSource)
 {
     QDir().mkpath(path("Photos"));
     QDir().mkpath(path("Backup"));
     const QUuid id = model->addPair();
     PairScreen screen;
+    screen.setModel(model.get());
     screen.setPairId(textOf(id));
     ASSERT_TRUE(screen.exists());
-    EXPECT_EQ(screen.name(), "New pair");
-    EXPECT_FALSE(screen.canCompare());
+    EXPECT_EQ(screen.header().name, "New pair");
+    EXPECT_FALSE(screen.header().canCompare);
+    EXPECT_EQ(screen.nameForSource(path("Photos")), "Photos");
 
-    screen.chooseRight(url("Backup"));
-    EXPECT_EQ(screen.name(), "New pair");  // the destination never renames
-    screen.chooseLeft(url("Photos"));
-    EXPECT_EQ(screen.name(), "Photos");
-    EXPECT_EQ(screen.leftPath(), path("Photos"));
-    EXPECT_TRUE(screen.canCompare());
-
-    screen.setName("Holiday");
-    QDir().mkpath(path("Pictures"));
-    screen.chooseLeft(url("Pictures"));
-    EXPECT_EQ(screen.name(), "Holiday");  // any other name stays
+    // The screen follows edits made through the model.
+    model->setLeftPath(textOf(id), path("Photos"));
+    model->setRightPath(textOf(id), path("Backup"));
+    model->setName(textOf(id), "Holiday");
+    EXPECT_EQ(screen.header().name, "Holiday");
+    EXPECT_TRUE(screen.header().canCompare);
+    EXPECT_EQ(screen.bridge().leftName, "Photos");
+    EXPECT_EQ(screen.bridge().rightPath, path("Backup"));
+    EXPECT_EQ(screen.nameForSource(path("Pictures")), "");  // any other name stays
     settle(id);
 }
 
-TEST_F(PairScreenTest, ADropOnATileTakesOnlyAFolder)
+TEST_F(PairScreenTest, OnlyALocalFolderIsChosenOrTakenFromADrop)
 {
     QDir().mkpath(path("Music"));
     writeFile(path("song.mp3"));
-    const QUuid id = model->addPair();
-    PairScreen screen;
-    screen.setPairId(textOf(id));
+    const struct {
+        QUrl url;
+        QString chosen;
+    } choices[] = {
+        {url("Music"), path("Music")},
+        {QUrl::fromLocalFile(path("Music") + "/"), path("Music")},
+        {QUrl::fromLocalFile("/"), "/"},
+        {QUrl("https://example.org/Music"), ""},
+    };
+    for (const auto& choice : choices) {
+        EXPECT_EQ(PairScreen::chosenFolder(choice.url), choice.chosen) << choice.url.toString().toStdString();
+    }
 
-    EXPECT_FALSE(screen.dropOnRight({url("song.mp3")}));
-    EXPECT_EQ(screen.rightPath(), "");
-    EXPECT_TRUE(screen.dropOnRight({url("Music"), url("song.mp3")}));
-    EXPECT_EQ(screen.rightPath(), path("Music"));
-    EXPECT_EQ(screen.name(), "New pair");
+    EXPECT_EQ(PairScreen::droppedFolder({url("song.mp3")}), "");
+    EXPECT_EQ(PairScreen::droppedFolder({}), "");
+    EXPECT_EQ(PairScreen::droppedFolder({url("Music"), url("song.mp3")}), path("Music"));
 }
 
-TEST_F(PairScreenTest, SyncNowAsksBeforeMovingItemsToTheTrashAndOtherwiseSyncs)
+TEST_F(PairScreenTest, SyncNowAsksBeforeMovingItemsToTheTrashOnly)
 {
     const QUuid id = pairWithRemovals();
     PairScreen screen;
+    screen.setModel(model.get());
     screen.setPairId(textOf(id));
-    ASSERT_EQ(screen.content(), PairScreen::Plan);
-    EXPECT_EQ(screen.confirmationTitle(), "Move 3 items to the Trash?");
+    ASSERT_TRUE(screen.changesCard().showsPlan);
+    EXPECT_TRUE(screen.header().needsConfirmation);
+    EXPECT_EQ(screen.header().confirmationTitle, "Move 3 items to the Trash?");
 
-    EXPECT_TRUE(screen.requestSync());  // asks; nothing starts
-    EXPECT_FALSE(model->state(id).isBusy());
-
-    screen.setUseTrash(false);
+    model->setUseTrash(textOf(id), false);  // deletes outright: no question
+    EXPECT_FALSE(screen.header().needsConfirmation);
+    EXPECT_TRUE(screen.header().canSync);
     QSignalSpy finished(model.get(), &AppModel::syncFinished);
-    EXPECT_FALSE(screen.requestSync());  // deletes outright: no question
-    EXPECT_TRUE(model->state(id).isBusy());
+    model->sync(textOf(id), screen.manualTrigger());
     EXPECT_TRUE(finished.wait(10'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy(); }));  // the screen catches up
-    EXPECT_TRUE(screen.showsHistory());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.header().busy; }));  // the screen catches up
+    EXPECT_TRUE(screen.header().showsHistory);
     EXPECT_EQ(screen.history()->rowCount(), 1);
-    EXPECT_EQ(screen.content(), PairScreen::Even);
+    EXPECT_TRUE(screen.changesCard().showsEven);
+    EXPECT_FALSE(screen.changesCard().showsPlan);
 }
 
-TEST_F(PairScreenTest, ConfirmedSyncRunsManually)
-{
-    const QUuid id = pairWithRemovals();
-    PairScreen screen;
-    screen.setPairId(textOf(id));
-    QSignalSpy finished(model.get(), &AppModel::syncFinished);
-    screen.confirmSync();
-    ASSERT_TRUE(finished.wait(10'000));
-    EXPECT_EQ(finished.first().first().value<SyncResult>().trigger, "Manual");
-}
-
-TEST_F(PairScreenTest, PatternsAreAddedTrimmedOnceAndRemovedWithEveryCopy)
+TEST_F(PairScreenTest, PatternsAreAddedTrimmedOnceAndTheChipsRebuiltOnlyWhenTheyChange)
 {
     const QUuid id = model->addPair();
     model->update(id, [](SyncPair& pair) { pair.excludes = {"a", "*.tmp", "a"}; });
     PairScreen screen;
+    screen.setModel(model.get());
     screen.setPairId(textOf(id));
     QSignalSpy excludesChanged(&screen, &PairScreen::excludesChanged);
 
-    EXPECT_TRUE(screen.addPattern("  build/\t"));
-    EXPECT_FALSE(screen.addPattern("   "));
-    EXPECT_FALSE(screen.addPattern("*.tmp"));
-    screen.removePattern("a");
+    const struct {
+        QString text;
+        bool adds;
+    } texts[] = {{"  build/\t", true}, {"   ", false}, {"*.tmp", false}, {"*.TMP", true}, {"", false}};
+    for (const auto& text : texts) EXPECT_EQ(screen.addsPattern(text.text), text.adds) << text.text.toStdString();
+
+    model->addExclude(textOf(id), "  build/\t");
+    model->removeExclude(textOf(id), "a");
     EXPECT_EQ(screen.excludes(), (QStringList{"*.tmp", "build/"}));
     EXPECT_EQ(excludesChanged.count(), 2);
-    screen.setWatch(true);  // another edit: the chips stay as they are
+    model->setWatch(textOf(id), true);  // another edit: the chips stay as they are
     EXPECT_EQ(excludesChanged.count(), 2);
+    EXPECT_TRUE(screen.options().watch);
 }
 
-TEST_F(PairScreenTest, AScreenOfNoPairShowsNothingAndCallsNothing)
+TEST_F(PairScreenTest, AScreenOfNoPairOrNoModelShowsNothing)
 {
-    PairScreen screen;
-    screen.setPairId(textOf(QUuid::createUuid()));
-    EXPECT_FALSE(screen.exists());
-    EXPECT_FALSE(screen.requestSync());
-    screen.chooseLeft(url("anything"));
-    EXPECT_EQ(model->pairCount(), 0);
+    const QUuid id = model->addPair();
+    PairScreen unknown;
+    unknown.setModel(model.get());
+    unknown.setPairId(textOf(QUuid::createUuid()));
+    EXPECT_FALSE(unknown.exists());
+    EXPECT_FALSE(unknown.header().canSync);
+    EXPECT_EQ(unknown.nameForSource(path("Photos")), "");
+    EXPECT_FALSE(unknown.addsPattern("new"));
+
+    PairScreen unplugged;
+    unplugged.setPairId(textOf(id));
+    EXPECT_FALSE(unplugged.exists());
+    unplugged.setModel(model.get());
+    EXPECT_TRUE(unplugged.exists());
 }
 
 TEST(ChangeListModelTest, AHugePlanNeverBuildsMoreRowsThanTheCardShows)
@@ -337,6 +346,7 @@ TEST_F(PairScreenTest, TheViewAsksBeforeMovingItemsToTheTrash)
     }
     ASSERT_TRUE(dialog);
     QMetaObject::invokeMethod(dialog, "syncConfirmed");
-    EXPECT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.wait(10'000));
+    EXPECT_EQ(finished.first().first().value<SyncResult>().trigger, "Manual");
     PairRowModel::setShared(nullptr);
 }

@@ -135,6 +135,12 @@ QString PairRowModel::selectedRightPath() const
     return pair ? pair->rightPath.value_or(QString()) : QString();
 }
 
+QString PairRowModel::windowTitle(const std::optional<SyncPair>& selected)
+{
+    if (!selected || selected->name.trimmed().isEmpty()) return QStringLiteral("Kolvar");
+    return selected->name;
+}
+
 void PairRowModel::chooseSource(const QString& id, const QUrl& folder)
 {
     if (folder.isLocalFile()) model_.setLeftPath(id, folder.toLocalFile());

@@ -32,6 +32,10 @@ class PairRowModel : public QIdentityProxyModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // Whether "Sync All" in the toolbar is enabled: some pair has both folders.
     Q_PROPERTY(bool canSyncAll READ canSyncAll NOTIFY countChanged)
+    // The main window's title: the selected pair's name, else "Kolvar".
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectionChanged)
+    // The model behind the rows, which the pair screen reads and edits.
+    Q_PROPERTY(kolvar::AppModel* appModel READ appModel CONSTANT)
 
 public:
     enum Role {
@@ -51,6 +55,8 @@ public:
     static PairRowModel* create(QQmlEngine*, QJSEngine*);
 
     static bool canSyncAll(const std::vector<SyncPair>& pairs);
+    // A blank name (the name field emptied) leaves the app's name.
+    static QString windowTitle(const std::optional<SyncPair>& selected);
     // The row that a row dragged from `from` by `offset` lands on, when rows
     // are `rowHeight` high: it passes a neighbour once it covers half of it.
     static int dropRow(int from, qreal offset, qreal rowHeight, int rows);
@@ -67,6 +73,8 @@ public:
     QString selectedRightPath() const;
     int count() const { return rowCount(); }
     bool canSyncAll() const { return canSyncAll(model_.pairs()); }
+    AppModel* appModel() const { return &model_; }
+    QString windowTitle() const { return windowTitle(selectedPair()); }
 
     // Adds a pair with no folders and selects it.
     Q_INVOKABLE void newPair() { model_.newPair(); }

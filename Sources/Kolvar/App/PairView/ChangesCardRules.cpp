@@ -9,6 +9,8 @@ namespace kolvar::app {
 ChangesCardRules::Content ChangesCardRules::content(const SyncPair& pair, const PairRuntime& state)
 {
     if (!pair.hasBothFolders()) return Content::needsFolders;
+    const bool syncing = state.phase == PairRuntime::Phase::syncing;
+    if (syncing && (!state.plan || state.plan->isEmpty())) return Content::syncing;
     if (!state.plan) return state.phase == PairRuntime::Phase::scanning ? Content::comparing : Content::nothing;
     return state.plan->isEmpty() ? Content::even : Content::plan;
 }
@@ -54,6 +56,11 @@ QString ChangesCardRules::needsFoldersText()
 QString ChangesCardRules::comparingText()
 {
     return QStringLiteral("Comparing folders\u2026");
+}
+
+QString ChangesCardRules::syncingText()
+{
+    return QStringLiteral("Syncing changes\u2026");
 }
 
 }  // namespace kolvar::app

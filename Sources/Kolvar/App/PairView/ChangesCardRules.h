@@ -17,8 +17,11 @@ namespace kolvar::app {
 class ChangesCardRules {
 public:
     // The card's content, decided in this order: a folder missing, the first
-    // comparison running, no plan otherwise, an empty plan, a plan.
-    enum class Content { needsFolders, comparing, nothing, even, plan };
+    // comparison running, a sync applying a plan the card does not hold (a
+    // run started by a change or the schedule after an even preview), no
+    // plan otherwise, an empty plan, a plan. "Everything's even" never shows
+    // while a sync still copies.
+    enum class Content { needsFolders, comparing, syncing, nothing, even, plan };
 
     struct StatTile {
         Change::Kind kind;
@@ -46,6 +49,7 @@ public:
 
     static QString needsFoldersText();
     static QString comparingText();
+    static QString syncingText();
 };
 
 }  // namespace kolvar::app

@@ -14,9 +14,8 @@ namespace {
 
 // The locale's long date without the weekday and with the month's short
 // name: "Dec 16, 2026" in English (United States), "16. Dez. 2026" in German.
-QString abbreviatedDate(const QDate& date)
+QString abbreviatedDate(const QDate& date, const QLocale& locale)
 {
-    const QLocale locale;
     QString format = locale.dateFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("dddd[,.]?\\s*")));
     format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
@@ -42,8 +41,11 @@ QString HistoryRules::summary(const RunRecord& record)
 QString HistoryRules::detail(const RunRecord& record, const QString& icuLocale)
 {
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(record.date * 1000.0));
-    const QString when = abbreviatedDate(date.date()) + QStringLiteral(", ") +
-                         QLocale().toString(date.time(), QLocale::ShortFormat);
+    // The date and the short time both in the user's locale: "2:07 PM" in
+    // English (United States), "14:07" in English (United Kingdom).
+    const QLocale locale(icuLocale);
+    const QString when = abbreviatedDate(date.date(), locale) + QStringLiteral(", ") +
+                         locale.toString(date.time(), QLocale::ShortFormat);
     return QStringList{when, record.trigger, Format::duration(record.duration, icuLocale)}.join(
         QStringLiteral(" \u00B7 "));
 }

@@ -62,6 +62,9 @@ bool PairHeaderRules::showsProgress(const PairRuntime& state)
 
 QString PairHeaderRules::progressCount(const SyncProgress& progress)
 {
+    if (progress.bytesTotal > 0) {
+        return QStringLiteral("%1 of %2").arg(NumberText::bytes(progress.bytesDone), NumberText::bytes(progress.bytesTotal));
+    }
     return QStringLiteral("%1 of %2").arg(NumberText::integer(progress.completed), NumberText::integer(progress.total));
 }
 

@@ -45,7 +45,8 @@ public:
 
     // The progress block shows while a plan is applied and a report is in.
     static bool showsProgress(const PairRuntime& state);
-    // "{completed} of {total}".
+    // "{bytesDone} of {bytesTotal}" while the run copies bytes, so that one
+    // large file shows its copy moving; "{completed} of {total}" otherwise.
     static QString progressCount(const SyncProgress& progress);
 };
 

@@ -10,7 +10,7 @@ const QHash<QString, QString>& table()
 {
     static const QHash<QString, QString> ligatures{
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
-        {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("sync")},
+        {QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("change_circle")},
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("plus.circle.fill"), QStringLiteral("add_circle")},
         {QStringLiteral("square.on.square"), QStringLiteral("filter_none")},
@@ -31,7 +31,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc"), QStringLiteral("insert_drive_file")},
         {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("filter_list")},
         {QStringLiteral("trash"), QStringLiteral("delete")},
-        {QStringLiteral("trash.circle.fill"), QStringLiteral("delete")},
+        {QStringLiteral("trash.circle.fill"), QStringLiteral("remove_circle")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
         // Linux-only chrome: the settings window and the folder menu.
         {QStringLiteral("gearshape"), QStringLiteral("settings")},

@@ -33,6 +33,18 @@ class Theme : public QObject {
     Q_PROPERTY(QColor updated READ updated NOTIFY appearanceChanged)
     Q_PROPERTY(QColor removed READ removed NOTIFY appearanceChanged)
     Q_PROPERTY(QColor conflict READ conflict NOTIFY appearanceChanged)
+    // Text and symbols drawn on an accent fill (a prominent button, the
+    // flow connector's disc, a selected mode).
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY appearanceChanged)
+    // The error banner's fill and its text.
+    Q_PROPERTY(QColor errorBanner READ errorBanner NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor errorText READ errorText NOTIFY appearanceChanged)
+    // The outline of a control with no fill of its own, such as the
+    // add-pattern field.
+    Q_PROPERTY(QColor outline READ outline NOTIFY appearanceChanged)
+    // The colour of each DotTone, by its value, in the current appearance:
+    // a binding to it follows a switch of appearance.
+    Q_PROPERTY(QList<QColor> dotColors READ dotColors NOTIFY appearanceChanged)
 
     // Stand-ins for the desktop's text and chrome colours, fixed so the look
     // does not vary between machines.
@@ -69,6 +81,10 @@ public:
     QColor updated() const { return accent(); }
     QColor removed() const;
     QColor conflict() const;
+    QColor onAccent() const;
+    QColor errorBanner() const;
+    QColor errorText() const;
+    QColor outline() const;
 
     QColor text() const;
     QColor secondaryText() const;
@@ -77,7 +93,10 @@ public:
     QColor selection() const;
 
     QColor color(DotTone tone) const;
-    // The colour of a status dot; `tone` is a DotTone as the pair list gives it.
+    QList<QColor> dotColors() const;
+    // The colour of a status dot; `tone` is a DotTone as the pair list gives
+    // it. A QML binding to this call is not re-evaluated when the appearance
+    // changes: views bind to dotColors instead.
     Q_INVOKABLE QColor dotColor(int tone) const { return color(static_cast<DotTone>(tone)); }
 
 signals:

@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +23,6 @@
 #include "KolvarApp/AppShell.h"
 #include "KolvarApp/ControlsStyle.h"
 #include "KolvarApp/Fonts.h"
-#include "PairView/PairScreen.h"
 #include "Theme/Theme.h"
 #include "Tools/PausingFileSystem.h"
 
@@ -214,16 +212,6 @@ void seedHistory(AppModel& model, const QUuid& id)
     });
 }
 
-// The item named `name` below `root` in the scene, for scrolling a picture.
-QQuickItem* itemNamed(QQuickItem* root, const QString& name)
-{
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = itemNamed(child, name)) return found;
-    }
-    return nullptr;
-}
-
 QUuid pairNamed(const AppModel& model, const QString& name)
 {
     for (const SyncPair& pair : model.pairs()) {
@@ -233,6 +221,16 @@ QUuid pairNamed(const AppModel& model, const QString& name)
 }
 
 }  // namespace
+
+// One picture: the window it shows, how the app is put in that state before
+// it is taken in both appearances, and what undoes a state that would
+// cover the next picture.
+struct Shot {
+    QString picture;
+    QString window;
+    std::function<void()> prepare;
+    std::function<void()> undo = [] {};
+};
 
 int main(int argc, char** argv)
 {
@@ -256,7 +254,6 @@ int main(int argc, char** argv)
     AppModel model(options);
     PairRowModel rows(model);
     PairRowModel::setShared(&rows);
-    PairScreen::setModel(&model);
     AppShell shell(false);
     AppShell::setShared(&shell);
     StoreOwnerStandIn storeOwner;
@@ -266,122 +263,95 @@ int main(int argc, char** argv)
     engine.addImportPath("qrc:/");
     engine.load(QUrl("qrc:/Kolvar/Main.qml"));
     if (engine.rootObjects().isEmpty()) return 1;
-
-    bool saved = true;
-    const auto everyAppearance = [&](const std::function<void()>& shoot) {
-        for (bool dark : {false, true}) {
-            Theme::shared().setDark(dark);
-            shoot();
-        }
-    };
-
     waitFor([] { return window("Kolvar") != nullptr; });
-    everyAppearance([&] { saved &= save(folder, "Kolvar", "welcome"); });
+    QQuickWindow* main = window("Kolvar");
 
     const QString root = QFileInfo(AppModel::supportDir()).path() + "/Folders";
-    const QUuid everyKind = seedEveryKindOfChange(model, root);
-    seed(model, root);
-    model.movePair(0, model.pairCount() - 1);  // below the others in the sidebar
-    seedHistory(model, pairNamed(model, "Projects"));
-    waitFor([&] {
-        const auto& pairs = model.pairs();
-        return std::all_of(pairs.begin(), pairs.end(), [&](const SyncPair& pair) {
-            const PairRuntime state = model.state(pair.id);
-            if (pair.name == "Photos") return state.phase == PairRuntime::Phase::scanning;
-            if (pair.name == "Documents") return state.progress.has_value();
-            return !pair.hasBothFolders() || (!state.isBusy() && (state.plan || state.error));
-        });
-    });
-    everyAppearance([&] { saved &= save(folder, "Kolvar", "main"); });
-
-    // The context menu of the third row ("Music", whose source is missing).
-    everyAppearance([&] {
-        QTest::mouseClick(window("Kolvar"), Qt::RightButton, {}, QPoint(120, 213));
-        saved &= save(folder, "Kolvar", "sidebar-menu");
-        QTest::keyClick(window("Kolvar"), Qt::Key_Escape);
-    });
-
-    // The File menu, with its shortcuts.
-    everyAppearance([&] {
-        QTest::mouseClick(window("Kolvar"), Qt::LeftButton, {}, QPoint(22, 14));
-        saved &= save(folder, "Kolvar", "file-menu");
-        QTest::mouseClick(window("Kolvar"), Qt::LeftButton, {}, QPoint(22, 14));  // closes it again
-        QTest::mouseMove(window("Kolvar"), QPoint(600, 400));
-    });
-
-    emit shell.panelToggleRequested();
-    everyAppearance([&] { saved &= save(folder, "Kolvar Panel", "tray-panel"); });
-
-    // A tooltip, over the toolbar's "Sync All".
-    everyAppearance([&] {
-        QQuickWindow* shown = window("Kolvar");
-        if (QQuickItem* button = itemNamed(shown->contentItem(), "syncAllButton")) {
-            QTest::mouseMove(shown, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-            wait(900);
-            saved &= save(folder, "Kolvar", "tooltip");
-            QTest::mouseMove(shown, QPoint(600, 400));
-        } else {
-            saved = false;
-        }
-    });
-
-    // While the command line tool's daemon owns the pairs.
-    storeOwner.setOwned(true);
-    everyAppearance([&] { saved &= save(folder, "Kolvar", "store-owned"); });
-    storeOwner.setOwned(false);
-
-    emit shell.settingsRequested();
-    everyAppearance([&] { saved &= save(folder, "Settings", "settings"); });
-    // The settings window from the keyboard: Tab puts a ring on the first switch.
-    everyAppearance([&] {
-        QQuickWindow* settings = window("Settings");
-        settings->requestActivate();
-        QTest::qWaitForWindowActive(settings);
-        QTest::keyClick(settings, Qt::Key_Tab);
-        saved &= save(folder, "Settings", "settings-keyboard");
-        settings->contentItem()->forceActiveFocus();
-    });
-
-    // The pair screen in each state, in a window tall enough for most of it.
-    QQuickWindow* main = window("Kolvar");
-    main->resize(1120, 1150);
-    waitFor([&] { return !model.state(everyKind).isBusy() && model.state(everyKind).plan.has_value(); });
-    const auto shootPair = [&](const QString& name, const QString& picture) {
-        model.setSelection(pairNamed(model, name));
-        everyAppearance([&] { saved &= save(folder, "Kolvar", picture); });
+    QUuid everyKind;
+    const auto select = [&](const QString& name) { model.setSelection(pairNamed(model, name)); };
+    const auto pairScreen = [&](int width, int height) {
+        main->resize(width, height);
+        waitFor([&] { return !model.state(everyKind).isBusy() && model.state(everyKind).plan.has_value(); });
     };
-    shootPair("New pair", "pair-no-folders");
-    shootPair("Photos", "pair-comparing");
-    shootPair("Shared", "pair-plan");
-    shootPair("Notes", "pair-even");
-    shootPair("Documents", "pair-syncing");
-    shootPair("Music", "pair-error");
 
-    // The history sits at the end of the screen.
-    model.setSelection(pairNamed(model, "Projects"));
-    everyAppearance([&] {
-        wait(300);
-        if (QQuickItem* scroller = itemNamed(main->contentItem(), "pairScroller")) {
-            scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
-                                                  scroller->property("height").toReal());
+    const std::vector<Shot> shots = {
+        {"welcome", "Kolvar", [] {}},
+        {"main", "Kolvar",
+         [&] {
+             everyKind = seedEveryKindOfChange(model, root);
+             seed(model, root);
+             model.movePair(0, model.pairCount() - 1);  // below the others in the sidebar
+             seedHistory(model, pairNamed(model, "Projects"));
+             waitFor([&] {
+                 const auto& pairs = model.pairs();
+                 return std::all_of(pairs.begin(), pairs.end(), [&](const SyncPair& pair) {
+                     const PairRuntime state = model.state(pair.id);
+                     if (pair.name == "Photos") return state.phase == PairRuntime::Phase::scanning;
+                     if (pair.name == "Documents") return state.progress.has_value();
+                     return !pair.hasBothFolders() || (!state.isBusy() && (state.plan || state.error));
+                 });
+             });
+         }},
+        {"tray-panel", "Kolvar Panel", [&] { emit shell.panelToggleRequested(); }},
+        // While the command line tool's daemon owns the pairs.
+        {"store-owned", "Kolvar", [&] { storeOwner.setOwned(true); }, [&] { storeOwner.setOwned(false); }},
+        {"settings", "Settings", [&] { emit shell.settingsRequested(); }},
+        // The settings window from the keyboard: Tab puts a ring on the
+        // first switch.
+        {"settings-keyboard", "Settings",
+         [&] {
+             QQuickWindow* settings = window("Settings");
+             settings->requestActivate();
+             QTest::qWaitForWindowActive(settings);
+             QTest::keyClick(settings, Qt::Key_Tab);
+         },
+         [&] { window("Settings")->contentItem()->forceActiveFocus(); }},
+        // The pair screen in each state, in a window tall enough for most of it.
+        {"pair-no-folders", "Kolvar", [&] {
+             pairScreen(1120, 1150);
+             select("New pair");
+         }},
+        {"pair-comparing", "Kolvar", [&] { select("Photos"); }},
+        {"pair-plan", "Kolvar", [&] { select("Shared"); }},
+        {"pair-even", "Kolvar", [&] { select("Notes"); }},
+        {"pair-syncing", "Kolvar", [&] { select("Documents"); }},
+        {"pair-error", "Kolvar", [&] { select("Music"); }},
+        // The history sits at the end of the screen: a window tall enough
+        // for all of it.
+        {"pair-history", "Kolvar", [&] {
+             pairScreen(1120, 1900);
+             select("Projects");
+         }},
+        // "Sync Now" on a plan that moves items to the Trash asks first; its
+        // shortcut is the one way in from outside the view.
+        {"pair-confirm", "Kolvar",
+         [&] {
+             pairScreen(1120, 1150);
+             model.setSelection(everyKind);
+             main->requestActivate();
+             QTest::qWaitForWindowActive(main);
+             wait(300);
+             QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+         },
+         [&] { QTest::keyClick(main, Qt::Key_Escape); }},
+        // A narrow window: the mode descriptions wrap.
+        {"pair-narrow", "Kolvar", [&] {
+             pairScreen(860, 1150);
+             model.setSelection(everyKind);
+         }},
+    };
+
+    bool saved = true;
+    for (const Shot& shot : shots) {
+        shot.prepare();
+        // The appearance switches while the window is up, as the desktop's
+        // would.
+        for (bool dark : {false, true}) {
+            Theme::shared().setDark(dark);
+            saved &= save(folder, shot.window, shot.picture);
         }
-        saved &= save(folder, "Kolvar", "pair-history");
-    });
-
-    // "Sync Now" on a plan that moves items to the Trash asks first.
-    model.setSelection(everyKind);
-    everyAppearance([&] {
-        main->requestActivate();
-        QTest::qWaitForWindowActive(main);
-        wait(300);
-        QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
-        saved &= save(folder, "Kolvar", "pair-confirm");
-        QTest::keyClick(main, Qt::Key_Escape);
-    });
-
-    // A narrow window: the mode descriptions wrap.
-    main->resize(860, 1150);
-    everyAppearance([&] { saved &= save(folder, "Kolvar", "pair-narrow"); });
+        shot.undo();
+    }
 
     // The paused runs would hold the model's destruction; the pictures are
     // written, so the process ends here.

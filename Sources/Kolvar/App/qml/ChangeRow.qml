@@ -31,7 +31,7 @@ Item {
         Symbol {
             name: row.symbol
             size: 14
-            color: Theme.dotColor(row.tone)
+            color: Theme.dotColors[row.tone]
         }
         Symbol {
             Layout.preferredWidth: 14

@@ -9,7 +9,9 @@ import Kolvar
 // last error.
 Card {
     id: card
-    property PairScreen screen: PairScreen {}
+    property changesState state
+    // The counters and rows; none in a preview.
+    property PairScreen screen: null
     padding: 20
 
     ColumnLayout {
@@ -19,15 +21,15 @@ Card {
         SectionTitle {
             Layout.fillWidth: true
             title: "Changes"
-            detail: card.screen.changesDetail
+            detail: card.state.detail
         }
 
         Rectangle {
-            visible: card.screen.error.length > 0
+            visible: card.state.error.length > 0
             Layout.fillWidth: true
             implicitHeight: banner.implicitHeight + 20
             radius: 10
-            color: Qt.rgba(Theme.removed.r, Theme.removed.g, Theme.removed.b, 0.1)
+            color: Theme.errorBanner
             RowLayout {
                 id: banner
                 x: 10
@@ -38,32 +40,43 @@ Card {
                     Layout.alignment: Qt.AlignTop
                     name: "exclamationmark.triangle.fill"
                     size: 13
-                    color: Theme.removed
+                    color: Theme.errorText
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: card.screen.error
+                    text: card.state.error
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
-                    color: Theme.removed
+                    color: Theme.errorText
                 }
             }
         }
 
         Text {
-            visible: card.screen.content === PairScreen.NeedsFolders
-            text: card.screen.needsFoldersText
+            visible: card.state.showsNeedsFolders
+            text: card.state.needsFoldersText
             font.pixelSize: 13
             color: Theme.secondaryText
         }
 
         RowLayout {
-            visible: card.screen.content === PairScreen.Comparing
+            visible: card.state.showsComparing
             spacing: 10
             Spinner {}
             Text {
-                text: card.screen.comparingText
+                text: card.state.comparingText
+                font.pixelSize: 13
+                color: Theme.secondaryText
+            }
+        }
+
+        RowLayout {
+            visible: card.state.showsSyncing
+            spacing: 10
+            Spinner {}
+            Text {
+                text: card.state.syncingText
                 font.pixelSize: 13
                 color: Theme.secondaryText
             }
@@ -71,13 +84,13 @@ Card {
 
         Loader {
             Layout.fillWidth: true
-            active: card.screen.content === PairScreen.Even
+            active: card.state.showsEven
             visible: active
             sourceComponent: EvenState {}
         }
 
         ColumnLayout {
-            visible: card.screen.content === PairScreen.Plan
+            visible: card.state.showsPlan
             Layout.fillWidth: true
             spacing: 14
 
@@ -85,7 +98,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 10
                 Repeater {
-                    model: card.screen.statTiles
+                    model: card.screen ? card.screen.statTiles : null
                     delegate: StatTile {
                         required tone
                         required label
@@ -110,7 +123,7 @@ Card {
                     // Bounded by the model, which never holds more rows than
                     // the card shows.
                     Repeater {
-                        model: card.screen.changes
+                        model: card.screen ? card.screen.changes : null
                         delegate: ChangeRow {
                             required index
                             required path
@@ -126,8 +139,8 @@ Card {
             }
 
             KolvarButton {
-                visible: card.screen.showsToggle
-                text: card.screen.toggleTitle
+                visible: card.state.showsToggle
+                text: card.state.toggleTitle
                 horizontalPadding: 0
                 font.weight: Font.Medium
                 background: null

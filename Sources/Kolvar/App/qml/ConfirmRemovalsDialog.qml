@@ -59,6 +59,7 @@ Dialog {
             Item { Layout.fillWidth: true }
             KolvarButton {
                 prominent: true
+                foreground: Theme.onAccent
                 padding: 7
                 horizontalPadding: 14
                 text: "Sync"

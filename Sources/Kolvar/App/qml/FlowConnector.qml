@@ -9,8 +9,9 @@ import Kolvar
 // button that swaps the folders.
 ColumnLayout {
     id: connector
-    property PairScreen screen: PairScreen {}
-    readonly property bool active: screen.syncing
+    property bridgeState state
+    readonly property bool active: state.syncing
+    signal swapRequested()
     spacing: 10
 
     Item {
@@ -22,7 +23,7 @@ ColumnLayout {
             width: parent.width
             height: 20
             active: connector.active
-            twoWay: connector.screen.twoWay
+            twoWay: connector.state.twoWay
             color: Theme.accent
         }
 
@@ -52,10 +53,10 @@ ColumnLayout {
             }
             Symbol {
                 anchors.centerIn: parent
-                name: connector.screen.arrowSymbol
+                name: connector.state.arrowSymbol
                 size: 13
                 font.weight: Font.Bold
-                color: "white"
+                color: Theme.onAccent
             }
         }
     }
@@ -66,10 +67,10 @@ ColumnLayout {
         textSize: 10
         plain: true
         foreground: Theme.secondaryText
-        opacity: connector.screen.swapShown ? 1 : 0
-        enabled: connector.screen.swapEnabled
-        onClicked: connector.screen.swap()
-        ToolTip.visible: hovered && connector.screen.swapShown
+        opacity: connector.state.swapShown ? 1 : 0
+        enabled: connector.state.swapEnabled
+        onClicked: connector.swapRequested()
+        ToolTip.visible: hovered && connector.state.swapShown
         ToolTip.delay: 600
         ToolTip.text: "Swap source and destination"
     }

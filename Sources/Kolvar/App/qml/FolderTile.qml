@@ -5,8 +5,7 @@ import Kolvar
 
 // One folder of the pair: its role, name, path and what the last scan found
 // there; or, without a folder, an invitation to choose or drop one. Clicking
-// opens the desktop's folder chooser; a chosen or dropped folder goes to the
-// screen.
+// asks for a folder (chooseRequested); a drop goes to dropHandler.
 AbstractButton {
     id: tile
     property string role
@@ -14,9 +13,12 @@ AbstractButton {
     property string summary
     property bool targeted: dropArea.containsDrag
     readonly property bool chosen: path.length > 0
-    property PairScreen screen: PairScreen {}
-    // The source (left) tile; else the destination (right) one.
-    property bool isSource: true
+    property string folderName
+    property string displayPath
+    property string tooltip
+    // Takes the dropped URLs and answers whether they were taken.
+    property var dropHandler: (urls) => false
+    signal chooseRequested()
 
     hoverEnabled: true
     padding: 14
@@ -26,7 +28,7 @@ AbstractButton {
     })
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: tile.screen.tileTooltip(chosen)
+    ToolTip.text: tile.tooltip
 
     background: Item {
         Rectangle {
@@ -74,7 +76,7 @@ AbstractButton {
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    text: tile.screen.folderName(tile.path)
+                    text: tile.folderName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -84,7 +86,7 @@ AbstractButton {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: tile.screen.displayPath(tile.path)
+                    text: tile.displayPath
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
@@ -138,8 +140,7 @@ AbstractButton {
         anchors.fill: parent
         keys: ["text/uri-list"]
         onDropped: (drop) => {
-            const taken = tile.isSource ? tile.screen.dropOnLeft(drop.urls) : tile.screen.dropOnRight(drop.urls)
-            if (taken) drop.accept(Qt.CopyAction)
+            if (tile.dropHandler(drop.urls)) drop.accept(Qt.CopyAction)
         }
     }
 }

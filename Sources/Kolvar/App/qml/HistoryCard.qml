@@ -6,7 +6,7 @@ import Kolvar
 // why it ran and how long it took, and the bytes it copied.
 Card {
     id: card
-    property PairScreen screen: PairScreen {}
+    property HistoryListModel history: null
     padding: 20
 
     ColumnLayout {
@@ -18,7 +18,7 @@ Card {
             title: "History"
         }
         Repeater {
-            model: card.screen.history
+            model: card.history
             delegate: RowLayout {
                 required property string summary
                 required property string detail
@@ -30,7 +30,7 @@ Card {
                 Symbol {
                     name: markSymbol
                     size: 13
-                    color: Theme.dotColor(markTone)
+                    color: Theme.dotColors[markTone]
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

@@ -55,7 +55,7 @@ AbstractButton {
                     name: ModePresentation.symbol(card.mode)
                     size: 15
                     font.weight: Font.DemiBold
-                    color: card.selected ? "white" : Theme.accent
+                    color: card.selected ? Theme.onAccent : Theme.accent
                 }
             }
             Item { Layout.fillWidth: true }

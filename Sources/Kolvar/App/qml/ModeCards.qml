@@ -6,7 +6,9 @@ import Kolvar
 // a card makes its mode the pair's.
 RowLayout {
     id: picker
-    property PairScreen screen: PairScreen {}
+    // The pair's mode as its stored text.
+    property string mode: "mirror"
+    property PairScreen screen: null
     spacing: 12
 
     Repeater {
@@ -17,8 +19,8 @@ RowLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: 1
             mode: modelData
-            selected: modelData === picker.screen.mode
-            onClicked: picker.screen.selectMode(modelData)
+            selected: modelData === picker.mode
+            onClicked: picker.screen.model.setMode(picker.screen.pairId, modelData)
         }
     }
 }

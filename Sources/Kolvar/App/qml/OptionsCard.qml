@@ -7,7 +7,10 @@ import Kolvar
 // the patterns of items to skip, as removable chips and a field to add one.
 Card {
     id: card
-    property PairScreen screen: PairScreen {}
+    property optionsState state
+    property var excludes: []
+    // Where the controls act; none in a preview.
+    property PairScreen screen: null
     padding: 20
 
     component Divider: Rectangle {
@@ -30,15 +33,15 @@ Card {
             Layout.fillWidth: true
             symbol: "eye"
             title: "Sync when files change"
-            detail: card.screen.watchDetail
+            detail: card.state.watchDetail
             KolvarSwitch {
-                checked: card.screen.watch
-                onToggled: card.screen.setWatch(checked)
+                checked: card.state.watch
+                onToggled: card.screen.model.setWatch(card.screen.pairId, checked)
             }
         }
         // Where the system would not let every folder be watched.
         RowLayout {
-            visible: card.screen.watchNotice.length > 0
+            visible: card.state.watchNotice.length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 38
             Layout.topMargin: -6
@@ -51,7 +54,7 @@ Card {
             }
             Text {
                 Layout.fillWidth: true
-                text: card.screen.watchNotice
+                text: card.state.watchNotice
                 wrapMode: Text.WordWrap
                 font.pixelSize: 11
                 color: Theme.secondaryText
@@ -65,9 +68,10 @@ Card {
             title: "Sync on a schedule"
             detail: "Runs while Kolvar is open or in the menu bar."
             SchedulePicker {
-                model: card.screen.scheduleLabels
-                currentIndex: card.screen.scheduleIndex
-                onActivated: (index) => card.screen.setScheduleIndex(index)
+                model: card.state.scheduleLabels
+                currentIndex: card.state.scheduleIndex
+                onActivated: (index) => card.screen.model.setSchedule(card.screen.pairId,
+                                                                      card.screen.scheduleSeconds(index))
             }
         }
         Divider {}
@@ -78,8 +82,8 @@ Card {
             title: "Move removed files to the Trash"
             detail: "Turn off to delete them right away."
             KolvarSwitch {
-                checked: card.screen.useTrash
-                onToggled: card.screen.setUseTrash(checked)
+                checked: card.state.useTrash
+                onToggled: card.screen.model.setUseTrash(card.screen.pairId, checked)
             }
         }
         Divider {}
@@ -101,11 +105,11 @@ Card {
                 spacing: 6
 
                 Repeater {
-                    model: card.screen.excludes
+                    model: card.excludes
                     delegate: PatternChip {
                         required property string modelData
                         pattern: modelData
-                        onRemoveRequested: card.screen.removePattern(modelData)
+                        onRemoveRequested: card.screen.model.removeExclude(card.screen.pairId, modelData)
                     }
                 }
                 TextField {
@@ -123,12 +127,16 @@ Card {
                     selectionColor: Theme.accent
                     background: DashedOutline {
                         radius: height / 2
-                        color: Theme.hairline
+                        color: Theme.outline
                         lineWidth: 1
                         dash: 3
                         gap: 3
                     }
-                    onAccepted: if (card.screen.addPattern(text)) text = ""
+                    onAccepted: {
+                        if (!card.screen.addsPattern(text)) return
+                        card.screen.model.addExclude(card.screen.pairId, text)
+                        text = ""
+                    }
                 }
             }
         }

@@ -7,7 +7,9 @@ import Kolvar
 // "Compare" or "Stop" and "Sync Now" buttons.
 RowLayout {
     id: header
-    property PairScreen screen: PairScreen {}
+    property headerState state
+    // Where the buttons and the name field act; none in a preview.
+    property PairScreen screen: null
     signal syncRequested()
     spacing: 16
 
@@ -18,24 +20,39 @@ RowLayout {
         TextField {
             id: nameField
             Layout.fillWidth: true
-            text: header.screen.name
+            text: header.state.name
             placeholderText: "Name"
             placeholderTextColor: Theme.secondaryText
             font.pixelSize: 26
             font.weight: Font.DemiBold
-            color: Theme.text
+            // Out of editing, the label below shows the name from its start
+            // with an ellipsis where it is cut.
+            color: activeFocus ? Theme.text : "transparent"
             selectionColor: Theme.accent
             padding: 0
             leftPadding: 0
             background: null
-            onTextEdited: header.screen.setName(text)
+            onTextEdited: header.screen.model.setName(header.screen.pairId, text)
+            onEditingFinished: cursorPosition = 0
+
+            Text {
+                anchors.fill: parent
+                visible: !nameField.activeFocus
+                text: nameField.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                verticalAlignment: Text.AlignVCenter
+                font: nameField.font
+                color: Theme.text
+            }
         }
 
         // The old subtitle fades into the new one.
         Item {
             Layout.fillWidth: true
             implicitHeight: subtitle.implicitHeight
-            property string shown: header.screen.subtitle
+            property string shown: header.state.subtitle
             onShownChanged: {
                 previous.text = subtitle.text
                 subtitle.text = shown
@@ -52,7 +69,7 @@ RowLayout {
             Text {
                 id: subtitle
                 width: parent.width
-                text: header.screen.subtitle
+                text: header.state.subtitle
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: Theme.secondaryText
@@ -66,33 +83,35 @@ RowLayout {
     }
 
     BorderedButton {
-        visible: header.screen.busy
-        text: "Stop"
+        visible: header.state.busy
+        text: header.state.stopTitle
+        enabled: header.state.canStop
         onClicked: header.screen.stop()
     }
     BorderedButton {
-        visible: !header.screen.busy
+        visible: !header.state.busy
         text: "Compare"
         symbol: "arrow.clockwise"
-        enabled: header.screen.canCompare
-        onClicked: header.screen.compare()
+        enabled: header.state.canCompare
+        onClicked: header.screen.model.preview(header.screen.pairId)
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: "Look for changes without copying anything"
     }
     KolvarButton {
         prominent: true
-        text: header.screen.primaryTitle
+        foreground: Theme.onAccent
+        text: header.state.primaryTitle
         textSize: 13
         padding: 7
         horizontalPadding: 14
         Layout.minimumWidth: 84
-        enabled: header.screen.canSync
+        enabled: header.state.canSync
         onClicked: header.syncRequested()
     }
     Shortcut {
         sequence: "Ctrl+S"
-        enabled: header.screen.canSync
+        enabled: header.state.canSync
         onActivated: header.syncRequested()
     }
 }

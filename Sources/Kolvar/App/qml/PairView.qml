@@ -15,11 +15,16 @@ Item {
 
     PairScreen {
         id: pairScreen
+        model: Pairs.appModel
         pairId: view.pairId
     }
 
+    // "Sync Now" asks first when the plan on screen moves items to the
+    // Trash; otherwise the sync starts at once.
     function syncNow() {
-        if (pairScreen.requestSync()) confirmation.open()
+        if (!pairScreen.header.canSync) return
+        if (pairScreen.header.needsConfirmation) confirmation.open()
+        else pairScreen.model.sync(pairScreen.pairId, pairScreen.manualTrigger)
     }
 
     Flickable {
@@ -45,28 +50,34 @@ Item {
             PairHeader {
                 Layout.fillWidth: true
                 screen: pairScreen
+                state: pairScreen.header
                 onSyncRequested: view.syncNow()
             }
             BridgeCard {
                 Layout.fillWidth: true
                 screen: pairScreen
+                state: pairScreen.bridge
             }
             ModeCards {
                 Layout.fillWidth: true
                 screen: pairScreen
+                mode: pairScreen.bridge.mode
             }
             ChangesCard {
                 Layout.fillWidth: true
                 screen: pairScreen
+                state: pairScreen.changesCard
             }
             OptionsCard {
                 Layout.fillWidth: true
                 screen: pairScreen
+                state: pairScreen.options
+                excludes: pairScreen.excludes
             }
             HistoryCard {
                 Layout.fillWidth: true
-                visible: pairScreen.showsHistory
-                screen: pairScreen
+                visible: pairScreen.header.showsHistory
+                history: pairScreen.history
             }
         }
     }
@@ -74,8 +85,8 @@ Item {
     ConfirmRemovalsDialog {
         id: confirmation
         parent: Overlay.overlay
-        heading: pairScreen.confirmationTitle
-        message: pairScreen.confirmationMessage
-        onSyncConfirmed: pairScreen.confirmSync()
+        heading: pairScreen.header.confirmationTitle
+        message: pairScreen.header.confirmationMessage
+        onSyncConfirmed: pairScreen.model.sync(pairScreen.pairId, pairScreen.manualTrigger)
     }
 }

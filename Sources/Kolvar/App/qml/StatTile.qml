@@ -26,7 +26,7 @@ Rectangle {
                 Layout.preferredWidth: 7
                 Layout.preferredHeight: 7
                 radius: 3.5
-                color: Theme.dotColor(tile.tone)
+                color: Theme.dotColors[tile.tone]
             }
             Text {
                 text: tile.label

@@ -13,7 +13,7 @@ Rectangle {
     width: 7
     height: 7
     radius: 3.5
-    color: Theme.dotColor(tone)
+    color: Theme.dotColors[tone]
     border.width: onSelection ? 1 : 0
     border.color: Qt.rgba(1, 1, 1, 0.85)
 
