@@ -238,7 +238,7 @@ private:
 
     // Makes, registers and starts a run; false when the pair cannot run now.
     bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger);
-    void runApplying(const SyncRun& run);
+    void runApplying(const SyncRun& run, const SharedPlan& plan);
     void runProgressed(const SyncRun& run, const SyncProgress& progress);
     void runEnded(SyncRun& run, SyncRun::Ending& ending);
     void previewEnded(const SyncRun& run, SyncRun::Ending& ending);

@@ -37,16 +37,19 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
     });
     auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_, this);
     runs_.insert(id, run);
-    connect(run, &SyncRun::applying, this, [this, run] { runApplying(*run); });
+    connect(run, &SyncRun::applying, this, [this, run](const SharedPlan& plan) { runApplying(*run, plan); });
     connect(run, &SyncRun::progressed, this, [this, run](const SyncProgress& progress) { runProgressed(*run, progress); });
     connect(run, &SyncRun::ended, this, [this, run](SyncRun::Ending& ending) { runEnded(*run, ending); });
     run->start();
     return true;
 }
 
-void AppModel::runApplying(const SyncRun& run)
+void AppModel::runApplying(const SyncRun& run, const SharedPlan& plan)
 {
-    changeRuntime(run.pairId(), false, [](PairRuntime& entry) { entry.phase = PairRuntime::Phase::syncing; });
+    changeRuntime(run.pairId(), false, [&](PairRuntime& entry) {
+        entry.phase = PairRuntime::Phase::syncing;
+        entry.plan = plan;
+    });
 }
 
 void AppModel::runProgressed(const SyncRun& run, const SyncProgress& progress)

@@ -102,16 +102,18 @@ void SyncRun::scanned(StepResult result)
     }
 
     step_ = Step::apply;
-    emit applying();
+    // The plan being applied stays on screen until the run ends.
+    const SharedPlan plan(std::move(*result.plan));
+    emit applying(plan);
     inBackground(
-        [this, engine = engine_, cancelled = cancelled_, plan = std::move(*result.plan)](StepResult& applied) {
+        [this, engine = engine_, cancelled = cancelled_, plan](StepResult& applied) {
             auto throttle = std::make_shared<ProgressThrottle>();
             auto report = [this, throttle](const SyncProgress& progress) {
                 if (!throttle->admit(progress, steadySeconds())) return;
                 QMetaObject::invokeMethod(this, [this, progress] { emit progressed(progress); }, Qt::QueuedConnection);
             };
             if (cancelled->load()) throw CancelledError();
-            applied.outcome = engine->run(plan, [cancelled] { return cancelled->load(); }, report);
+            applied.outcome = engine->run(*plan, [cancelled] { return cancelled->load(); }, report);
         },
         &SyncRun::applied);
 }

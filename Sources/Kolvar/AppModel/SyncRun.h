@@ -11,6 +11,7 @@
 #include "Executor/SyncEngine.h"
 #include "Executor/SyncProgress.h"
 #include "Models/SyncPlan.h"
+#include "SharedPlan.h"
 #include "RunRecord.h"
 
 class QThreadPool;
@@ -81,7 +82,7 @@ public:
 
 signals:
     // The apply step began.
-    void applying();
+    void applying(const kolvar::SharedPlan& plan);
     // A throttled progress report of the apply step; the final one always.
     void progressed(const kolvar::SyncProgress& progress);
     // The last signal of the run.

@@ -55,7 +55,7 @@ TEST(ShellTextsTest, TheWindowIsTitledAfterThePairOnScreen)
 TEST(ShellTextsTest, TheTrayNoteSaysWhyTheSwitchDoesNothingWithoutATray)
 {
     EXPECT_EQ(ShellTexts::trayNote(true),
-              "Pairs keep syncing on their schedule and when files change while Kolvar is in the menu bar.");
+              "Pairs keep syncing on their schedule and when files change while Kolvar is in the tray.");
     EXPECT_TRUE(ShellTexts::trayNote(false).contains("no tray"));
     EXPECT_TRUE(ShellTexts::trayNote(false).contains("quits"));
 }

@@ -214,6 +214,7 @@ private slots:
         QVERIFY(f.model->sync(f.id, manual));
         QVERIFY(gate.waitUntilReached());
         QCOMPARE(f.state().phase, PairRuntime::Phase::syncing);
+        QVERIFY2(f.state().plan && f.state().plan->changes.size() == 5u, "the plan being applied stays on screen");
         QVERIFY2(!f.model->sync(f.id, manual) && !f.model->preview(f.id), "a busy pair starts nothing");
         f.model->cancel(f.id);
         QCOMPARE(f.state().phase, PairRuntime::Phase::syncing);  // until the run ends

@@ -6,6 +6,7 @@
 
 #include "ContentView/ModeSymbol.h"
 #include "ContentView/StatusDot.h"
+#include "KolvarApp/ShellTexts.h"
 #include "Theme/Format.h"
 
 namespace kolvar::app {
@@ -137,8 +138,7 @@ QString PairRowModel::selectedRightPath() const
 
 QString PairRowModel::windowTitle(const std::optional<SyncPair>& selected)
 {
-    if (!selected || selected->name.trimmed().isEmpty()) return QStringLiteral("Kolvar");
-    return selected->name;
+    return ShellTexts::windowTitle(selected.has_value(), selected ? selected->name : QString());
 }
 
 void PairRowModel::chooseSource(const QString& id, const QUrl& folder)

@@ -114,11 +114,6 @@ void AppShell::chooseFolder(const QString& prompt, const QString& current, const
         [this] { setDialogOpen(false); });
 }
 
-QString AppShell::windowTitle(bool showsPair, const QString& pairName)
-{
-    return ShellTexts::windowTitle(showsPair, pairName);
-}
-
 QString AppShell::trayNote() const
 {
     return ShellTexts::trayNote(trayAvailable());

@@ -74,7 +74,6 @@ public:
     Q_INVOKABLE void chooseFolder(const QString& prompt, const QString& current, const QJSValue& done);
 
     // The shell's texts (ShellTexts).
-    Q_INVOKABLE static QString windowTitle(bool showsPair, const QString& pairName);
     QString trayNote() const;
 
     // Reveals a pair's folder in the desktop's file manager.

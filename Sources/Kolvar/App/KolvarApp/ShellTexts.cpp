@@ -11,7 +11,7 @@ QString ShellTexts::windowTitle(bool showsPair, const QString& pairName)
 QString ShellTexts::trayNote(bool trayAvailable)
 {
     if (trayAvailable)
-        return QStringLiteral("Pairs keep syncing on their schedule and when files change while Kolvar is in the menu bar.");
+        return QStringLiteral("Pairs keep syncing on their schedule and when files change while Kolvar is in the tray.");
     return QStringLiteral(
         "This desktop has no tray to hold Kolvar's icon, so the switch has no effect: closing the main window quits "
         "Kolvar.");

@@ -13,7 +13,7 @@ Button {
     property string symbol
     property real textSize: 13
     property color tint: Theme.accent
-    property color foreground: prominent ? "white" : (plain ? Theme.text : tint)
+    property color foreground: prominent ? Theme.onAccent : (plain ? Theme.text : tint)
 
     hoverEnabled: true
     padding: prominent ? 6 : 4

@@ -11,7 +11,7 @@ MenuItem {
     rightPadding: 12
     font.pixelSize: 13
 
-    readonly property color foreground: item.highlighted && item.enabled ? "white"
+    readonly property color foreground: item.highlighted && item.enabled ? (item.destructive ? "white" : Theme.onAccent)
                                         : (item.destructive ? "#D93B30" : Theme.text)
 
     contentItem: Item {
@@ -32,7 +32,7 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             text: item.action && typeof item.action.shortcut === "string" ? item.action.shortcut : ""
             font.pixelSize: 12
-            color: item.highlighted ? "white" : Theme.secondaryText
+            color: item.highlighted ? item.foreground : Theme.secondaryText
         }
     }
     background: Rectangle {

@@ -6,7 +6,7 @@ import Kolvar
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    title: AppShell.windowTitle(Pairs.hasSelectedPair, Pairs.selectedName)
+    title: Pairs.windowTitle
     width: 1120
     height: 780
     minimumWidth: 860

@@ -66,7 +66,7 @@ Card {
             Layout.fillWidth: true
             symbol: "clock"
             title: "Sync on a schedule"
-            detail: "Runs while Kolvar is open or in the menu bar."
+            detail: "Runs while Kolvar is open or in the tray."
             SchedulePicker {
                 model: card.state.scheduleLabels
                 currentIndex: card.state.scheduleIndex

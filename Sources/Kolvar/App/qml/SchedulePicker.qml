@@ -42,7 +42,7 @@ ComboBox {
         contentItem: Text {
             text: entry.modelData
             font: picker.font
-            color: entry.highlighted ? "white" : Theme.text
+            color: entry.highlighted ? Theme.onAccent : Theme.text
             verticalAlignment: Text.AlignVCenter
         }
         background: Rectangle {

@@ -49,7 +49,7 @@ Window {
 
         SettingRow {
             objectName: "showMenuBar"
-            text: "Show Kolvar in the menu bar"
+            text: "Show Kolvar in the tray"
             checked: AppShell.settings.showMenuBar
             onToggled: AppShell.settings.showMenuBar = checked
         }
