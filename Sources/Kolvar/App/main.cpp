@@ -82,9 +82,10 @@ int main(int argc, char** argv)
 
     // The owner of the stored pairs answers kolvar-cli on the session bus.
     OwnerService ownerService(*model);
-    const auto serveWhenOwner = [model, &ownerService, registered = false]() mutable {
-        if (registered || model->storeOwned()) return;
-        registered = ownerService.registerOnSessionBus();
+    bool serving = false;
+    const auto serveWhenOwner = [model, &ownerService, &serving] {
+        if (serving || model->storeOwned()) return;
+        serving = ownerService.registerOnSessionBus();
     };
     serveWhenOwner();
     QObject::connect(model, &AppModel::storeOwnerChanged, &ownerService, serveWhenOwner);

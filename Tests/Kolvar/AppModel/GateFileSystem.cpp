@@ -5,7 +5,8 @@
 
 namespace kolvar::test {
 
-FsStatus GateFileSystem::copyFile(const Place& from, const Place& to)
+FsStatus GateFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                    const FolderHandle& toFolder, const std::string& toName)
 {
     {
         std::unique_lock lock(mutex_);
@@ -13,7 +14,7 @@ FsStatus GateFileSystem::copyFile(const Place& from, const Place& to)
         changed_.notify_all();
         changed_.wait(lock, [this] { return open_; });
     }
-    return FaultyFileSystem::copyFile(from, to);
+    return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
 }
 
 bool GateFileSystem::waitUntilReached()

@@ -12,7 +12,8 @@ namespace kolvar::test {
 // a run is certainly in the middle of applying its plan.
 class GateFileSystem : public FaultyFileSystem {
 public:
-    FsStatus copyFile(const Place& from, const Place& to) override;
+    FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                        const std::string& toName) override;
 
     // Spins the Qt event loop until a copy waits at the gate (or 10 s pass).
     bool waitUntilReached();
