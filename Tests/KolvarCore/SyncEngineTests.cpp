@@ -118,7 +118,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
 {
     Pair pair;
     pair.left.write("a.txt", "same", 1'600'000'000);
-    pair.right.write("a.txt", "same", 1'600'000'001);
+    pair.right.write("a.txt", "same", 1'600'000'000.0000005);  // the same time to the microsecond
     pair.left.write("only-left.txt", "x");
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
@@ -244,4 +244,28 @@ TEST(SyncEngine, PlanListsTheLinksAndSpecialFilesItPassesOver)
     std::sort(plan.skippedItems.begin(), plan.skippedItems.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     EXPECT_EQ(plan.skippedItems, (std::vector<SkippedItem>{{Side::left, "Docs/link", SkippedItem::Kind::symbolicLink},
                                                           {Side::right, "pipe", SkippedItem::Kind::specialFile}}));
+}
+
+// A same-size edit soon after a sync must reach the other side on file
+// systems that keep fine times, in every mode: the temporary folders of the
+// tests live on one (tmpfs or ext4).
+TEST(SyncEngine, SameSizeEditWithinTwoSecondsIsSynced)
+{
+    for (const SyncMode mode : {SyncMode::mirror, SyncMode::update, SyncMode::twoWay}) {
+        SCOPED_TRACE(toText(mode));
+        for (const double later : {0.5, 0.001}) {
+            Pair pair;
+            pair.left.write("f", "aaaa\n", 1'700'000'000);
+            pair.sync(mode);
+            ASSERT_EQ(pair.right.read("f"), "aaaa\n");
+            pair.left.write("f", "bbbb\n", 1'700'000'000 + later);
+
+            const SyncPlan plan = pair.engine(mode).preview();
+            EXPECT_EQ(ids(plan), std::vector<std::string>{"update:right:f"}) << later << " s later";
+            pair.engine(mode).run(plan);
+            EXPECT_EQ(pair.right.read("f"), "bbbb\n") << later << " s later";
+            // Once even, the pair stays even: the copy carries the time over.
+            EXPECT_TRUE(pair.engine(mode).preview().isEmpty());
+        }
+    }
 }
