@@ -269,3 +269,32 @@ TEST(SyncEngine, SameSizeEditWithinTwoSecondsIsSynced)
         }
     }
 }
+
+// A folder on one side and a file on the other at one path, both new: the
+// folder stays and the file is kept beside it under its conflict name, and
+// the next run carries that copy across.
+TEST(SyncEngine, FolderAgainstFileKeepsTheFileAsAConflictCopy)
+{
+    for (const Side fileSide : {Side::right, Side::left}) {
+        SCOPED_TRACE(toText(fileSide));
+        Pair pair;
+        const test::TempFolder& withFile = fileSide == Side::right ? pair.right : pair.left;
+        const test::TempFolder& withFolder = fileSide == Side::right ? pair.left : pair.right;
+        withFolder.write("a/x", "inside");
+        withFile.write("a", "news");
+
+        const SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+        EXPECT_EQ(outcome.conflicts, 1);
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(withFile.read("a/x"), "inside");
+        const std::set<std::string> listing = withFile.listing();
+        ASSERT_EQ(listing.size(), 3u);
+        const std::string copy = *std::next(listing.begin());
+        EXPECT_TRUE(copy.starts_with("a (conflict ")) << copy;
+        EXPECT_EQ(withFile.read(copy), "news");
+
+        pair.sync(SyncMode::twoWay);
+        EXPECT_EQ(pair.left.listing(), pair.right.listing());
+        EXPECT_EQ(withFolder.read(copy), "news");
+    }
+}
