@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/TimePrecision.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -133,4 +134,50 @@ TEST(FileSystem, Identifiers)
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos);
     EXPECT_NE(id, newIdentifier());
+}
+
+// Only file systems known to keep sub-second times compare times within a
+// microsecond; any other type, and a pair with one such folder, gets two
+// seconds.
+TEST(FileSystem, TimeToleranceByFileSystemType)
+{
+    struct Case {
+        const char* name;
+        std::int64_t type;
+        double expected;
+    };
+    const Case cases[] = {
+        {"ext4", 0xEF53, fineTimeTolerance},
+        {"XFS", 0x58465342, fineTimeTolerance},
+        {"Btrfs", 0x9123683E, fineTimeTolerance},
+        {"tmpfs", 0x01021994, fineTimeTolerance},
+        {"F2FS", 0xF2F52010, fineTimeTolerance},
+        {"ZFS", 0x2FC12FC1, fineTimeTolerance},
+        {"NTFS", 0x5346544E, fineTimeTolerance},
+        {"Btrfs as a signed word", static_cast<std::int32_t>(0x9123683E), fineTimeTolerance},
+        {"FAT", 0x4D44, coarseTimeTolerance},
+        {"exFAT", 0x2011BAB0, coarseTimeTolerance},
+        {"FUSE", 0x65735546, coarseTimeTolerance},
+        {"NFS", 0x6969, coarseTimeTolerance},
+        {"SMB", 0xFE534D42, coarseTimeTolerance},
+        {"CIFS", 0xFF534D42, coarseTimeTolerance},
+        {"unknown", 0x12345678, coarseTimeTolerance},
+        {"none", 0, coarseTimeTolerance},
+    };
+    for (const Case& c : cases) EXPECT_EQ(timeToleranceForType(c.type), c.expected) << c.name;
+    EXPECT_EQ(fineTimeTolerance, 1e-6);
+    EXPECT_EQ(coarseTimeTolerance, 2.0);
+    EXPECT_EQ(timeToleranceForTypes(0xEF53, 0x01021994), fineTimeTolerance);
+    EXPECT_EQ(timeToleranceForTypes(0xEF53, 0x4D44), coarseTimeTolerance);
+    EXPECT_EQ(timeToleranceForTypes(0x6969, 0xEF53), coarseTimeTolerance);
+}
+
+TEST(FileSystem, FileSystemTypeOfAFolder)
+{
+    test::TempFolder folder;
+    std::int64_t type = 0;
+    ASSERT_TRUE(disk().fileSystemType(folder.path(), type));
+    // The tests' temporary folders are on tmpfs or ext4.
+    EXPECT_EQ(timeToleranceForType(type), fineTimeTolerance) << std::hex << type;
+    EXPECT_EQ(disk().fileSystemType(folder / "missing", type).message, "No such file or directory");
 }

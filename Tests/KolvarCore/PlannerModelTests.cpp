@@ -84,8 +84,11 @@ std::string apply(const SyncPlan& plan, Folders& folders)
             }
             break;
         case Change::Kind::update:
-        case Change::Kind::conflict:
             if (existing == target.end() || existing->second.isDirectory || change.isDirectory) return "not a file to replace " + where;
+            break;
+        case Change::Kind::conflict:
+            // The target's file is kept aside; a folder may take its place.
+            if (existing == target.end() || existing->second.isDirectory) return "not a file to replace " + where;
             break;
         }
         if (copied == source.end()) return "no source for " + where;
@@ -287,7 +290,7 @@ TEST_F(PlannerModel, TwoWayLeavesBothSidesHoldingTheSamePaths)
         // run carries them across.
         for (const std::string& path : oneSidedPaths(folders)) {
             const bool inMadeFolder = std::any_of(plan.changes.begin(), plan.changes.end(), [&](const Change& change) {
-                return change.kind == Change::Kind::add && change.isDirectory && isInside(path, change.path);
+                return change.kind != Change::Kind::remove && change.isDirectory && isInside(path, change.path);
             });
             ASSERT_TRUE(inMadeFolder) << path << " on one side only, seed " << seed;
         }

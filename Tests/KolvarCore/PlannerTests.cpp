@@ -41,6 +41,8 @@ Change update(std::string path, Side target, std::int64_t bytes) { return {Chang
 Change conflict(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::conflict, std::move(path), target, false, bytes}; }
 Change remove(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, false, 0}; }
 Change removeDir(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, true, 0}; }
+// A folder made where a file stands, the file kept under its conflict name.
+Change folderOverFile(std::string path, Side target) { return {Change::Kind::conflict, std::move(path), target, true, 0}; }
 
 constexpr Side L = Side::left;
 constexpr Side R = Side::right;
@@ -52,14 +54,16 @@ struct PlanCase {
     Tree right;
     std::optional<Tree> baseline;
     std::vector<Change> expected;  // in plan order
+    double timeTolerance = FileEntry::timeTolerance;
 };
 
 void expectPlans(const std::vector<PlanCase>& cases)
 {
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline);
+        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline, c.timeTolerance);
         EXPECT_EQ(plan.changes, c.expected);
+        EXPECT_EQ(plan.timeTolerance, c.timeTolerance);
         EXPECT_EQ(plan.leftTree, c.left);
         EXPECT_EQ(plan.rightTree, c.right);
     }
@@ -130,13 +134,35 @@ TEST(PlannerTwoWay, Rules)
         {"both within the tolerance of the baseline, apart from each other", SyncMode::twoWay,
          {{"a", file(10, t0 - 1.5)}}, {{"a", file(10, t0 + 1.5)}}, Tree{{"a", base}}, {conflict("a", L, 10)}},
         {"a path only in the baseline is no change", SyncMode::twoWay, {}, {}, Tree{{"gone", base}}, {}},
-        {"first run: a left folder replaces a right file", SyncMode::twoWay,
-         {{"a", dir()}, {"a/x", file(2)}}, {{"a", file(4)}}, std::nullopt,
-         {remove("a", R), addDir("a", R), add("a/x", R, 2)}},
         {"kind clash changed on the right only: the right item replaces the left", SyncMode::twoWay,
          {{"a", base}}, {{"a", dir()}}, Tree{{"a", base}}, {remove("a", L), addDir("a", L)}},
-        {"kind clash changed on both sides: the left item wins", SyncMode::twoWay,
-         {{"a", dir()}}, {{"a", editedLater}}, Tree{{"a", base}}, {remove("a", R), addDir("a", R)}},
+        {"kind clash changed on the left only: the left item replaces the right", SyncMode::twoWay,
+         {{"a", file(3)}}, {{"a", dir()}}, Tree{{"a", dir()}}, {removeDir("a", R), add("a", R, 3)}},
+        {"kind clash with the right file unchanged: it goes", SyncMode::twoWay,
+         {{"a", dir()}}, {{"a", base}}, Tree{{"a", base}}, {remove("a", R), addDir("a", R)}},
+    });
+}
+
+// A folder and a file at one path, both news: neither may be lost. The folder
+// stays (and its contents cross over) and the file is kept under its
+// conflict name on its own side, whichever side holds which.
+TEST(PlannerTwoWay, FolderAgainstFileWithNewsOnBothSidesKeepsTheFile)
+{
+    const FileEntry base = file(10, t0);
+    expectPlans({
+        {"first run: a left folder meets a right file", SyncMode::twoWay,
+         {{"a", dir()}, {"a/x", file(2)}}, {{"a", file(4)}}, std::nullopt,
+         {folderOverFile("a", R), add("a/x", R, 2)}},
+        {"first run: a left file meets a right folder", SyncMode::twoWay,
+         {{"a", file(4)}}, {{"a", dir()}, {"a/x", file(2)}}, std::nullopt,
+         {folderOverFile("a", L), add("a/x", L, 2)}},
+        {"the left made a folder, the right edited the file", SyncMode::twoWay,
+         {{"a", dir()}}, {{"a", file(12, t0 + 200)}}, Tree{{"a", base}}, {folderOverFile("a", R)}},
+        {"the right made a folder, the left edited the file", SyncMode::twoWay,
+         {{"a", file(12, t0 + 200)}}, {{"a", dir()}, {"a/y", file(1)}}, Tree{{"a", base}},
+         {folderOverFile("a", L), add("a/y", L, 1)}},
+        {"a file at a path the baseline lacks meets a new folder", SyncMode::twoWay,
+         {{"a", dir()}}, {{"a", base}}, Tree{{"b", base}}, {folderOverFile("a", R)}},
     });
 }
 
@@ -166,7 +192,8 @@ TEST(PlannerTwoWay, FoldersStillHoldingNewsAreKept)
 // Regression: when the folder that holds news is the losing half of a kind
 // clash, copying the winning file over it would replace a folder full of news,
 // and making the folder on the other side would meet the file still there.
-// The folder wins instead: the file goes and the folder is made in its place.
+// The folder wins instead: it is made in the file's place and the file, news
+// itself, is kept under its conflict name.
 TEST(PlannerTwoWay, FolderHoldingNewsWinsItsKindClash)
 {
     const FileEntry base = file(10, t0);
@@ -174,10 +201,34 @@ TEST(PlannerTwoWay, FolderHoldingNewsWinsItsKindClash)
         {"the right replaced the folder by a file, the left added inside it", SyncMode::twoWay,
          {{"D", dir()}, {"D/x", base}, {"D/new", file(3)}}, {{"D", file(7, t0 + 100)}},
          Tree{{"D", dir()}, {"D/x", base}},
-         {remove("D", R), addDir("D", R), add("D/new", R, 3)}},
-        {"first run: a left file meets a right folder with contents", SyncMode::twoWay,
-         {{"D", file(7)}}, {{"D", dir()}, {"D/y", file(2)}}, std::nullopt,
-         {remove("D", L), addDir("D", L), add("D/y", L, 2)}},
+         {folderOverFile("D", R), add("D/new", R, 3)}},
+        {"the left replaced the folder by a file, the right added inside it", SyncMode::twoWay,
+         {{"D", file(7, t0 + 100)}}, {{"D", dir()}, {"D/x", base}, {"D/new", file(3)}},
+         Tree{{"D", dir()}, {"D/x", base}},
+         {folderOverFile("D", L), add("D/new", L, 3)}},
+    });
+}
+
+// Within a microsecond, as on file systems that keep fine times, a
+// same-size edit made within two seconds is a change in every mode.
+TEST(PlannerTimeTolerance, FineToleranceSeesSameSizeEdits)
+{
+    constexpr double fine = 1e-6;
+    const FileEntry base = file(5, t0);
+    const FileEntry soon = file(5, t0 + 0.5);
+    expectPlans({
+        {"mirror", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"mirror: within the coarse tolerance", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {}},
+        {"mirror: a microsecond apart still matches", SyncMode::mirror,
+         {{"f", file(5, t0 + 1e-6)}}, {{"f", base}}, std::nullopt, {}, fine},
+        {"update: newer by half a second", SyncMode::update, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"update: older by half a second", SyncMode::update, {{"f", base}}, {{"f", soon}}, std::nullopt, {}, fine},
+        {"two-way: edited on the left since the baseline", SyncMode::twoWay,
+         {{"f", soon}}, {{"f", base}}, Tree{{"f", base}}, {update("f", R, 5)}, fine},
+        {"two-way: edited on the right since the baseline", SyncMode::twoWay,
+         {{"f", base}}, {{"f", soon}}, Tree{{"f", base}}, {update("f", L, 5)}, fine},
+        {"two-way: deleted on the left, edited on the right: copied back", SyncMode::twoWay,
+         {}, {{"f", soon}}, Tree{{"f", base}}, {add("f", L, 5)}, fine},
     });
 }
 

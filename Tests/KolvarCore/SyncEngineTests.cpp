@@ -118,7 +118,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
 {
     Pair pair;
     pair.left.write("a.txt", "same", 1'600'000'000);
-    pair.right.write("a.txt", "same", 1'600'000'001);
+    pair.right.write("a.txt", "same", 1'600'000'000.0000005);  // the same time to the microsecond
     pair.left.write("only-left.txt", "x");
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
@@ -244,4 +244,57 @@ TEST(SyncEngine, PlanListsTheLinksAndSpecialFilesItPassesOver)
     std::sort(plan.skippedItems.begin(), plan.skippedItems.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     EXPECT_EQ(plan.skippedItems, (std::vector<SkippedItem>{{Side::left, "Docs/link", SkippedItem::Kind::symbolicLink},
                                                           {Side::right, "pipe", SkippedItem::Kind::specialFile}}));
+}
+
+// A same-size edit soon after a sync must reach the other side on file
+// systems that keep fine times, in every mode: the temporary folders of the
+// tests live on one (tmpfs or ext4).
+TEST(SyncEngine, SameSizeEditWithinTwoSecondsIsSynced)
+{
+    for (const SyncMode mode : {SyncMode::mirror, SyncMode::update, SyncMode::twoWay}) {
+        SCOPED_TRACE(toText(mode));
+        for (const double later : {0.5, 0.001}) {
+            Pair pair;
+            pair.left.write("f", "aaaa\n", 1'700'000'000);
+            pair.sync(mode);
+            ASSERT_EQ(pair.right.read("f"), "aaaa\n");
+            pair.left.write("f", "bbbb\n", 1'700'000'000 + later);
+
+            const SyncPlan plan = pair.engine(mode).preview();
+            EXPECT_EQ(ids(plan), std::vector<std::string>{"update:right:f"}) << later << " s later";
+            pair.engine(mode).run(plan);
+            EXPECT_EQ(pair.right.read("f"), "bbbb\n") << later << " s later";
+            // Once even, the pair stays even: the copy carries the time over.
+            EXPECT_TRUE(pair.engine(mode).preview().isEmpty());
+        }
+    }
+}
+
+// A folder on one side and a file on the other at one path, both new: the
+// folder stays and the file is kept beside it under its conflict name, and
+// the next run carries that copy across.
+TEST(SyncEngine, FolderAgainstFileKeepsTheFileAsAConflictCopy)
+{
+    for (const Side fileSide : {Side::right, Side::left}) {
+        SCOPED_TRACE(toText(fileSide));
+        Pair pair;
+        const test::TempFolder& withFile = fileSide == Side::right ? pair.right : pair.left;
+        const test::TempFolder& withFolder = fileSide == Side::right ? pair.left : pair.right;
+        withFolder.write("a/x", "inside");
+        withFile.write("a", "news");
+
+        const SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+        EXPECT_EQ(outcome.conflicts, 1);
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(withFile.read("a/x"), "inside");
+        const std::set<std::string> listing = withFile.listing();
+        ASSERT_EQ(listing.size(), 3u);
+        const std::string copy = *std::next(listing.begin());
+        EXPECT_TRUE(copy.starts_with("a (conflict ")) << copy;
+        EXPECT_EQ(withFile.read(copy), "news");
+
+        pair.sync(SyncMode::twoWay);
+        EXPECT_EQ(pair.left.listing(), pair.right.listing());
+        EXPECT_EQ(withFolder.read(copy), "news");
+    }
 }

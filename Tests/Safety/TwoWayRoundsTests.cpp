@@ -38,10 +38,15 @@ public:
             case 1:
             case 2: std::filesystem::remove(side / file, error); break;
             case 3:
-                if (!side.exists(folder)) side.write(folder, next());  // a file where the other side may have a folder
+                // A file in the folder's place, while the other side may
+                // still add to the folder or make a file there of its own.
+                std::filesystem::remove_all(side / folder, error);
+                side.write(folder, next());
                 break;
             default:
-                if (std::filesystem::is_regular_file(side / folder) && file.starts_with(folder + "/")) break;
+                // A folder in the place of a file named like it.
+                if (std::filesystem::is_regular_file(side / folder) && file.starts_with(folder + "/"))
+                    std::filesystem::remove(side / folder, error);
                 side.write(file, next(), clock_ += 10);
             }
         }

@@ -33,7 +33,12 @@ public:
             if (change.isDirectory) return fileSystem_.createDirectories(target);
             return copyFile(source, target, replacesExisting(change));
         case Change::Kind::remove: return remove(target, change.path);
-        case Change::Kind::conflict:
+        case Change::Kind::conflict: {
+            // A conflict whose source is a folder keeps the target's file
+            // under its conflict name and makes the folder in its place.
+            const auto bringOver = [&] {
+                return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(source, target, true);
+            };
             // A link or special file that took the file's place since
             // planning is not kept as the conflict copy: the copy below then
             // refuses to replace it.
@@ -42,7 +47,7 @@ public:
                 if (auto status = fileSystem_.move(target, kept); !status) return status;
                 // Should the newer copy fail to come, the older one goes
                 // back under its own name rather than stay renamed.
-                FsStatus status = copyFile(source, target, true);
+                FsStatus status = bringOver();
                 if (status) return status;
                 if (!fileSystem_.move(kept, target)) {
                     // The older copy stays renamed: say where, so it is not
@@ -52,7 +57,8 @@ public:
                 }
                 return status;
             }
-            return copyFile(source, target, true);
+            return bringOver();
+        }
         }
         return FsStatus::success();
     }

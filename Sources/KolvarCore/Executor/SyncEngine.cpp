@@ -7,6 +7,7 @@
 #include "Executor/BaselineFile.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
+#include "FileSystem/TimePrecision.h"
 #include "Planner/Planner.h"
 
 namespace kolvar {
@@ -107,7 +108,7 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
     std::optional<Tree> baseline;
     if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
     leaveOutUnlisted(unlisted, left, right, baseline);
-    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline);
+    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, timeTolerance());
     plan.unlisted = std::move(unlisted);
     plan.skippedItems = std::move(skipped);
     return plan;
@@ -127,7 +128,8 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
     const bool unchanged = plan.isEmpty();
     const Tree left = unchanged ? Tree{} : scanner_.scan(left_);
     const Tree right = unchanged ? Tree{} : scanner_.scan(right_);
-    std::vector<const Tree::value_type*> even = evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right);
+    std::vector<const Tree::value_type*> even =
+        evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right, plan.timeTolerance);
     if (outcome.failures.empty()) {
         if (baselinePath_) saveBaselineText(BaselineFile::encode(std::move(even)));
         return outcome;
@@ -140,13 +142,25 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
     return outcome;
 }
 
-std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right)
+double SyncEngine::timeTolerance() const
+{
+    // A folder whose file system cannot be asked is taken to keep coarse
+    // times: a finer tolerance there would copy unchanged files again and
+    // again, a coarser one here only risks missing an edit within two
+    // seconds.
+    std::int64_t leftType = 0, rightType = 0;
+    if (!fileSystem_->fileSystemType(left_, leftType) || !fileSystem_->fileSystemType(right_, rightType))
+        return coarseTimeTolerance;
+    return timeToleranceForTypes(leftType, rightType);
+}
+
+std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right, double timeTolerance)
 {
     std::vector<const Tree::value_type*> even;
     even.reserve(left.size());
     for (const auto& item : left) {
         auto other = right.find(item.first);
-        if (other != right.end() && item.second.matches(other->second)) even.push_back(&item);
+        if (other != right.end() && item.second.matches(other->second, timeTolerance)) even.push_back(&item);
     }
     return even;
 }

@@ -56,9 +56,12 @@ private:
     // failed update is tried again, not taken for a conflict).
     void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
-    // Every left entry whose path the right tree holds with a matching entry,
-    // as pointers into `left`.
-    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right);
+    // How far apart two times may be and still count as the same for this
+    // pair: fine only when both folders' file systems keep fine times.
+    double timeTolerance() const;
+    // Every left entry whose path the right tree holds with a matching entry
+    // (times within `timeTolerance`), as pointers into `left`.
+    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right, double timeTolerance);
     // Writes the encoded baseline unless the file holds it already.
     void saveBaselineText(const std::string& text) const;
 

@@ -136,6 +136,9 @@ public:
     // Moves the item to the Trash of its volume. Fails where the volume has
     // no Trash.
     virtual FsStatus trashAt(const FolderHandle& folder, const std::string& name) = 0;
+    // The type of the file system that holds the item at an absolute path
+    // (statfs's `f_type`, such as 0xEF53 for ext4).
+    virtual FsStatus fileSystemType(const std::string& path, std::int64_t& type) = 0;
     // Reads a whole file.
     virtual FsStatus readFile(const std::string& path, std::string& contents) = 0;
     // Writes a whole file through a temporary file that is flushed to disk and

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -240,6 +241,14 @@ FsStatus PosixFileSystem::setModificationTimeAt(const FolderHandle& folder, cons
 {
     const timespec times[2] = {{0, UTIME_OMIT}, time};
     if (::utimensat(folder.descriptor(), name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return FsStatus::fromErrno(errno);
+    return FsStatus::success();
+}
+
+FsStatus PosixFileSystem::fileSystemType(const std::string& path, std::int64_t& type)
+{
+    struct statfs info;
+    if (::statfs(path.c_str(), &info) != 0) return FsStatus::fromErrno(errno);
+    type = static_cast<std::int64_t>(info.f_type);
     return FsStatus::success();
 }
 

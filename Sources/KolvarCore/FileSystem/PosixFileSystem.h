@@ -30,6 +30,7 @@ public:
     FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;
     FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) override;
     FsStatus trashAt(const FolderHandle& folder, const std::string& name) override;
+    FsStatus fileSystemType(const std::string& path, std::int64_t& type) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
     FsStatus writeFileAtomically(const std::string& path, std::string_view contents) override;
 };

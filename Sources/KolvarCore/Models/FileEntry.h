@@ -15,13 +15,15 @@ struct FileEntry {
     Timestamp modified = distantPast;
     bool isDirectory = false;
 
-    // Times closer than this (inclusive) count as the same time.
+    // Times closer than this (inclusive) count as the same time on a file
+    // system that keeps coarse times; the engine picks a finer tolerance for
+    // folders whose file systems keep finer ones.
     static constexpr double timeTolerance = 2.0;
 
     // The one test of sameness behind every sync decision: two directories
     // always match, a directory never matches a file, and two files match when
-    // their sizes are equal and their times at most `timeTolerance` apart.
-    bool matches(const FileEntry& other) const;
+    // their sizes are equal and their times at most `tolerance` apart.
+    bool matches(const FileEntry& other, double tolerance = timeTolerance) const;
 
     // Exact over all fields; used to compare plans, never to decide a sync.
     friend bool operator==(const FileEntry&, const FileEntry&) = default;

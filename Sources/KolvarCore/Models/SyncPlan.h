@@ -38,13 +38,17 @@ struct SkippedItem {
 // What planning produced: the changes in the order they are applied, the two
 // scans they were planned from, and the folders those scans could not list
 // (a run reports each of them as a failure), and the links and special files
-// they passed over.
+// they passed over, and the time tolerance they were compared with.
 struct SyncPlan {
     std::vector<Change> changes;
     Tree leftTree;
     Tree rightTree;
     std::vector<UnlistedFolder> unlisted;
     std::vector<SkippedItem> skippedItems;
+    // How far apart two times may be and still count as the same, decided
+    // from the file systems of both folders; the run that applies the plan
+    // judges what is even afterwards by the same measure.
+    double timeTolerance = FileEntry::timeTolerance;
 
     bool isEmpty() const { return changes.empty(); }
     std::size_t count(Change::Kind kind) const;

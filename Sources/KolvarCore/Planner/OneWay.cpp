@@ -4,7 +4,7 @@
 
 namespace kolvar::planning {
 
-std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer)
+std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer, double timeTolerance)
 {
     std::vector<Change> changes;
     std::size_t sharedPaths = 0;
@@ -21,8 +21,8 @@ std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtra
             changes.push_back(addition(path, Side::right, leftEntry));
             continue;
         }
-        if (leftEntry.isDirectory || leftEntry.matches(rightEntry)) continue;
-        if (onlyNewer && leftEntry.modified - rightEntry.modified <= FileEntry::timeTolerance) continue;
+        if (leftEntry.isDirectory || leftEntry.matches(rightEntry, timeTolerance)) continue;
+        if (onlyNewer && leftEntry.modified - rightEntry.modified <= timeTolerance) continue;
         changes.push_back(Change{Change::Kind::update, path, Side::right, false, leftEntry.size});
     }
     // When every right path was met above, the right side has no extras.

@@ -11,11 +11,12 @@ namespace kolvar::planning {
 // change targets the right side; the list is in no defined order (tidy()
 // orders it).
 // - A left item missing on the right is added.
-// - Two files that do not match are updated, unless `onlyNewer` is on and
-//   the left copy is not newer by more than FileEntry::timeTolerance.
+// - Two files that do not match (times compared within `timeTolerance`) are
+//   updated, unless `onlyNewer` is on and the left copy is not newer by more
+//   than `timeTolerance`.
 // - A file facing a directory (a kind clash) is removed on the right and the
 //   left item added, whatever the flags.
 // - With `removeExtras` on, every right item the left lacks is removed.
-std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer);
+std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer, double timeTolerance);
 
 }  // namespace kolvar::planning

@@ -6,19 +6,19 @@
 
 namespace kolvar {
 
-SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline)
+SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline, double timeTolerance)
 {
     std::vector<Change> changes;
     switch (mode) {
     case SyncMode::mirror:
-        changes = planning::oneWay(left, right, /*removeExtras=*/true, /*onlyNewer=*/false);
+        changes = planning::oneWay(left, right, /*removeExtras=*/true, /*onlyNewer=*/false, timeTolerance);
         break;
     case SyncMode::update:
-        changes = planning::oneWay(left, right, /*removeExtras=*/false, /*onlyNewer=*/true);
+        changes = planning::oneWay(left, right, /*removeExtras=*/false, /*onlyNewer=*/true, timeTolerance);
         break;
     case SyncMode::twoWay: {
         static const Tree noBaseline;
-        changes = planning::twoWay(left, right, baseline ? *baseline : noBaseline, baseline.has_value());
+        changes = planning::twoWay(left, right, baseline ? *baseline : noBaseline, baseline.has_value(), timeTolerance);
         break;
     }
     }
@@ -26,6 +26,7 @@ SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional
     plan.changes = planning::tidy(std::move(changes));
     plan.leftTree = std::move(left);
     plan.rightTree = std::move(right);
+    plan.timeTolerance = timeTolerance;
     return plan;
 }
 

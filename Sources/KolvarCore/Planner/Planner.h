@@ -14,8 +14,10 @@ class Planner {
 public:
     // The trees are taken by value and moved into the plan as leftTree and
     // rightTree. `baseline` is used by twoWay only; none means the pair has
-    // no baseline yet.
-    static SyncPlan plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline = std::nullopt);
+    // no baseline yet. Two times are the same when at most `timeTolerance`
+    // apart; the plan records the tolerance it was made with.
+    static SyncPlan plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline = std::nullopt,
+                         double timeTolerance = FileEntry::timeTolerance);
 };
 
 }  // namespace kolvar

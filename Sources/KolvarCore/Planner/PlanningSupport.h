@@ -27,6 +27,14 @@ inline Change addition(std::string path, Side target, const FileEntry& source)
     return Change{Change::Kind::add, std::move(path), target, source.isDirectory, copiedBytes(source)};
 }
 
+// A folder made on `target` where a file with news stands: a conflict whose
+// source is a folder, so the file is kept under its conflict name and the
+// folder made in its place.
+inline Change folderOverFile(std::string path, Side target)
+{
+    return Change{Change::Kind::conflict, std::move(path), target, true, 0};
+}
+
 // Calls `visit` with each proper ancestor of `path`, nearest first
 // ("a/b/c" gives "a/b", then "a"); stops early when `visit` returns true.
 // Returns whether it stopped early.

@@ -7,11 +7,11 @@
 
 namespace kolvar::planning {
 
-bool changed(const FileEntry* entry, const FileEntry* since)
+bool changed(const FileEntry* entry, const FileEntry* since, double timeTolerance)
 {
     if (!entry && !since) return false;
     if (!entry || !since) return true;
-    return !entry->matches(*since);
+    return !entry->matches(*since, timeTolerance);
 }
 
 namespace {
@@ -24,8 +24,8 @@ const FileEntry* find(const Tree& tree, const std::string& path)
 
 class Reconciler {
 public:
-    Reconciler(const Tree& baseline, bool hasBaseline, std::vector<Change>& changes)
-        : baseline_(baseline), hasBaseline_(hasBaseline), changes_(changes)
+    Reconciler(const Tree& baseline, bool hasBaseline, double timeTolerance, std::vector<Change>& changes)
+        : baseline_(baseline), hasBaseline_(hasBaseline), timeTolerance_(timeTolerance), changes_(changes)
     {
     }
 
@@ -46,7 +46,7 @@ private:
     {
         if (hasBaseline_) {
             const FileEntry* base = find(baseline_, path);
-            if (base && !changed(&entry, base)) {
+            if (base && !changed(&entry, base, timeTolerance_)) {
                 changes_.push_back(removal(path, holder, entry.isDirectory));
                 return;
             }
@@ -56,10 +56,10 @@ private:
 
     void bothFiles(const std::string& path, const FileEntry& left, const FileEntry& right)
     {
-        if (left.matches(right)) return;
+        if (left.matches(right, timeTolerance_)) return;
         const FileEntry* base = find(baseline_, path);
-        const bool leftChanged = changed(&left, base);
-        const bool rightChanged = changed(&right, base);
+        const bool leftChanged = changed(&left, base, timeTolerance_);
+        const bool rightChanged = changed(&right, base, timeTolerance_);
         if (leftChanged && !rightChanged) {
             changes_.push_back(Change{Change::Kind::update, path, Side::right, false, left.size});
         } else if (!leftChanged && rightChanged) {
@@ -75,7 +75,16 @@ private:
     void kindClash(const std::string& path, const FileEntry& left, const FileEntry& right)
     {
         const FileEntry* base = find(baseline_, path);
-        const bool rightWins = changed(&right, base) && !changed(&left, base);
+        const bool leftChanged = changed(&left, base, timeTolerance_);
+        const bool rightChanged = changed(&right, base, timeTolerance_);
+        if (leftChanged && rightChanged) {
+            // News on both sides: the folder stays and the file survives
+            // under its conflict name beside it, on its own side.
+            const Side fileSide = left.isDirectory ? Side::right : Side::left;
+            changes_.push_back(folderOverFile(path, fileSide));
+            return;
+        }
+        const bool rightWins = rightChanged;
         const Side target = rightWins ? Side::left : Side::right;
         const FileEntry& loser = rightWins ? left : right;
         const FileEntry& winner = rightWins ? right : left;
@@ -85,6 +94,7 @@ private:
 
     const Tree& baseline_;
     bool hasBaseline_;
+    double timeTolerance_;
     std::vector<Change>& changes_;
 };
 
@@ -148,8 +158,10 @@ void keepFoldersHoldingNews(std::vector<Change>& changes)
         if (!holdsNews[order]) continue;
         const Change& folder = changes[folders[order]];
         const Side keeper = other(folder.target);
-        if (clashes.contains(folder.target, folder.path)) made.push_back(removal(folder.path, keeper, false));
-        made.push_back(Change{Change::Kind::add, folder.path, keeper, true, 0});
+        // The file that won the clash is news too (it was changed, or it
+        // would not have won): it is kept under its conflict name.
+        if (clashes.contains(folder.target, folder.path)) made.push_back(folderOverFile(folder.path, keeper));
+        else made.push_back(Change{Change::Kind::add, folder.path, keeper, true, 0});
     }
 
     std::size_t next = 0;
@@ -164,10 +176,10 @@ void keepFoldersHoldingNews(std::vector<Change>& changes)
 
 }  // namespace
 
-std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline)
+std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline, double timeTolerance)
 {
     std::vector<Change> changes;
-    Reconciler reconciler(baseline, hasBaseline, changes);
+    Reconciler reconciler(baseline, hasBaseline, timeTolerance, changes);
     for (const auto& [path, leftEntry] : left) reconciler.reconcile(path, &leftEntry, find(right, path));
     for (const auto& [path, rightEntry] : right)
         if (!left.contains(path)) reconciler.reconcile(path, nullptr, &rightEntry);

@@ -9,12 +9,14 @@ namespace kolvar::planning {
 
 // Whether `entry` has changed since the baseline entry `since`; either may be
 // absent (null). Two absent entries are unchanged, one absent entry is a
-// change, and two present ones have changed exactly when they do not match.
-bool changed(const FileEntry* entry, const FileEntry* since);
+// change, and two present ones have changed exactly when they do not match
+// (times compared within `timeTolerance`).
+bool changed(const FileEntry* entry, const FileEntry* since, double timeTolerance);
 
 // Two-way reconciliation of `left` and `right` against `baseline`, the items
 // that were even on both sides after the last two-way run (empty, with
-// `hasBaseline` off, before the first one). The side that still matches the
+// `hasBaseline` off, before the first one). Times are the same within
+// `timeTolerance`. The side that still matches the
 // baseline is the unchanged copy; the other side's copy is the news:
 // - a one-sided item is removed when its side still matches the baseline
 //   (the other side deleted it) and otherwise copied across;
@@ -22,15 +24,18 @@ bool changed(const FileEntry* entry, const FileEntry* since);
 //   (or on neither, yet different) it is a conflict whose target is the side
 //   holding the older copy (the right side on equal times);
 // - in a clash between a file and a directory the right item replaces the
-//   left one when only the right changed, otherwise the left replaces the
-//   right.
+//   left one when only the right changed, and the left replaces the right
+//   when only the left changed; changed on both sides (or without a
+//   baseline entry), the directory wins and the file is kept under its
+//   conflict name (a conflict with `isDirectory` set).
 // A folder that one side deleted while the other side added or edited
 // something inside it is kept: its removals are withdrawn and it is made
 // again on the deleting side, ready for the news to be copied in. When that
-// folder lost a kind clash, the clash is turned round, so the folder replaces
-// the file instead of a file being copied over a folder that holds news.
+// folder lost a kind clash, the clash is turned round, so the folder takes
+// the file's place (the file kept under its conflict name) instead of a file
+// being copied over a folder that holds news.
 //
 // The result is in no defined order (tidy() orders it).
-std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline);
+std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline, double timeTolerance);
 
 }  // namespace kolvar::planning
