@@ -86,9 +86,10 @@ class StopAtCopy : public test::FaultyFileSystem {
 public:
     StopAtCopy(std::string name, StopRequest& stop) : name_(std::move(name)), stop_(stop) {}
 
-    FsStatus copyFile(const Place& from, const Place& to) override
+    FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                        const std::string& toName) override
     {
-        if (from.relative.find(name_) != std::string::npos) {
+        if (fromName.find(name_) != std::string::npos) {
             std::unique_lock lock(mutex_);
             if (!requested_) {
                 QMetaObject::invokeMethod(
@@ -103,7 +104,7 @@ public:
                 changed_.wait(lock, [this] { return requested_; });
             }
         }
-        return FaultyFileSystem::copyFile(from, to);
+        return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
     }
 
 private:
