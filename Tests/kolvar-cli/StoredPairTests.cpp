@@ -87,7 +87,7 @@ public:
     StopAtCopy(std::string name, StopRequest& stop) : name_(std::move(name)), stop_(stop) {}
 
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                        const std::string& toName) override
+                        const std::string& toName, const CopyWatch& watch) override
     {
         if (fromName.find(name_) != std::string::npos) {
             std::unique_lock lock(mutex_);
@@ -104,7 +104,7 @@ public:
                 changed_.wait(lock, [this] { return requested_; });
             }
         }
-        return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
+        return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
     }
 
 private:
