@@ -156,7 +156,7 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
     try {
         const SyncOutcome outcome = engine.run(plan, isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
         bar.finish();
-        out << (options.json ? outcomeJson(outcome) : outcomeText(outcome));
+        out << (options.json ? outcomeJson(outcome, plan.skippedItems) : outcomeText(outcome, plan.skippedItems));
         return outcome.failures.empty() ? exitDone : exitItemFailures;
     } catch (const CancelledError&) {
         bar.finish();

@@ -64,12 +64,28 @@ std::string formatBytes(std::int64_t bytes)
     return buffer;
 }
 
-std::optional<std::size_t> passedOverCount(const SyncPlan&)
+namespace {
+
+// The text of a plan's passed-over items for the summary lines; none when
+// the scans passed over nothing.
+std::string passedOverText(const std::vector<SkippedItem>& skipped)
 {
-    // The scans do not yet count the links and special files they pass
-    // over; when they do, the count goes here and into both outputs.
-    return std::nullopt;
+    if (skipped.empty()) return {};
+    return std::to_string(skipped.size()) + " links and special files passed over";
 }
+
+nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
+{
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const SkippedItem& item : skipped) {
+        items.push_back({{"side", toText(item.side)},
+                         {"path", jsonText(item.path)},
+                         {"kind", item.kind == SkippedItem::Kind::symbolicLink ? "symbolicLink" : "specialFile"}});
+    }
+    return items;
+}
+
+}  // namespace
 
 std::string planText(const SyncPlan& plan)
 {
@@ -96,8 +112,7 @@ std::string planText(const SyncPlan& plan)
     out += summary;
     if (!plan.unlisted.empty())
         out += "; " + std::to_string(plan.unlisted.size()) + " folders could not be listed, nothing below them is changed";
-    if (auto passedOver = passedOverCount(plan))
-        out += "; " + std::to_string(*passedOver) + " links and special files passed over";
+    if (!plan.skippedItems.empty()) out += "; " + passedOverText(plan.skippedItems);
     out += '\n';
     return out;
 }
@@ -115,7 +130,6 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
     nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
     for (const UnlistedFolder& folder : plan.unlisted)
         unlisted.push_back({{"side", toText(folder.side)}, {"path", jsonText(folder.path)}, {"message", jsonText(folder.message)}});
-    const auto passedOver = passedOverCount(plan);
     return {{"format", jsonFormat},
             {"changes", std::move(changes)},
             {"counts",
@@ -127,22 +141,24 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
             {"leftEntries", plan.leftTree.size()},
             {"rightEntries", plan.rightTree.size()},
             {"unlisted", std::move(unlisted)},
-            {"passedOver", passedOver ? nlohmann::ordered_json(*passedOver) : nlohmann::ordered_json()}};
+            {"passedOver", passedOverJson(plan.skippedItems)}};
 }
 
 std::string planJson(const SyncPlan& plan) { return dumpJson(planDocument(plan)); }
 
-std::string outcomeText(const SyncOutcome& outcome)
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
 {
     std::string out = "Added " + std::to_string(outcome.added) + " · Updated " + std::to_string(outcome.updated) +
                       " · Removed " + std::to_string(outcome.removed) + " · Conflicts " +
-                      std::to_string(outcome.conflicts) + " · " + formatBytes(outcome.bytes) + " copied\n";
+                      std::to_string(outcome.conflicts) + " · " + formatBytes(outcome.bytes) + " copied";
+    if (!skipped.empty()) out += " · " + passedOverText(skipped);
+    out += '\n';
     for (const SyncFailure& failure : outcome.failures)
         out += "failed: " + displayPath(failure.path) + ": " + failure.message + "\n";
     return out;
 }
 
-std::string outcomeJson(const SyncOutcome& outcome)
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
 {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const SyncFailure& failure : outcome.failures)
@@ -154,7 +170,7 @@ std::string outcomeJson(const SyncOutcome& outcome)
                      {"conflicts", outcome.conflicts},
                      {"bytes", outcome.bytes},
                      {"failures", std::move(failures)},
-                     {"passedOver", nullptr}});
+                     {"passedOver", passedOverJson(skipped)}});
 }
 
 std::string progressLine(const SyncProgress& progress, int width)

@@ -24,26 +24,25 @@ std::string displayPath(std::string_view path);
 // Decimal units, as file managers show sizes: "512 bytes", "1.2 kB", "3.4 GB".
 std::string formatBytes(std::int64_t bytes);
 
-// How many links and special files the plan's scans passed over; none
-// while the scans do not count them.
-std::optional<std::size_t> passedOverCount(const SyncPlan& plan);
-
 // One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
 // the scans could not list ("unlisted left   Private/  Permission denied")
-// and a count line.
+// and a count line, which also says how many links and special files the
+// scans passed over.
 std::string planText(const SyncPlan& plan);
 // {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
 //  "counts":{"add","update","remove","conflict"},"bytes","leftEntries",
-//  "rightEntries","unlisted":[{"side","path","message"}],"passedOver"}
+//  "rightEntries","unlisted":[{"side","path","message"}],
+//  "passedOver":[{"side","path","kind"}]}
 nlohmann::ordered_json planDocument(const SyncPlan& plan);
 std::string planJson(const SyncPlan& plan);
 
 // "Added 3 · Updated 1 · Removed 0 · Conflicts 0 · 12.3 MB copied", then one
-// line per failure.
-std::string outcomeText(const SyncOutcome& outcome);
+// line per failure. `skipped` are the items the plan's scans passed over:
+// the line ends with their count when there are any.
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
 // {"format","added","updated","removed","conflicts","bytes",
-//  "failures":[{"path","message"}],"passedOver"}
-std::string outcomeJson(const SyncOutcome& outcome);
+//  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}]}
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".
 std::string progressLine(const SyncProgress& progress, int width);

@@ -8,23 +8,27 @@ class QSocketNotifier;
 
 namespace kolvar::cli {
 
-// Turns SIGINT and SIGTERM into requests on a StopRequest, delivered by the
+// Turns SIGINT and SIGTERM, and SIGHUP unless kept for another use, into requests on a StopRequest, delivered by the
 // Qt event loop of the thread that made it, so the handler may use the
 // model. A signal handler may do next to nothing; it writes one byte into a
 // pipe, and a socket notifier reads it on the main thread.
 //
 // Each signal's handler is reset after it first arrives: a second Ctrl-C
 // ends the process at once, as usual. One instance at a time; its end
-// gives both signals their default action again.
+// gives the signals their default action again.
 class StopSignals {
 public:
-    explicit StopSignals(StopRequest& stop);
+    StopSignals(StopRequest& stop, bool hangupStops);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // The first signal that arrived, 0 while none has.
+    int received() const;
+
 private:
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool hangupStops_;
 };
 
 }  // namespace kolvar::cli

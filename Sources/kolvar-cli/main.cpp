@@ -24,6 +24,8 @@
 namespace {
 
 std::atomic<bool> cancelled{false};
+// The signal that stopped the command, 0 while none has.
+std::atomic<int> stopSignal{0};
 
 // Asks on the terminal when both the question and the answer can go
 // through one; otherwise there is no one to ask.
@@ -38,12 +40,21 @@ kolvar::cli::AskUser terminalAsker()
     };
 }
 
-void onInterrupt(int)
+void onStopSignal(int number)
 {
-    // The first Ctrl-C stops between two changes; a second one ends the
-    // process at once, as usual.
+    // The first Ctrl-C, SIGTERM or SIGHUP stops between two changes or two
+    // chunks of a copy; a second one ends the process at once, as usual.
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, number);
     cancelled.store(true);
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(number, SIG_DFL);
+}
+
+// A stopped command ends with 128 and the number of the signal that stopped
+// it, as a shell reports a process that the signal ended.
+int statusAfterStop(int status, int signalNumber)
+{
+    return status == kolvar::cli::exitCancelled && signalNumber > 0 ? 128 + signalNumber : status;
 }
 
 // The commands over the stored pairs run the application model, which needs
@@ -68,7 +79,8 @@ int runStoredPairCommand(kolvar::cli::CliOptions options, int argc, char** argv)
     if (options.editsStore()) return runPairEdit(options, modelOptions, std::cout, std::cerr);
     if (options.command == "preview") return runPairPreview(options, modelOptions, std::cout, std::cerr);
     StopRequest stop;
-    StopSignals stopSignals(stop);
+    // The daemon keeps SIGHUP for reloading the stored pairs.
+    StopSignals stopSignals(stop, options.command != "daemon");
     if (options.command == "daemon") {
         // Offer the pairs on the session bus; without one, the daemon still
         // runs, and other commands refuse while it owns the pairs.
@@ -81,7 +93,8 @@ int runStoredPairCommand(kolvar::cli::CliOptions options, int argc, char** argv)
         };
         return runDaemon(options, modelOptions, std::cout, std::cerr, stop, serve);
     }
-    return runPairSync(options, modelOptions, std::cout, std::cerr, stop, isatty(STDERR_FILENO), terminalAsker());
+    const int status = runPairSync(options, modelOptions, std::cout, std::cerr, stop, isatty(STDERR_FILENO), terminalAsker());
+    return statusAfterStop(status, stopSignals.received());
 #else
     (void)options, (void)argc, (void)argv;
     std::cerr << "kolvar-cli: this build has no stored pairs (it was made without the app, KOLVAR_BUILD_APP=OFF)\n";
@@ -109,9 +122,10 @@ int main(int argc, char** argv)
     if (options->command == "preview") return kolvar::cli::runPreview(*options, std::cout, std::cerr);
 
     struct sigaction action{};
-    action.sa_handler = onInterrupt;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
     const bool showProgress = isatty(STDERR_FILENO) && !options->json;
-    return kolvar::cli::runSync(*options, std::cout, std::cerr, cancelled, showProgress, terminalAsker());
+    const int status = kolvar::cli::runSync(*options, std::cout, std::cerr, cancelled, showProgress, terminalAsker());
+    return statusAfterStop(status, stopSignal.load());
 }

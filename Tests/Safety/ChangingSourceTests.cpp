@@ -24,10 +24,10 @@ public:
     explicit VanishingSource(std::string file) : file_(std::move(file)) {}
 
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                        const std::string& toName) override
+                        const std::string& toName, const CopyWatch& watch) override
     {
         if (fromFolder.pathOf(fromName) == file_) ::unlink(file_.c_str());
-        return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
+        return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
     }
 
 private:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
 #include <iostream>
 #include <random>
 
@@ -115,5 +118,30 @@ TEST(KilledRuns, EveryFileIsOldOrNewAndTheNextRunFinishes)
             scenario.expectFinished();
             EXPECT_EQ(runCli(scenario.arguments("preview")).out.substr(0, 10), "0 changes:") << "nothing is left to do";
         }
+    }
+}
+
+// A stop by signal in the middle of one large file's copy ends the run
+// between two chunks: the command exits with 128 and the signal's number,
+// the temporary copy is gone and the destination is the old file.
+TEST(StoppedRuns, SignalDuringALargeCopyLeavesTheOldFileAndNoTemporaryCopy)
+{
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        test::TempFolder left, right;
+        // 2 GB without data on disk: ext4 writes every byte of the copy, so
+        // it lasts long enough to be stopped.
+        left.write("big.bin", "new");
+        ASSERT_EQ(::truncate((left / "big.bin").c_str(), 2'000'000'000), 0);
+        right.write("big.bin", "old");
+
+        CliRunOptions options;
+        options.signalWhileCopying = signalNumber;
+        options.copyingInto = right.path();
+        const CliResult run = runCli({"sync", left.path(), right.path()}, options);
+        EXPECT_FALSE(run.killed) << run.err;
+        EXPECT_EQ(run.status, 128 + signalNumber) << run.err;
+        EXPECT_FALSE(hasTemporaryCopy(right.path()));
+        EXPECT_EQ(right.read("big.bin"), "old");
     }
 }

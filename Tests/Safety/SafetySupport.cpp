@@ -129,6 +129,16 @@ void giveTo(const std::string& path, uid_t user)
     if (fd >= 0) giveFolder(fd, user);
 }
 
+bool hasTemporaryCopy(const std::string& folder)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing)) found = found || std::string_view(entry->d_name).starts_with(".kolvar-");
+    ::closedir(listing);
+    return found;
+}
+
 CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions& options)
 {
     test::TempFolder outputs;
@@ -164,6 +174,11 @@ CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions&
     if (options.killAfter) {
         ::usleep(static_cast<useconds_t>(*options.killAfter));
         ::kill(child, SIGKILL);
+    }
+    if (options.signalWhileCopying) {
+        // Looks for the temporary copy every millisecond, for 30 seconds at most.
+        for (int tries = 0; tries < 30'000 && !hasTemporaryCopy(options.copyingInto); ++tries) ::usleep(1000);
+        ::kill(child, *options.signalWhileCopying);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -64,6 +64,10 @@ struct CliRunOptions {
     std::string dataHome;
     // Send SIGKILL this many microseconds after the start.
     std::optional<long> killAfter;
+    // Send this signal once a temporary copy (".kolvar-…") shows in the
+    // folder `copyingInto`: the command is then in the middle of a copy.
+    std::optional<int> signalWhileCopying;
+    std::string copyingInto;
     // A limit on the size of any file the command writes (RLIMIT_FSIZE,
     // with SIGXFSZ ignored): writes past it fail as on a full disk.
     std::optional<long> fileSizeLimit;
@@ -77,6 +81,8 @@ struct CliResult {
 };
 
 CliResult runCli(const std::vector<std::string>& arguments, const CliRunOptions& options = {});
+// True when `folder` holds an item named ".kolvar-…", a copy on its way.
+bool hasTemporaryCopy(const std::string& folder);
 
 // Runs `action` the first time anyone reads `file` after it was made, while
 // the reader waits at that read (a fanotify permission event): a change that

@@ -39,11 +39,11 @@ FsStatus FaultyFileSystem::makeFolderAt(const FolderHandle& folder, const std::s
 }
 
 FsStatus FaultyFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                                      const std::string& toName)
+                                      const std::string& toName, const CopyWatch& watch)
 {
     if (auto status = check(Operation::copyFile, fromFolder.pathOf(fromName) + "\n" + toFolder.pathOf(toName)); !status)
         return status;
-    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
+    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
 }
 
 FsStatus FaultyFileSystem::renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,

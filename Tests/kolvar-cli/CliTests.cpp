@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CliCommands.h"
@@ -174,12 +175,12 @@ TEST(Cli, PreviewThenSyncMirror)
               R"({"kind":"add","path":"Docs","target":"right","isDirectory":true,"bytes":0},)"
               R"({"kind":"add","path":"Docs/a.txt","target":"right","isDirectory":false,"bytes":5}],)"
               R"("counts":{"add":2,"update":0,"remove":1,"conflict":0},"bytes":5,"leftEntries":2,"rightEntries":1,)"
-              R"("unlisted":[],"passedOver":null})"
+              R"("unlisted":[],"passedOver":[]})"
               "\n");
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"passedOver":null})"
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"passedOver":[]})"
                         "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
@@ -342,4 +343,31 @@ TEST(CliOutput, EscapesNamesForTerminalAndJson)
         EXPECT_TRUE(paths::isValidUtf8(line)) << width;
         EXPECT_NE(line.find("…"), std::string::npos);
     }
+}
+
+// Links and special files are never synced; the preview and the sync say how
+// many were passed over, and the JSON names each, its bytes recoverable.
+TEST(Cli, LinksAndSpecialFilesPassedOverAreCountedAndListed)
+{
+    Folders f;
+    f.left.write("a.txt", "hello");
+    ASSERT_EQ(::symlink("a.txt", (f.left.path() + "/l\xe9nk").c_str()), 0);
+    ASSERT_EQ(::mkfifo((f.right.path() + "/pipe").c_str(), 0600), 0);
+    const std::string listed =
+        R"("passedOver":[{"side":"left","path":"l\udce9nk","kind":"symbolicLink"},)"
+        R"({"side":"right","path":"pipe","kind":"specialFile"}]})";
+
+    CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
+    EXPECT_EQ(preview.out, "add      right  a.txt  5 bytes\n"
+                           "1 changes: 1 to add, 0 to update, 0 to remove, 0 conflicts; 5 bytes to copy; "
+                           "2 links and special files passed over\n");
+    CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
+    EXPECT_NE(json.out.find(listed), std::string::npos) << json.out;
+
+    CliRun sync = runCli({"sync", f.left.path(), f.right.path()});
+    EXPECT_EQ(sync.status, exitDone);
+    EXPECT_EQ(sync.out, "Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 5 bytes copied · "
+                        "2 links and special files passed over\n");
+    CliRun syncJson = runCli({"sync", "--json", f.left.path(), f.right.path()});
+    EXPECT_NE(syncJson.out.find(listed), std::string::npos) << syncJson.out;
 }

@@ -87,7 +87,7 @@ public:
     StopAtCopy(std::string name, StopRequest& stop) : name_(std::move(name)), stop_(stop) {}
 
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                        const std::string& toName) override
+                        const std::string& toName, const CopyWatch& watch) override
     {
         if (fromName.find(name_) != std::string::npos) {
             std::unique_lock lock(mutex_);
@@ -104,7 +104,7 @@ public:
                 changed_.wait(lock, [this] { return requested_; });
             }
         }
-        return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
+        return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
     }
 
 private:
@@ -403,7 +403,8 @@ TEST(PairSyncCommand, ItemFailuresAndAStopEndAsAStandaloneSyncDoes)
     faulty.fail(test::FaultyFileSystem::Operation::copyFile, EACCES, "c.txt");
     CommandRun failing = pairSync(store, "Photos", &faulty);
     EXPECT_EQ(failing.status, exitItemFailures);
-    EXPECT_EQ(failing.out, "Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 1 byte copied · 1 items couldn't be synced, "
+    // The stop above came during b.txt's copy, which it ended: b.txt comes now.
+    EXPECT_EQ(failing.out, "Added 2 · Updated 0 · Removed 0 · Conflicts 0 · 2 bytes copied · 1 items couldn't be synced, "
                            "the first: c.txt: Permission denied\n");
     ASSERT_EQ(store.stored()[0].history.size(), 1u);
     EXPECT_EQ(store.stored()[0].history[0].failures, 1);

@@ -1,5 +1,6 @@
 #include "Executor/Executor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -23,8 +24,10 @@ public:
     {
     }
 
-    FsStatus apply(const Change& change)
+    // Applies `change`, its copy followed by `watch`.
+    FsStatus apply(const Change& change, const CopyWatch& watch)
     {
+        watch_ = &watch;
         const Place target{folder(change.target), change.path};
         const Place source{folder(change.source()), change.path};
         switch (change.kind) {
@@ -81,7 +84,7 @@ private:
 
     FsStatus copyFile(const Place& source, const Place& destination, bool replaceExisting)
     {
-        FsStatus status = fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting);
+        FsStatus status = fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting, *watch_);
         if (status) removeLeftovers(destination);
         return status;
     }
@@ -138,6 +141,7 @@ private:
     FileSystem& fileSystem_;
     std::string stamp_;
     std::unordered_set<std::string> sweptFolders_;
+    const CopyWatch* watch_ = nullptr;
 };
 
 }  // namespace
@@ -202,15 +206,37 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
 
-    for (int index = 0; index < total; ++index) {
+    // A large file's copy reports its bytes as it goes, a few times a second
+    // at most, so that a bar moves during it; and it stops between two of its
+    // chunks on a cancellation.
+    constexpr auto reportEvery = std::chrono::milliseconds(250);
+    int index = 0;
+    auto lastReport = std::chrono::steady_clock::now();
+    CopyWatch watch;
+    watch.isStopped = isCancelled;
+    if (progress) {
+        watch.copied = [&](std::int64_t copied) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastReport < reportEvery) return;
+            lastReport = now;
+            const Change& change = plan.changes[static_cast<std::size_t>(index)];
+            progress({index, total, bytesDone + std::min(copied, change.bytes), bytesTotal, change.path});
+        };
+    }
+
+    for (; index < total; ++index) {
         const Change& change = plan.changes[static_cast<std::size_t>(index)];
         if (isCancelled && isCancelled()) throw CancelledError();
         if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
+        lastReport = std::chrono::steady_clock::now();
 
         // A move's removal is its rename, and the adds it carried are done.
         const auto position = static_cast<std::size_t>(index);
         const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
-        const FsStatus status = moved ? FsStatus::success() : applier.apply(change);
+        const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
+        // A copy stopped partway has removed its temporary copy; the run
+        // stops as it would have before the change.
+        if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();
         if (!status) {
             outcome.failures.push_back({change.path, status.message});
         } else {

@@ -29,10 +29,12 @@ public:
     Executor(std::string left, std::string right, bool useTrash);
     Executor(std::string left, std::string right, bool useTrash, FileSystem& fileSystem);
 
-    // Applies `plan`. `isCancelled` is asked before each change; a
-    // cancellation throws CancelledError and leaves applied changes applied.
-    // `progress` hears of each change before and after it is applied. Both
-    // are called synchronously on the calling thread.
+    // Applies `plan`. `isCancelled` is asked before each change and between
+    // the chunks of a copy; a cancellation throws CancelledError, leaves
+    // applied changes applied and a file stopped partway untouched (its
+    // temporary copy removed). `progress` hears of each change before and
+    // after it is applied, and of a copy's bytes a few times a second while
+    // it runs. Both are called synchronously on the calling thread.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
     // The scanner the plan's trees came from: items its patterns exclude

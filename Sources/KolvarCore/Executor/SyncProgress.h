@@ -5,7 +5,8 @@
 
 namespace kolvar {
 
-// One progress report of a run: sent before and after each change.
+// One progress report of a run: sent before and after each change, and
+// while a large file is copied, with `bytesDone` moving within it.
 struct SyncProgress {
     int completed = 0;
     int total = 0;

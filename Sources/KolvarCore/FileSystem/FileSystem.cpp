@@ -119,16 +119,17 @@ FsStatus FileSystem::openOrMakeFolder(const Place& place, FolderHandle& folder)
     return FsStatus::success();
 }
 
-FsStatus FileSystem::copyFile(const Place& from, const Place& to)
+FsStatus FileSystem::copyFile(const Place& from, const Place& to, const CopyWatch& watch)
 {
     FolderHandle fromParent, toParent;
     std::string fromName, toName;
     if (auto status = openParent(from, fromParent, fromName); !status) return status;
     if (auto status = openParent(to, toParent, toName); !status) return status;
-    return copyFileAt(fromParent, fromName, toParent, toName);
+    return copyFileAt(fromParent, fromName, toParent, toName, watch);
 }
 
-FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting)
+FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting,
+                                   const CopyWatch& watch)
 {
     if (!paths::isPlainRelative(to.relative)) return FsStatus::fromErrno(EINVAL);
     FolderHandle fromParent, toParent;
@@ -143,7 +144,7 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
         if (auto status = openOrMakeFolder({to.folder, folder}, toParent); !status) return status;
         toName.assign(paths::lastComponent(to.relative));
     }
-    if (auto status = copyFileAt(fromParent, fromName, toParent, temporaryName); !status) return status;
+    if (auto status = copyFileAt(fromParent, fromName, toParent, temporaryName, watch); !status) return status;
     const RenameMode mode = replaceExisting ? RenameMode::replaceFile : RenameMode::keepExisting;
     FsStatus status = renameAt(toParent, temporaryName, toParent, toName, mode);
     if (!status) removeAt(toParent, temporaryName, false);

@@ -30,6 +30,15 @@ struct Place {
 
 enum class ItemType { file, directory, symlink, other };
 
+// Who follows one file's copy while it runs. Between two chunks of content
+// the copy asks `isStopped`, and on true stops and leaves nothing behind;
+// it tells `copied` the bytes copied so far of this file. Either may be
+// empty. Both are called on the copying thread.
+struct CopyWatch {
+    std::function<bool()> isStopped;
+    std::function<void(std::int64_t)> copied;
+};
+
 // What a walk or a look-up tells about one item.
 struct ItemInfo {
     ItemType type = ItemType::file;
@@ -125,9 +134,10 @@ public:
     // Copies the regular file `fromName` to the new name `toName`, with its
     // permission bits and its modification time to the nanosecond. A failed
     // copy leaves nothing at `toName`; a file that changes while it is
-    // copied fails the copy.
+    // copied fails the copy. A copy stopped through `watch` fails with
+    // ECANCELED.
     virtual FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                                const std::string& toName) = 0;
+                                const std::string& toName, const CopyWatch& watch) = 0;
     virtual FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                               const std::string& toName, RenameMode mode) = 0;
     // Removes a file, link or special file, or with `isFolder` an empty folder.
@@ -174,14 +184,15 @@ public:
     FsStatus createDirectories(const Place& place);
     // Copies a regular file to a name that must not exist yet (see
     // `copyFileAt`).
-    FsStatus copyFile(const Place& from, const Place& to);
+    FsStatus copyFile(const Place& from, const Place& to, const CopyWatch& watch = {});
     // Copies a file to `to` the safe way: into `temporaryName` in the folder
     // of `to` (made with its parents when missing), then renamed to `to` in
     // one step, so `to` is always the old file or the whole new one. With
     // `replaceExisting` off, an item that stands at `to` is left alone and
     // the copy fails with "File exists".
     // On failure the temporary copy is gone and `to` untouched.
-    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting);
+    FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting,
+                           const CopyWatch& watch = {});
     // Puts `from` in place of `to` in one step (a rename over it). A link or
     // special file standing at `to` is left alone: "File exists".
     FsStatus replace(const Place& from, const Place& to);

@@ -15,7 +15,14 @@ namespace kolvar {
 
 namespace {
 
-FsStatus copyContents(int source, int destination, dev_t sourceDevice)
+// The most one step of a copy moves before it asks whether to stop: small
+// enough that a stop takes effect well within half a second even on a slow
+// disk, large enough that the extra calls cost nothing measurable.
+constexpr std::size_t chunkBytes = 8 << 20;
+
+FsStatus stoppedStatus() { return FsStatus::failure(ECANCELED, "Stopped"); }
+
+FsStatus copyContents(int source, int destination, dev_t sourceDevice, const CopyWatch& watch)
 {
     // A reflink is instant where the file system has them (btrfs, xfs).
     // Remember a device that has none, rather than asking for every file.
@@ -25,12 +32,21 @@ FsStatus copyContents(int source, int destination, dev_t sourceDevice)
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) noCloneDevice.store(sourceDevice);
     }
 
+    std::int64_t done = 0;
+    // Tells the watch of a chunk copied; false when the copy is to stop.
+    auto goOn = [&](std::int64_t bytes) {
+        done += bytes;
+        if (watch.copied) watch.copied(done);
+        return !(watch.isStopped && watch.isStopped());
+    };
+
     bool firstCall = true;
     while (true) {
-        ssize_t copied = ::copy_file_range(source, nullptr, destination, nullptr, 1 << 30, 0);
+        ssize_t copied = ::copy_file_range(source, nullptr, destination, nullptr, chunkBytes, 0);
         if (copied == 0) return FsStatus::success();
         if (copied > 0) {
             firstCall = false;
+            if (!goOn(copied)) return stoppedStatus();
             continue;
         }
         if (errno == EINTR) continue;
@@ -55,6 +71,7 @@ FsStatus copyContents(int source, int destination, dev_t sourceDevice)
             }
             written += put;
         }
+        if (!goOn(got)) return stoppedStatus();
     }
 }
 
@@ -66,7 +83,7 @@ bool sameVersion(const struct stat& a, const struct stat& b)
 }  // namespace
 
 FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                                     const std::string& toName)
+                                     const std::string& toName, const CopyWatch& watch)
 {
     // O_NONBLOCK keeps a pipe that took the file's place from hanging the
     // open; for a regular file it changes nothing.
@@ -80,7 +97,7 @@ FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::
     Descriptor destination(::openat(toParent, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!destination.valid()) return FsStatus::fromErrno(errno);
 
-    FsStatus status = copyContents(source.get(), destination.get(), before.st_dev);
+    FsStatus status = copyContents(source.get(), destination.get(), before.st_dev, watch);
     struct stat after;
     if (status && ::fstat(source.get(), &after) == 0 && !sameVersion(before, after)) {
         // A copy of a file being written may mix old and new content; given

@@ -6,7 +6,7 @@
 namespace kolvar::test {
 
 FsStatus GateFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName,
-                                    const FolderHandle& toFolder, const std::string& toName)
+                                    const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch)
 {
     {
         std::unique_lock lock(mutex_);
@@ -14,7 +14,7 @@ FsStatus GateFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::s
         changed_.notify_all();
         changed_.wait(lock, [this] { return open_; });
     }
-    return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName);
+    return FaultyFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
 }
 
 bool GateFileSystem::waitUntilReached()

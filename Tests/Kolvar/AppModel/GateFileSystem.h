@@ -13,7 +13,7 @@ namespace kolvar::test {
 class GateFileSystem : public FaultyFileSystem {
 public:
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                        const std::string& toName) override;
+                        const std::string& toName, const CopyWatch& watch) override;
 
     // Spins the Qt event loop until a copy waits at the gate (or 10 s pass).
     bool waitUntilReached();

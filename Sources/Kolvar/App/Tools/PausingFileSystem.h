@@ -18,7 +18,7 @@ public:
 
     FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                        const std::string& toName) override;
+                        const std::string& toName, const CopyWatch& watch) override;
 
     void release();
 
