@@ -17,7 +17,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 #include "AppModel.h"
 #include "ContentView/PairRowModel.h"
@@ -354,11 +353,10 @@ int main(int argc, char** argv)
         shot.undo();
     }
 
-    // The paused runs would hold the model's destruction; the pictures are
-    // written, so the process ends here.
+    // The paused runs go on, and the model, going out of scope, stops them
+    // between items and waits for them.
     disk.release();
-    std::fflush(stdout);
-    _exit(saved ? 0 : 1);
+    return saved ? 0 : 1;
 }
 
 #include "ScreenshotsMain.moc"
