@@ -176,9 +176,9 @@ TEST(Executor, CancelStopsBetweenChanges)
     Pair pair;
     pair.left.write("a", "1");
     pair.left.write("b", "2");
-    int asked = 0;
+    // The stop is asked for once "a" is in place; the run ends before "b".
     EXPECT_THROW(pair.run({{Kind::add, "a", Side::right, false, 1}, {Kind::add, "b", Side::right, false, 1}}, false,
-                          FileSystem::standard(), [&] { return ++asked > 1; }),
+                          FileSystem::standard(), [&] { return pair.right.exists("a"); }),
                  CancelledError);
     EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"a"}));
 }

@@ -168,11 +168,12 @@ TEST_F(ThemeTest, TheViewsDotsFollowASwitchOfAppearance)
         {"StatTile.qml", {{"tone", tone}}},
         {"ChangeRow.qml", {{"tone", tone}, {"symbol", "trash.circle.fill"}}},
     };
-    // Every colour drawn anywhere in the item's tree.
-    const std::function<QList<QColor>(QQuickItem*)> colours = [&](QQuickItem* item) {
-        QList<QColor> found;
+    // Every colour drawn anywhere in the item's tree, at the 8 bits a channel
+    // that text keeps.
+    const std::function<QList<QRgb>(QQuickItem*)> colours = [&](QQuickItem* item) {
+        QList<QRgb> found;
         const QVariant color = item->property("color");
-        if (color.canConvert<QColor>()) found << color.value<QColor>();
+        if (color.canConvert<QColor>()) found << color.value<QColor>().rgba();
         for (QQuickItem* child : item->childItems()) found << colours(child);
         return found;
     };
@@ -183,11 +184,11 @@ TEST_F(ThemeTest, TheViewsDotsFollowASwitchOfAppearance)
         std::unique_ptr<QObject> object(component.createWithInitialProperties(view.properties));
         ASSERT_TRUE(object) << component.errorString().toStdString();
         auto* item = qobject_cast<QQuickItem*>(object.get());
-        const QColor light = theme.color(DotTone::muted);
+        const QRgb light = theme.color(DotTone::muted).rgba();
         EXPECT_TRUE(colours(item).contains(light)) << view.file;
 
         theme.setAppearance(Appearance::dark);
-        const QColor dark = theme.color(DotTone::muted);
+        const QRgb dark = theme.color(DotTone::muted).rgba();
         ASSERT_NE(light, dark);
         EXPECT_TRUE(colours(item).contains(dark)) << view.file << " keeps its light dot";
         EXPECT_FALSE(colours(item).contains(light)) << view.file;

@@ -72,7 +72,11 @@ private slots:
         QCOMPARE(pair.mode, SyncMode::mirror);
         QVERIFY(pair.useTrash && !pair.watch && pair.schedule == Schedule::off);
         QVERIFY(!pair.lastSync && pair.history.empty() && !pair.id.isNull());
-        QCOMPARE(pair.excludes.size(), static_cast<qsizetype>(Scanner::defaultExcludes().size()));
+        // The engine's defaults, then a volume's Trash, lost+found and NFS's
+        // silly-renamed files.
+        QCOMPARE(pair.excludes.size(), static_cast<qsizetype>(Scanner::defaultExcludes().size() + 3));
+        QVERIFY(pair.excludes.contains(QStringLiteral(".Trash-*")) && pair.excludes.contains(QStringLiteral("lost+found")) &&
+                pair.excludes.contains(QStringLiteral(".nfs*")));
     }
 
     // Each edit is stored; some rebuild the watchers, drop the baseline or

@@ -42,6 +42,7 @@ Card {
             FolderTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
+                isSource: true
                 role: bridge.state.leftRole
                 path: bridge.state.leftPath
                 folderName: bridge.state.leftName
@@ -60,6 +61,7 @@ Card {
             FolderTile {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
+                isSource: false
                 role: bridge.state.rightRole
                 path: bridge.state.rightPath
                 folderName: bridge.state.rightName

@@ -18,14 +18,13 @@ AbstractButton {
     property string tooltip
     // Takes the dropped URLs and answers whether they were taken.
     property var dropHandler: (urls) => false
+    // The source (left) tile; else the destination (right) one.
+    property bool isSource: true
     signal chooseRequested()
 
     hoverEnabled: true
     padding: 14
-    onClicked: AppShell.chooseFolder("Use Folder", tile.path, folder => {
-        if (tile.isSource) tile.screen.chooseLeft(folder)
-        else tile.screen.chooseRight(folder)
-    })
+    onClicked: chooseRequested()
     ToolTip.visible: hovered
     ToolTip.delay: 600
     ToolTip.text: tile.tooltip
