@@ -74,23 +74,30 @@ void SyncEngine::validate() const
 SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 {
     validate();
+    Scans scans = scanBoth(isCancelled);
+    std::optional<Tree> baseline;
+    if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
+    return planScans(std::move(scans), std::move(baseline));
+}
+
+SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
+{
     // Both folders are scanned at once, the right one on a second thread.
     // The left one's error wins, so a missing left folder is the error
     // reported when both are missing.
-    std::vector<UnlistedFolder> unlisted, rightUnlisted;
-    std::vector<SkippedItem> skipped, rightSkipped;
+    Scans scans;
+    std::vector<UnlistedFolder> rightUnlisted;
+    std::vector<SkippedItem> rightSkipped;
     auto rightScan =
         std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1, &rightSkipped); });
-    Tree left;
     std::exception_ptr leftError;
     try {
-        left = scanner_.scan(left_, isCancelled, &unlisted, 1, &skipped);
+        scans.left = scanner_.scan(left_, isCancelled, &scans.unlisted, 1, &scans.skipped);
     } catch (...) {
         leftError = std::current_exception();
     }
-    Tree right;
     try {
-        right = rightScan.get();
+        scans.right = rightScan.get();
     } catch (...) {
         if (!leftError) throw;
     }
@@ -98,19 +105,21 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 
     for (UnlistedFolder& folder : rightUnlisted) {
         folder.side = Side::right;
-        unlisted.push_back(std::move(folder));
+        scans.unlisted.push_back(std::move(folder));
     }
     for (SkippedItem& item : rightSkipped) {
         item.side = Side::right;
-        skipped.push_back(std::move(item));
+        scans.skipped.push_back(std::move(item));
     }
+    return scans;
+}
 
-    std::optional<Tree> baseline;
-    if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
-    leaveOutUnlisted(unlisted, left, right, baseline);
-    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, timeTolerance());
-    plan.unlisted = std::move(unlisted);
-    plan.skippedItems = std::move(skipped);
+SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline) const
+{
+    leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
+    SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
+    plan.unlisted = std::move(scans.unlisted);
+    plan.skippedItems = std::move(scans.skipped);
     return plan;
 }
 
@@ -189,15 +198,15 @@ void SyncEngine::saveBaseline(const Tree& tree) const
     if (baselinePath_) saveBaselineText(BaselineFile::encode(tree));
 }
 
-void SyncEngine::saveBaselineText(const std::string& text) const
+bool SyncEngine::saveBaselineText(const std::string& text) const
 {
     const Place file = Place::ofPath(*baselinePath_);
     fileSystem_->createDirectories({file.folder, {}});
     // Most runs end where the last one did: then the file is right already,
     // and rewriting (and flushing) megabytes would only cost time.
     std::string current;
-    if (fileSystem_->readFile(*baselinePath_, current) && current == text) return;
-    fileSystem_->writeFileAtomically(*baselinePath_, text);
+    if (fileSystem_->readFile(*baselinePath_, current) && current == text) return true;
+    return static_cast<bool>(fileSystem_->writeFileAtomically(*baselinePath_, text));
 }
 
 }  // namespace kolvar

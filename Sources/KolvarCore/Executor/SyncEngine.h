@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Executor/Executor.h"
+#include "Executor/HeldScan.h"
 #include "Models/SyncMode.h"
 #include "Models/SyncPlan.h"
 #include "Scanner/Scanner.h"
@@ -43,6 +44,36 @@ public:
     // rescan finds a folder gone.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
+    // --- Runs that keep their trees between them (a pair in the app) ---
+
+    // A preview whose trees go to `held`, a fresh one, while its plan
+    // carries only their totals. With `changed`, `held` must be what the
+    // pair's last preview or settle left: the folders `changed` names
+    // (relative to both folders) are re-listed on both sides and only the
+    // paths that changed are planned. It scans both folders instead when
+    // `held` was made for other settings or has no even point, when a full
+    // scan is due (after `patchesPerScan` patches, or `scanAge` seconds), or
+    // when the patch meets what it cannot keep as a scan would. A scan made
+    // because one was due is compared with the patched trees first, and
+    // each path where they differ is added to `differences`: a patch must
+    // never differ from a scan. Throws as preview() does; `held` must then
+    // be dropped.
+    SyncPlan preview(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
+                     const CancelCheck& isCancelled = {}, std::vector<std::string>* differences = nullptr) const;
+    // Applies `plan`, made by that preview with its trees in `held`, as run()
+    // does but without touching the two-way baseline (settle does).
+    SyncOutcome apply(const SyncPlan& plan, HeldScan& held, const CancelCheck& isCancelled = {},
+                      const ProgressHandler& progress = {}) const;
+    // After apply: brings `held` to the folders as the run left them, by
+    // re-listing the folders the plan touched (both folders are scanned
+    // instead when a change failed, a folder was unlisted or a patch cannot
+    // serve), saves the two-way baseline from it, and gives the plan the
+    // folders make now. Throws SyncError when a folder is gone.
+    SyncPlan settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const;
+
+    static constexpr int patchesPerScan = 10;
+    static constexpr double scanAge = 3600;
+
     // The baseline tree, or none when there is no path, no file, or the file
     // does not decode.
     std::optional<Tree> loadBaseline() const;
@@ -50,6 +81,24 @@ public:
     void saveBaseline(const Tree& tree) const;
 
 private:
+    // Both folders scanned at once, before planning.
+    struct Scans {
+        Tree left;
+        Tree right;
+        std::vector<UnlistedFolder> unlisted;
+        std::vector<SkippedItem> skipped;
+    };
+    Scans scanBoth(const CancelCheck& isCancelled) const;
+    SyncPlan planScans(Scans scans, std::optional<Tree> baseline) const;
+    // Moves the plan's trees into a fresh `held`, leaving their totals.
+    void hold(SyncPlan& plan, HeldScan& held) const;
+    bool canPatch(const HeldScan& held) const;
+    // Re-lists `folders` on both sides; false when a patch cannot serve.
+    bool patchBoth(HeldScan& held, const std::vector<ChangedFolder>& folders, const CancelCheck& isCancelled) const;
+    // The plan of the paths changed since the even point: the whole plan.
+    SyncPlan planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const;
+    std::optional<HeldScan::Stamp> baselineStamp() const;
+
     // After a two-way run: puts back the earlier baseline's entries at and
     // below each failed path, so the next run plans those items as this one
     // did (a failed removal is tried again, not undone by a copy back; a
@@ -62,8 +111,9 @@ private:
     // Every left entry whose path the right tree holds with a matching entry
     // (times within `timeTolerance`), as pointers into `left`.
     static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right, double timeTolerance);
-    // Writes the encoded baseline unless the file holds it already.
-    void saveBaselineText(const std::string& text) const;
+    // Writes the encoded baseline unless the file holds it already; false
+    // when it could not be written.
+    bool saveBaselineText(const std::string& text) const;
 
     std::string left_;
     std::string right_;

@@ -179,6 +179,12 @@ public:
     // visited before what it holds, but across folders the order is not
     // defined.
     FsStatus walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor);
+    // The same walk below an open folder, on this thread. Paths are given as
+    // `relative` (the folder's own path below some root, "" for the root)
+    // joined with the path below the folder. A listing of the folder that
+    // fails is reported as for any folder met by a walk: the folder is
+    // visited again as unlistable.
+    void walkBelow(const FolderHandle& folder, std::string relative, const WalkVisitor& visitor);
 
     // Creates the folder and any missing parents; an existing folder is success.
     FsStatus createDirectories(const Place& place);

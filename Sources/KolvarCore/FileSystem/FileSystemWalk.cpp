@@ -102,6 +102,11 @@ FsStatus FileSystem::walk(const std::string& root, const WalkVisitor& visitor)
     return listed;
 }
 
+void FileSystem::walkBelow(const FolderHandle& folder, std::string relative, const WalkVisitor& visitor)
+{
+    walkFolder(*this, folder, relative, visitor, nullptr);
+}
+
 FsStatus FileSystem::walkParallel(const std::string& root, int threads, const ParallelWalkVisitor& visitor)
 {
     if (threads <= 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -32,5 +33,20 @@ struct FileEntry {
 // A tree maps relative paths ("Docs/report.txt": components joined by "/",
 // no leading or trailing "/", compared as exact bytes) to their entries.
 using Tree = std::unordered_map<std::string, FileEntry>;
+
+// What a scanned tree holds in all, for screens that show it without the
+// tree at hand.
+struct TreeTotals {
+    // Entries, files and folders alike.
+    std::size_t items = 0;
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+
+    static TreeTotals of(const Tree& tree);
+    // Counts `entry` in, or with `sign` -1 out again.
+    void count(const FileEntry& entry, int sign = 1);
+
+    friend bool operator==(const TreeTotals&, const TreeTotals&) = default;
+};
 
 }  // namespace kolvar

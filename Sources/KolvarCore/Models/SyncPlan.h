@@ -49,6 +49,10 @@ struct SyncPlan {
     // from the file systems of both folders; the run that applies the plan
     // judges what is even afterwards by the same measure.
     double timeTolerance = FileEntry::timeTolerance;
+    // What each scanned tree holds. A pair's runs hand the trees themselves
+    // on to be kept for the next run (see HeldScan), and screens show these.
+    TreeTotals leftTotals;
+    TreeTotals rightTotals;
 
     bool isEmpty() const { return changes.empty(); }
     std::size_t count(Change::Kind kind) const;

@@ -23,6 +23,40 @@ Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)
 {
 }
 
+bool Scanner::isOutOfSight(std::string_view relativePath) const
+{
+    for (auto slash = relativePath.find('/'); slash != std::string_view::npos; slash = relativePath.find('/', slash + 1))
+        if (matcher_.isExcluded(relativePath.substr(0, slash))) return true;
+    return !relativePath.empty() && matcher_.isExcluded(relativePath);
+}
+
+ScannedItem Scanner::judge(const std::optional<ItemInfo>& info)
+{
+    ScannedItem item;
+    if (!info || info->unreadable) {
+        item.kind = ScannedItem::Kind::unknown;
+        item.error = info ? info->unreadable : EIO;
+        return item;
+    }
+    switch (info->type) {
+    case ItemType::directory:
+        item.entry = FileEntry{0, info->modified, true};
+        item.error = info->unlistable;
+        break;
+    case ItemType::file:
+        item.entry = FileEntry{info->size, info->modified, false};
+        break;
+    case ItemType::symlink:
+        item.kind = ScannedItem::Kind::skipped;
+        break;
+    case ItemType::other:
+        item.kind = ScannedItem::Kind::skipped;
+        item.skipped = SkippedItem::Kind::specialFile;
+        break;
+    }
+    return item;
+}
+
 Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads,
                    std::vector<SkippedItem>* skipped) const
 {
@@ -43,29 +77,21 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
             }
             if (matcher_.isExcluded(path)) return WalkAction::skipDescendants;
             const auto part = static_cast<std::size_t>(worker);
-            Tree& tree = parts[part];
-            if (!info || info->unreadable) {
+            const ScannedItem item = judge(info);
+            switch (item.kind) {
+            case ScannedItem::Kind::unknown:
                 // What it is cannot be known: it is left out of the tree and
                 // reported, so that nothing is planned for it on either side.
-                unlistedParts[part].push_back({Side::left, std::string(path), FsStatus::fromErrno(info ? info->unreadable : EIO).message});
+                unlistedParts[part].push_back({Side::left, std::string(path), FsStatus::fromErrno(item.error).message});
                 return WalkAction::skipDescendants;
-            }
-            switch (info->type) {
-            case ItemType::directory:
-                tree.insert_or_assign(std::string(path), FileEntry{0, info->modified, true});
-                if (info->unlistable)
-                    unlistedParts[static_cast<std::size_t>(worker)].push_back(
-                        {Side::left, std::string(path), FsStatus::fromErrno(info->unlistable).message});
-                return WalkAction::proceed;
-            case ItemType::file:
-                tree.insert_or_assign(std::string(path), FileEntry{info->size, info->modified, false});
-                return WalkAction::proceed;
-            case ItemType::symlink:
-                skippedParts[part].push_back({Side::left, std::string(path), SkippedItem::Kind::symbolicLink});
+            case ScannedItem::Kind::skipped:
+                skippedParts[part].push_back({Side::left, std::string(path), item.skipped});
                 return WalkAction::skipDescendants;
-            case ItemType::other:
-                skippedParts[part].push_back({Side::left, std::string(path), SkippedItem::Kind::specialFile});
-                return WalkAction::skipDescendants;
+            case ScannedItem::Kind::entry:
+                parts[part].insert_or_assign(std::string(path), item.entry);
+                if (item.error)
+                    unlistedParts[part].push_back({Side::left, std::string(path), FsStatus::fromErrno(item.error).message});
+                break;
             }
             return WalkAction::proceed;
         });

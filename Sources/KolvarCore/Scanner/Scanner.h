@@ -12,6 +12,25 @@
 namespace kolvar {
 
 class FileSystem;
+struct ItemInfo;
+
+// What a scan makes of one item it meets below its root (not excluded).
+struct ScannedItem {
+    enum class Kind {
+        // Recorded as `entry`. A folder whose contents cannot be listed is
+        // recorded and also reported unlisted, with `error`.
+        entry,
+        // What it is cannot be known (`error` says why): it is left out and
+        // reported unlisted.
+        unknown,
+        // A link or special file, passed over and reported as `skipped`.
+        skipped,
+    };
+    Kind kind = Kind::entry;
+    FileEntry entry;
+    int error = 0;
+    SkippedItem::Kind skipped = SkippedItem::Kind::symbolicLink;
+};
 
 // A check asked before each scanned item and each applied change; true stops
 // the work with a CancelledError. A scan asks it from its two walking
@@ -47,6 +66,12 @@ public:
               int threads = 2, std::vector<SkippedItem>* skipped = nullptr) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
+    // True when the item at `relativePath` or any folder above it is
+    // excluded: a scan never gets there.
+    bool isOutOfSight(std::string_view relativePath) const;
+    // How a scan records an item a walk reports as `info`.
+    static ScannedItem judge(const std::optional<ItemInfo>& info);
+    FileSystem& fileSystem() const { return *fileSystem_; }
 
 private:
     std::vector<std::string> excludes_;

@@ -1,0 +1,249 @@
+// The runs of a pair that keeps its trees between runs: a preview that
+// re-lists only the folders that changed, and the step after a run that
+// re-lists only the folders the run touched.
+
+#include <chrono>
+#include <set>
+
+#include "Executor/BaselineFile.h"
+#include "Executor/SyncEngine.h"
+#include "FileSystem/FileSystem.h"
+#include "Planner/Planner.h"
+
+namespace kolvar {
+
+namespace {
+
+double steadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Adds each path where the two trees differ.
+void addDifferences(const Tree& patched, const Tree& scanned, std::vector<std::string>& differences)
+{
+    for (const auto& [path, entry] : scanned) {
+        const auto found = patched.find(path);
+        if (found == patched.end() || found->second != entry) differences.push_back(path);
+    }
+    for (const auto& item : patched)
+        if (!scanned.contains(item.first)) differences.push_back(item.first);
+}
+
+// The baseline the even point implies for the changed paths: their left
+// entries then.
+Tree baselineAtEvenPoint(const HeldScan& held)
+{
+    Tree baseline;
+    for (const auto& [path, then] : held.sinceEven)
+        if (then) baseline.emplace(path, *then);
+    return baseline;
+}
+
+// The left entry of each changed path that is even on both sides now: what a
+// baseline written from the trees now holds at those paths.
+Tree baselineNow(const HeldScan& held)
+{
+    Tree baseline;
+    for (const auto& item : held.sinceEven) {
+        const auto left = held.left.tree.find(item.first);
+        const auto right = held.right.tree.find(item.first);
+        if (left != held.left.tree.end() && right != held.right.tree.end() &&
+            left->second.matches(right->second, held.timeTolerance))
+            baseline.insert(*left);
+    }
+    return baseline;
+}
+
+// In one-way modes every path decides alone: the paths of a plan's changes
+// are the only ones not even.
+void markChanges(const SyncPlan& plan, HeldScan& held)
+{
+    held.sinceEven.clear();
+    for (const Change& change : plan.changes) held.sinceEven.try_emplace(change.path, std::nullopt);
+}
+
+}  // namespace
+
+SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
+                             const CancelCheck& isCancelled, std::vector<std::string>* differences) const
+{
+    validate();
+    if (changed && canPatch(held) && patchBoth(held, *changed, isCancelled)) {
+        const bool scanDue = held.patches >= patchesPerScan || steadySeconds() - held.scannedAt >= scanAge;
+        if (!scanDue) {
+            ++held.patches;
+            SyncPlan plan = planChanged(held, mode_ == SyncMode::twoWay ? std::optional(baselineAtEvenPoint(held)) : std::nullopt);
+            if (mode_ != SyncMode::twoWay && plan.isEmpty()) held.sinceEven.clear();
+            return plan;
+        }
+        // The scan that is due checks the patches.
+        HeldScan patched = std::move(held);
+        SyncPlan plan = preview(isCancelled);
+        if (differences) {
+            addDifferences(patched.left.tree, plan.leftTree, *differences);
+            addDifferences(patched.right.tree, plan.rightTree, *differences);
+        }
+        hold(plan, held);
+        return plan;
+    }
+    SyncPlan plan = preview(isCancelled);
+    hold(plan, held);
+    return plan;
+}
+
+SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const CancelCheck& isCancelled,
+                              const ProgressHandler& progress) const
+{
+    // The executor reads the trees the plan was made from; they are lent to
+    // it from `held` for the run.
+    SyncPlan lent;
+    lent.changes = plan.changes;
+    lent.unlisted = plan.unlisted;
+    lent.timeTolerance = plan.timeTolerance;
+    lent.leftTree.swap(held.left.tree);
+    lent.rightTree.swap(held.right.tree);
+    struct GiveBack {
+        SyncPlan& lent;
+        HeldScan& held;
+        ~GiveBack()
+        {
+            held.left.tree.swap(lent.leftTree);
+            held.right.tree.swap(lent.rightTree);
+        }
+    } giveBack{lent, held};
+
+    Executor executor(left_, right_, useTrash_, *fileSystem_);
+    executor.setScanner(scanner_);
+    SyncOutcome outcome = executor.run(lent, isCancelled, progress);
+    for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
+    return outcome;
+}
+
+SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const
+{
+    const bool clean = outcome.failures.empty() && plan.unlisted.empty();
+    if (clean && canPatch(held)) {
+        // Every item a change made, replaced or took out (a conflict's copy
+        // too) is in the listing of its parent folder.
+        std::set<std::string> parents;
+        for (const Change& change : plan.changes) {
+            const auto slash = change.path.rfind('/');
+            parents.insert(slash == std::string::npos ? std::string() : change.path.substr(0, slash));
+        }
+        std::vector<ChangedFolder> folders;
+        for (const std::string& parent : parents) folders.push_back({parent, false});
+        if (patchBoth(held, folders, {})) {
+            if (mode_ != SyncMode::twoWay) {
+                SyncPlan after = planChanged(held, std::nullopt);
+                if (after.isEmpty()) held.sinceEven.clear();
+                return after;
+            }
+            std::vector<const Tree::value_type*> even = evenItems(held.left.tree, held.right.tree, held.timeTolerance);
+            const bool saved = baselinePath_ && saveBaselineText(BaselineFile::encode(std::move(even)));
+            SyncPlan after = planChanged(held, baselineNow(held));
+            held.baseline = saved ? baselineStamp() : std::nullopt;
+            held.hasEvenPoint = saved && after.isEmpty() && held.baseline;
+            if (held.hasEvenPoint) held.sinceEven.clear();
+            return after;
+        }
+    }
+
+    Scans scans = scanBoth({});
+    std::optional<Tree> baseline;
+    bool saved = false;
+    if (mode_ == SyncMode::twoWay) {
+        // The new baseline: what is even on both sides now, with the left
+        // values, and the earlier entries where a change failed.
+        baseline.emplace();
+        for (const auto* item : evenItems(scans.left, scans.right, plan.timeTolerance)) baseline->insert(*item);
+        keepEarlierEntries(*baseline, outcome.failures);
+        saved = baselinePath_ && saveBaselineText(BaselineFile::encode(*baseline));
+    }
+    SyncPlan after = planScans(std::move(scans), std::move(baseline));
+    hold(after, held);
+    if (mode_ == SyncMode::twoWay && saved && outcome.failures.empty() && after.isEmpty() && after.unlisted.empty()) {
+        held.baseline = baselineStamp();
+        held.hasEvenPoint = held.baseline.has_value();
+    }
+    return after;
+}
+
+void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
+{
+    held = HeldScan{};
+    held.left.tree = std::move(plan.leftTree);
+    held.right.tree = std::move(plan.rightTree);
+    plan.leftTree = {};
+    plan.rightTree = {};
+    held.left.totals = TreeTotals::of(held.left.tree);
+    held.right.totals = TreeTotals::of(held.right.tree);
+    for (const SkippedItem& item : plan.skippedItems) (item.side == Side::left ? held.left : held.right).skipped.push_back(item);
+    held.timeTolerance = plan.timeTolerance;
+    held.leftRoot = left_;
+    held.rightRoot = right_;
+    held.mode = mode_;
+    held.excludes = scanner_.excludes();
+    held.scannedAt = steadySeconds();
+    plan.leftTotals = held.left.totals;
+    plan.rightTotals = held.right.totals;
+    // Two-way has an even point only where a run wrote the baseline from
+    // these very trees (see settle). In one-way modes each path decides
+    // alone, so the plan's own changes are all that is not even.
+    if (mode_ != SyncMode::twoWay && plan.unlisted.empty()) {
+        held.hasEvenPoint = true;
+        markChanges(plan, held);
+    }
+}
+
+bool SyncEngine::canPatch(const HeldScan& held) const
+{
+    if (!held.hasEvenPoint || held.leftRoot != left_ || held.rightRoot != right_ || held.mode != mode_ ||
+        held.excludes != scanner_.excludes())
+        return false;
+    return mode_ != SyncMode::twoWay || (held.baseline && baselineStamp() == held.baseline);
+}
+
+bool SyncEngine::patchBoth(HeldScan& held, const std::vector<ChangedFolder>& folders, const CancelCheck& isCancelled) const
+{
+    const TreePatcher patcher(scanner_);
+    if (!patcher.patch(left_, Side::left, folders, held.left, held.sinceEven, isCancelled)) return false;
+    TreePatcher::Touched rightTouched;
+    if (!patcher.patch(right_, Side::right, folders, held.right, rightTouched, isCancelled)) return false;
+    // A path changed on the right alone still has its left entry of the even
+    // point.
+    for (const auto& item : rightTouched) {
+        if (held.sinceEven.contains(item.first)) continue;
+        const auto left = held.left.tree.find(item.first);
+        held.sinceEven.emplace(item.first, left == held.left.tree.end() ? std::nullopt : std::optional(left->second));
+    }
+    return true;
+}
+
+SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const
+{
+    Tree left, right;
+    for (const auto& item : held.sinceEven) {
+        if (const auto found = held.left.tree.find(item.first); found != held.left.tree.end()) left.insert(*found);
+        if (const auto found = held.right.tree.find(item.first); found != held.right.tree.end()) right.insert(*found);
+    }
+    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.timeTolerance);
+    plan.leftTree = {};
+    plan.rightTree = {};
+    plan.skippedItems = held.left.skipped;
+    plan.skippedItems.insert(plan.skippedItems.end(), held.right.skipped.begin(), held.right.skipped.end());
+    plan.leftTotals = held.left.totals;
+    plan.rightTotals = held.right.totals;
+    return plan;
+}
+
+std::optional<HeldScan::Stamp> SyncEngine::baselineStamp() const
+{
+    if (!baselinePath_) return std::nullopt;
+    ItemInfo info;
+    if (!fileSystem_->details(Place::ofPath(*baselinePath_), info)) return std::nullopt;
+    return HeldScan::Stamp{info.size, info.modifiedTime};
+}
+
+}  // namespace kolvar
