@@ -99,14 +99,14 @@ bool removesMany(const SyncPlan& plan)
     constexpr std::size_t manyRemovals = 20;
     constexpr double largeShare = 0.5;
     const std::size_t removals = plan.count(Change::Kind::remove);
-    const std::size_t larger = std::max(plan.leftTree.size(), plan.rightTree.size());
+    const std::size_t larger = std::max(plan.leftTotals.items, plan.rightTotals.items);
     return removals > manyRemovals && static_cast<double>(removals) > largeShare * static_cast<double>(larger);
 }
 
 std::string removalsWarning(const SyncPlan& plan)
 {
     return "This sync would remove " + std::to_string(plan.count(Change::Kind::remove)) + " items, more than half of the " +
-           std::to_string(std::max(plan.leftTree.size(), plan.rightTree.size())) + " in the larger folder.";
+           std::to_string(std::max(plan.leftTotals.items, plan.rightTotals.items)) + " in the larger folder.";
 }
 
 bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err)

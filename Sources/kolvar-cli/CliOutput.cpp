@@ -138,8 +138,8 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
               {"remove", plan.count(Change::Kind::remove)},
               {"conflict", plan.count(Change::Kind::conflict)}}},
             {"bytes", plan.totalBytes()},
-            {"leftEntries", plan.leftTree.size()},
-            {"rightEntries", plan.rightTree.size()},
+            {"leftEntries", plan.leftTotals.items},
+            {"rightEntries", plan.rightTotals.items},
             {"unlisted", std::move(unlisted)},
             {"passedOver", passedOverJson(plan.skippedItems)}};
 }

@@ -227,8 +227,8 @@ SyncPlan removalPlan(std::size_t removals, std::size_t leftEntries, std::size_t 
 {
     SyncPlan plan;
     for (std::size_t i = 0; i < removals; ++i) plan.changes.push_back(Change{Change::Kind::remove, "f" + std::to_string(i)});
-    for (std::size_t i = 0; i < leftEntries; ++i) plan.leftTree["l" + std::to_string(i)] = FileEntry{};
-    for (std::size_t i = 0; i < rightEntries; ++i) plan.rightTree["r" + std::to_string(i)] = FileEntry{};
+    plan.leftTotals.items = leftEntries;
+    plan.rightTotals.items = rightEntries;
     return plan;
 }
 

@@ -319,6 +319,7 @@ void AppModel::deletePair(const QUuid& id)
     emit pairsChanged();
     runtimes_->remove(id);
     removeBaseline(id);
+    heldScans_.remove(id);
     if (selection_ == id) setSelection(pairs_.empty() ? std::nullopt : std::optional<QUuid>(pairs_.front().id));
     automation_->rewatch();
 }

@@ -163,10 +163,20 @@ public:
     // --- Runs --------------------------------------------------------------
     // Each starts only when the pair exists, has both folders and is idle,
     // and then returns true at once; the work goes on in the background.
-    bool preview(const QUuid& id);
-    bool sync(const QUuid& id, const QString& trigger);
+    // With `changed`, the folders that changed on disk since the pair's
+    // last run (relative to both folders): only those are listed again in
+    // the trees that run left, when it left any (see HeldScan).
+    bool preview(const QUuid& id, std::optional<std::vector<ChangedFolder>> changed = std::nullopt);
+    bool sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed = std::nullopt);
     // A manual sync of every pair with both folders, in list order.
     void syncAll();
+    // The trees the pair's last run left, while it is not running; for
+    // checks of the patching.
+    const HeldScan* heldScan(const QUuid& id) const;
+    // How many paths full scans found other than the patched trees held,
+    // since the model was made. Always 0 unless patching has a fault; each
+    // is also logged.
+    int patchDifferences() const { return patchDifferences_; }
     // For headless callers: starts a sync and runs a local event loop until
     // it ends. None when the sync could not start.
     std::optional<SyncResult> syncAndWait(const QUuid& id, const QString& trigger = manualTrigger);
@@ -237,7 +247,8 @@ private:
     void setStoreProblem(const QString& problem);
 
     // Makes, registers and starts a run; false when the pair cannot run now.
-    bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger);
+    bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger,
+                  std::optional<std::vector<ChangedFolder>> changed);
     void runApplying(const SyncRun& run, const SharedPlan& plan);
     void runProgressed(const SyncRun& run, const SyncProgress& progress);
     void runEnded(SyncRun& run, SyncRun::Ending& ending);
@@ -258,6 +269,9 @@ private:
     bool shuttingDown_ = false;
     // The running preview or sync of each pair; children of the model.
     QHash<QUuid, SyncRun*> runs_;
+    // The trees each pair's last run left, lent to its next run.
+    QHash<QUuid, std::shared_ptr<HeldScan>> heldScans_;
+    int patchDifferences_ = 0;
     bool loading_ = false;
     // Engine work of this model only, so that shutting down can wait for
     // it. Left alive, with its runs, when that wait runs out.

@@ -10,9 +10,21 @@
 
 namespace kolvar {
 
-bool AppModel::preview(const QUuid& id) { return startRun(id, SyncRun::Kind::preview, QString()); }
+bool AppModel::preview(const QUuid& id, std::optional<std::vector<ChangedFolder>> changed)
+{
+    return startRun(id, SyncRun::Kind::preview, QString(), std::move(changed));
+}
 
-bool AppModel::sync(const QUuid& id, const QString& trigger) { return startRun(id, SyncRun::Kind::sync, trigger); }
+bool AppModel::sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed)
+{
+    return startRun(id, SyncRun::Kind::sync, trigger, std::move(changed));
+}
+
+const HeldScan* AppModel::heldScan(const QUuid& id) const
+{
+    const auto found = heldScans_.find(id);
+    return found == heldScans_.end() ? nullptr : found->get();
+}
 
 void AppModel::syncAll()
 {
@@ -21,7 +33,8 @@ void AppModel::syncAll()
     }
 }
 
-bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger)
+bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger,
+                        std::optional<std::vector<ChangedFolder>> changed)
 {
     // Nothing starts while shutting down, and nothing that writes while
     // another process owns the pairs.
@@ -35,7 +48,8 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
         entry.error.reset();
         if (kind == SyncRun::Kind::sync) entry.heldBack.reset();
     });
-    auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_, this);
+    auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_,
+                            heldScans_.take(id), std::move(changed), this);
     runs_.insert(id, run);
     connect(run, &SyncRun::applying, this, [this, run](const SharedPlan& plan) { runApplying(*run, plan); });
     connect(run, &SyncRun::progressed, this, [this, run](const SyncProgress& progress) { runProgressed(*run, progress); });
@@ -61,6 +75,12 @@ void AppModel::runEnded(SyncRun& run, SyncRun::Ending& ending)
 {
     if (runs_.value(run.pairId()) == &run) runs_.remove(run.pairId());
     run.deleteLater();
+    if (ending.held && pair(run.pairId())) heldScans_.insert(run.pairId(), std::move(ending.held));
+    if (!ending.patchDifferences.empty()) {
+        patchDifferences_ += static_cast<int>(ending.patchDifferences.size());
+        qWarning("kolvar: a full scan found %lld items other than the patched trees held, first %s",
+                 static_cast<long long>(ending.patchDifferences.size()), ending.patchDifferences.front().c_str());
+    }
     if (run.kind() == SyncRun::Kind::preview) {
         previewEnded(run, ending);
     } else {

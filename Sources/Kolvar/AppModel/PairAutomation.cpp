@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "AppModel.h"
 #include "FolderWatcher/FolderWatcher.h"
+#include "FolderWatcher/WatchBatch.h"
 #include "PairRuntimes.h"
 
 namespace kolvar {
@@ -74,6 +76,7 @@ void PairAutomation::start()
 void PairAutomation::stop()
 {
     watchers_.clear();
+    gathered_.clear();
     deleteAll(debounce_);
     deleteAll(checks_);
     checking_.clear();
@@ -103,9 +106,11 @@ void PairAutomation::watch(const SyncPair& pair)
     Watch made;
     made.folders = watchedFolders(pair);
     made.identities = identities(made.folders);
-    made.watcher = FolderWatcher::create(made.folders, timing_.watcherLatency, [self, id] {
-        if (self) self->filesChanged(id);
+    made.watcher = FolderWatcher::create(made.folders, timing_.watcherLatency, [self, id](const WatchBatch& batch) {
+        if (self) self->filesChanged(id, batch);
     });
+    // What changed while no watcher looked is unknown.
+    gathered_[id] = Gathered{{}, false};
     // A watcher that could not be made, or that misses some folders, leaves
     // changes unnoticed: the pair's state says so.
     setWatchIncomplete(id, !made.watcher || !made.watcher->isComplete());
@@ -125,8 +130,17 @@ void PairAutomation::setFolderAway(const QUuid& id, bool away)
     runtimes_.change(id, true, [&](PairRuntime& entry) { entry.folderAway = away; });
 }
 
-void PairAutomation::filesChanged(const QUuid& id)
+void PairAutomation::filesChanged(const QUuid& id, const WatchBatch& batch)
 {
+    // Beyond this many folders, a scan costs about what re-listing them does.
+    constexpr std::size_t mostFolders = 20000;
+    Gathered& gathered = gathered_[id];
+    if (!batch.describable) gathered.describable = false;
+    if (gathered.describable) {
+        for (const WatchBatch::Folder& folder : batch.folders) gathered.folders[folder.path] |= folder.wholeTree;
+        if (gathered.folders.size() > mostFolders) gathered = Gathered{{}, false};
+    }
+
     if (auto watched = watchers_.find(id); watched != watchers_.end())
         setWatchIncomplete(id, !watched->second.watcher->isComplete());
 
@@ -142,7 +156,7 @@ void PairAutomation::filesChanged(const QUuid& id)
     auto* delayed = new QTimer(this);
     delayed->setSingleShot(true);
     delayed->setInterval(timing_.changeDelay);
-    connect(delayed, &QTimer::timeout, this, [this, id] { model_.sync(id, AppModel::changesTrigger); });
+    connect(delayed, &QTimer::timeout, this, [this, id] { startChangeRun(id, true); });
     debounce_.insert(id, delayed);
     delayed->start();
 }
@@ -176,14 +190,38 @@ void PairAutomation::checkIfQuiet(const QUuid& id)
     }
     checks_.take(id)->deleteLater();
     checking_.insert(id);
-    if (!model_.preview(id)) checking_.remove(id);
+    if (!startChangeRun(id, false)) checking_.remove(id);
+}
+
+std::optional<std::vector<ChangedFolder>> PairAutomation::takeChanges(const QUuid& id)
+{
+    Gathered gathered = std::exchange(gathered_[id], Gathered{});
+    if (!gathered.describable) return std::nullopt;
+    std::vector<ChangedFolder> folders;
+    folders.reserve(gathered.folders.size());
+    for (auto& [path, wholeTree] : gathered.folders) folders.push_back({path, wholeTree});
+    return folders;
+}
+
+bool PairAutomation::startChangeRun(const QUuid& id, bool syncing)
+{
+    const Gathered kept = gathered_[id];
+    std::optional<std::vector<ChangedFolder>> changes = takeChanges(id);
+    const bool started = syncing ? model_.sync(id, AppModel::changesTrigger, std::move(changes))
+                                 : model_.preview(id, std::move(changes));
+    if (started) return true;
+    // Whatever came in meanwhile joins what was kept.
+    Gathered& gathered = gathered_[id];
+    gathered.describable = gathered.describable && kept.describable;
+    for (const auto& [path, wholeTree] : kept.folders) gathered.folders[path] |= wholeTree;
+    return false;
 }
 
 void PairAutomation::previewed(const QUuid& id)
 {
     if (!checking_.remove(id)) return;
     const PairRuntime current = runtimes_.state(id);
-    if (current.plan && !current.plan->isEmpty()) model_.sync(id, AppModel::changesTrigger);
+    if (current.plan && !current.plan->isEmpty()) startChangeRun(id, true);
 }
 
 void PairAutomation::lookForFolders()

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "FolderPresence.h"
+#include "Scanner/TreePatcher.h"
 
 namespace kolvar {
 
 class AppModel;
 class FolderWatcher;
+struct WatchBatch;
 class PairRuntimes;
 struct SyncPair;
 
@@ -66,7 +68,13 @@ private:
     };
 
     void watch(const SyncPair& pair);
-    void filesChanged(const QUuid& id);
+    void filesChanged(const QUuid& id, const WatchBatch& batch);
+    // The folders gathered for the pair, or none when everything must be
+    // looked at again; gathering starts over.
+    std::optional<std::vector<ChangedFolder>> takeChanges(const QUuid& id);
+    // Starts a preview (the check) or a sync ("Changes") with the gathered
+    // folders; they are kept when it cannot start.
+    bool startChangeRun(const QUuid& id, bool syncing);
     void checkAfterQuiet(const QUuid& id);
     void checkIfQuiet(const QUuid& id);
     std::chrono::milliseconds untilQuiet(const QUuid& id) const;
@@ -80,6 +88,12 @@ private:
     PairRuntimes& runtimes_;
     Timing timing_;
     std::map<QUuid, Watch> watchers_;
+    struct Gathered {
+        // By path; true when everything below changed.
+        std::map<std::string, bool> folders;
+        bool describable = true;
+    };
+    std::map<QUuid, Gathered> gathered_;
     QHash<QUuid, QTimer*> debounce_;
     // A pending check after a quiet window, per pair.
     QHash<QUuid, QTimer*> checks_;

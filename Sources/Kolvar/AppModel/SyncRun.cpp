@@ -30,24 +30,38 @@ QString heldBackNotice(std::size_t removals)
         .arg(removals);
 }
 
+SyncRun::Ending ending(std::optional<SyncPlan> plan, std::optional<QString> error, std::optional<RunRecord> record,
+                       std::optional<std::int64_t> heldBack, bool cancelled)
+{
+    SyncRun::Ending made;
+    made.plan = std::move(plan);
+    made.error = std::move(error);
+    made.record = std::move(record);
+    made.heldBack = heldBack;
+    made.cancelled = cancelled;
+    return made;
+}
+
 }  // namespace
 
 bool SyncRun::shouldHoldBack(bool automatic, const SyncPlan& plan)
 {
     const std::size_t removals = plan.count(Change::Kind::remove);
-    const std::size_t treeSize = std::max(plan.leftTree.size(), plan.rightTree.size());
+    const std::size_t treeSize = std::max(plan.leftTotals.items, plan.rightTotals.items);
     return automatic && removals > holdBackRemovals &&
            static_cast<double>(removals) > holdBackShare * static_cast<double>(treeSize);
 }
 
 SyncRun::SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
-                 QObject* parent)
+                 std::shared_ptr<HeldScan> held, std::optional<std::vector<ChangedFolder>> changed, QObject* parent)
     : QObject(parent),
       kind_(kind),
       pairId_(pairId),
       trigger_(std::move(trigger)),
       automatic_(automatic),
       engine_(std::make_shared<const SyncEngine>(std::move(engine))),
+      held_(held ? std::move(held) : std::make_shared<HeldScan>()),
+      changed_(std::move(changed)),
       pool_(pool)
 {
 }
@@ -77,18 +91,19 @@ void SyncRun::start()
     started_.start();
     step_ = Step::scan;
     inBackground(
-        [engine = engine_, cancelled = cancelled_](StepResult& result) {
-            result.plan = engine->preview([cancelled] { return cancelled->load(); });
+        [this, engine = engine_, cancelled = cancelled_, held = held_](StepResult& result) {
+            result.plan = engine->preview(*held, changed_, [cancelled] { return cancelled->load(); }, &patchDifferences_);
         },
         &SyncRun::scanned);
 }
 
 void SyncRun::scanned(StepResult result)
 {
+    if (!result.plan) held_.reset();
     if (!result.plan || kind_ == Kind::preview) {
         std::optional<QString> error;
         if (!result.plan && !result.cancelled) error = result.error;
-        record(Ending{std::move(result.plan), error, std::nullopt, std::nullopt, result.cancelled});
+        record(ending(std::move(result.plan), error, std::nullopt, std::nullopt, result.cancelled));
         return;
     }
     step_ = Step::holdBack;
@@ -97,23 +112,24 @@ void SyncRun::scanned(StepResult result)
         return;
     }
     if (result.plan->isEmpty()) {
-        record(Ending{std::move(result.plan), std::nullopt, freshRecord(), std::nullopt, false});
+        record(ending(std::move(result.plan), std::nullopt, freshRecord(), std::nullopt, false));
         return;
     }
 
     step_ = Step::apply;
     // The plan being applied stays on screen until the run ends.
     const SharedPlan plan(std::move(*result.plan));
+    appliedPlan_ = plan;
     emit applying(plan);
     inBackground(
-        [this, engine = engine_, cancelled = cancelled_, plan](StepResult& applied) {
+        [this, engine = engine_, cancelled = cancelled_, held = held_, plan](StepResult& applied) {
             auto throttle = std::make_shared<ProgressThrottle>();
             auto report = [this, throttle](const SyncProgress& progress) {
                 if (!throttle->admit(progress, steadySeconds())) return;
                 QMetaObject::invokeMethod(this, [this, progress] { emit progressed(progress); }, Qt::QueuedConnection);
             };
             if (cancelled->load()) throw CancelledError();
-            applied.outcome = engine->run(*plan, [cancelled] { return cancelled->load(); }, report);
+            applied.outcome = engine->apply(*plan, *held, [cancelled] { return cancelled->load(); }, report);
         },
         &SyncRun::applied);
 }
@@ -121,14 +137,15 @@ void SyncRun::scanned(StepResult result)
 void SyncRun::holdBack(SyncPlan plan)
 {
     const std::size_t removals = plan.count(Change::Kind::remove);
-    record(Ending{std::move(plan), heldBackNotice(removals), std::nullopt, static_cast<std::int64_t>(removals), false});
+    record(ending(std::move(plan), heldBackNotice(removals), std::nullopt, static_cast<std::int64_t>(removals), false));
 }
 
 void SyncRun::applied(StepResult result)
 {
     if (!result.outcome) {
-        record(Ending{std::nullopt, result.cancelled ? QStringLiteral("Sync stopped.") : result.error, std::nullopt,
-                      std::nullopt, result.cancelled});
+        held_.reset();
+        record(ending(std::nullopt, result.cancelled ? QStringLiteral("Sync stopped.") : result.error, std::nullopt,
+                      std::nullopt, result.cancelled));
         return;
     }
     const SyncOutcome& outcome = *result.outcome;
@@ -147,23 +164,33 @@ void SyncRun::applied(StepResult result)
     }
     applyRecord_ = runRecord;
     if (skipRescan_) {
-        record(Ending{std::nullopt, applyError_, applyRecord_, std::nullopt, false});
+        // Trees that were never brought to what the run did are no use.
+        held_.reset();
+        record(ending(std::nullopt, applyError_, applyRecord_, std::nullopt, false));
         return;
     }
 
-    // The scan for the screen is never cancelled: the run is over.
+    // The look for the screen is never cancelled: the run is over. It also
+    // writes the two-way baseline.
     step_ = Step::rescan;
-    inBackground([engine = engine_](StepResult& scan) { scan.plan = engine->preview(); }, &SyncRun::rescanned);
+    inBackground(
+        [engine = engine_, held = held_, applied = appliedPlan_, outcome = *result.outcome](StepResult& scan) {
+            scan.plan = engine->settle(*applied, outcome, *held);
+        },
+        &SyncRun::rescanned);
 }
 
 void SyncRun::rescanned(StepResult result)
 {
-    record(Ending{std::move(result.plan), applyError_, applyRecord_, std::nullopt, false});
+    if (!result.plan) held_.reset();
+    record(ending(std::move(result.plan), applyError_, applyRecord_, std::nullopt, false));
 }
 
 void SyncRun::record(Ending ending)
 {
     step_ = Step::record;
+    ending.held = std::move(held_);
+    ending.patchDifferences = std::move(patchDifferences_);
     emit ended(ending);
 }
 

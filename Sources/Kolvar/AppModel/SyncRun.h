@@ -21,15 +21,20 @@ namespace kolvar {
 // One preview or sync of one pair, from its first scan to its ending. A sync
 // goes through these steps, each named by Step:
 //
-//   scan      (engine thread) the engine compares the two folders;
+//   scan      (engine thread) the engine compares the two folders, or
+//                             re-lists the folders that changed in the
+//                             trees the pair's last run left;
 //   holdBack  (main thread)   an automatic run that would remove too much
 //                             ends here, showing its plan;
 //   apply     (engine thread) the plan is carried out, with progress;
-//   rescan    (engine thread) the folders are scanned again for the screen;
+//   rescan    (engine thread) the trees are brought to what the run left
+//                             (the folders it touched re-listed) and planned
+//                             again for the screen;
 //   record    (main thread)   the run's ending is handed to its owner.
 //
 // A plan with nothing to do skips apply and rescan; a preview is the scan
-// step alone. Cancelling stops the engine between items; a run always ends
+// step alone. The run borrows the pair's held trees (HeldScan) and hands
+// them back in its ending, or drops them when it stops early. Cancelling stops the engine between items; a run always ends
 // with exactly one `ended`.
 //
 // Threads: made, started, cancelled and destroyed on the main thread; every
@@ -53,6 +58,12 @@ public:
         // Removals of an automatic sync held back at the holdBack step.
         std::optional<std::int64_t> heldBack;
         bool cancelled = false;
+        // The trees to keep for the pair's next run; none when the run
+        // stopped before they were whole.
+        std::shared_ptr<HeldScan> held;
+        // Paths where a full scan found other entries than the patched
+        // trees held: each one a fault of the patching, to be reported.
+        std::vector<std::string> patchDifferences;
     };
 
     // An automatic run is held back when it would remove more than this many
@@ -62,8 +73,11 @@ public:
     static constexpr double holdBackShare = 0.5;
     static bool shouldHoldBack(bool automatic, const SyncPlan& plan);
 
-    // `automatic` runs are the ones that can be held back.
+    // `automatic` runs are the ones that can be held back. `held` is what
+    // the pair's last run left, or a fresh one; with `changed`, only those
+    // folders are looked at again (see SyncEngine::preview).
     SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
+            std::shared_ptr<HeldScan> held, std::optional<std::vector<ChangedFolder>> changed = std::nullopt,
             QObject* parent = nullptr);
 
     // Begins with the scan. Once only.
@@ -107,6 +121,10 @@ private:
     // Shared with the engine threads, which read it between items.
     std::shared_ptr<const SyncEngine> engine_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    // Used by one engine step at a time; handed back in the ending.
+    std::shared_ptr<HeldScan> held_;
+    std::optional<std::vector<ChangedFolder>> changed_;
+    std::vector<std::string> patchDifferences_;
     QThreadPool& pool_;
     Step step_ = Step::scan;
     bool skipRescan_ = false;
@@ -114,6 +132,8 @@ private:
     // Kept from the apply step for the record step.
     std::optional<RunRecord> applyRecord_;
     std::optional<QString> applyError_;
+    // The plan the apply step carries out, for the rescan step.
+    SharedPlan appliedPlan_;
 };
 
 }  // namespace kolvar

@@ -177,8 +177,8 @@ void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
     held.right.tree = std::move(plan.rightTree);
     plan.leftTree = {};
     plan.rightTree = {};
-    held.left.totals = TreeTotals::of(held.left.tree);
-    held.right.totals = TreeTotals::of(held.right.tree);
+    held.left.totals = plan.leftTotals;
+    held.right.totals = plan.rightTotals;
     for (const SkippedItem& item : plan.skippedItems) (item.side == Side::left ? held.left : held.right).skipped.push_back(item);
     held.timeTolerance = plan.timeTolerance;
     held.leftRoot = left_;
@@ -186,8 +186,6 @@ void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
     held.mode = mode_;
     held.excludes = scanner_.excludes();
     held.scannedAt = steadySeconds();
-    plan.leftTotals = held.left.totals;
-    plan.rightTotals = held.right.totals;
     // Two-way has an even point only where a run wrote the baseline from
     // these very trees (see settle). In one-way modes each path decides
     // alone, so the plan's own changes are all that is not even.

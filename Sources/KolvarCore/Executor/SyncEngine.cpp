@@ -120,6 +120,8 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline) const
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
+    plan.leftTotals = TreeTotals::of(plan.leftTree);
+    plan.rightTotals = TreeTotals::of(plan.rightTree);
     return plan;
 }
 

@@ -7,17 +7,10 @@
 
 namespace kolvar::app {
 
-QString FolderTileRules::summary(const Tree* tree)
+QString FolderTileRules::summary(const TreeTotals* totals)
 {
-    if (!tree) return QStringLiteral("\u2013");
-    std::int64_t files = 0;
-    std::int64_t bytes = 0;
-    for (const auto& [path, entry] : *tree) {
-        if (entry.isDirectory) continue;
-        ++files;
-        bytes += entry.size;
-    }
-    return NumberText::integer(files) + QStringLiteral(" files \u00B7 ") + NumberText::bytes(bytes);
+    if (!totals) return QStringLiteral("\u2013");
+    return NumberText::integer(totals->files) + QStringLiteral(" files \u00B7 ") + NumberText::bytes(totals->bytes);
 }
 
 QString FolderTileRules::folderName(const QString& path)

@@ -15,7 +15,7 @@ class FolderTileRules {
 public:
     // "–" before the first scan; otherwise "{files} files · {bytes}",
     // counting files only (folders have no size of their own).
-    static QString summary(const Tree* tree);
+    static QString summary(const TreeTotals* totals);
 
     // The last component of the path: the name the tile shows in bold.
     static QString folderName(const QString& path);

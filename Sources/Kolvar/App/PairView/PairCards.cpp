@@ -30,7 +30,7 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
 TreeSummaries treeSummaries(const PairRuntime& state)
 {
     if (!state.plan) return {FolderTileRules::summary(nullptr), FolderTileRules::summary(nullptr)};
-    return {FolderTileRules::summary(&state.plan->leftTree), FolderTileRules::summary(&state.plan->rightTree)};
+    return {FolderTileRules::summary(&state.plan->leftTotals), FolderTileRules::summary(&state.plan->rightTotals)};
 }
 
 BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const TreeSummaries& summaries,
