@@ -71,7 +71,11 @@ SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<Cha
 {
     validate();
     if (changed && canPatch(held) && patchBoth(held, *changed, isCancelled)) {
-        const bool scanDue = held.patches >= patchesPerScan || steadySeconds() - held.scannedAt >= scanAge;
+        // A full scan checks the patches now and then: hourly, and after
+        // `patchesPerScan` patches once `scanSpacing` has passed, so that a
+        // stream of saves costs no more than a scan every few minutes.
+        const double age = steadySeconds() - held.scannedAt;
+        const bool scanDue = age >= scanAge || (held.patches >= patchesPerScan && age >= scanSpacing);
         if (!scanDue) {
             ++held.patches;
             SyncPlan plan = planChanged(held, mode_ == SyncMode::twoWay ? std::optional(baselineAtEvenPoint(held)) : std::nullopt);

@@ -52,7 +52,8 @@ public:
     // (relative to both folders) are re-listed on both sides and only the
     // paths that changed are planned. It scans both folders instead when
     // `held` was made for other settings or has no even point, when a full
-    // scan is due (after `patchesPerScan` patches, or `scanAge` seconds), or
+    // scan is due (`scanAge` seconds after the last, or `scanSpacing` seconds
+    // after it once `patchesPerScan` patches were made since), or
     // when the patch meets what it cannot keep as a scan would. A scan made
     // because one was due is compared with the patched trees first, and
     // each path where they differ is added to `differences`: a patch must
@@ -73,6 +74,7 @@ public:
 
     static constexpr int patchesPerScan = 10;
     static constexpr double scanAge = 3600;
+    static constexpr double scanSpacing = 300;
 
     // The baseline tree, or none when there is no path, no file, or the file
     // does not decode.

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Executor/SyncEngine.h"
+#include "Support/TempFolder.h"
+
+using namespace kolvar;
+using kolvar::test::TempFolder;
+
+namespace {
+
+std::vector<std::string> paths(const SyncPlan& plan)
+{
+    std::vector<std::string> found;
+    for (const Change& change : plan.changes) found.push_back(change.path);
+    return found;
+}
+
+}  // namespace
+
+// The full scan that comes due checks the patched trees: whatever they hold
+// that the disk does not is reported, and the scan's trees replace them.
+TEST(HeldRuns, DueScanReportsWhatThePatchesGotWrong)
+{
+    TempFolder left, right;
+    left.write("Docs/a.txt", "a", 1'600'000'000);
+    const SyncEngine engine(left.path(), right.path(), SyncMode::mirror, {}, false);
+    HeldScan held;
+    engine.run(engine.preview());
+    engine.preview(held, std::nullopt);
+    ASSERT_TRUE(held.hasEvenPoint);
+
+    held.left.tree["Docs/ghost.txt"] = FileEntry{1, 1'600'000'000, false};
+    left.write("new.txt", "n", 1'600'000'000);
+    std::vector<std::string> differences;
+    SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}}, {}, &differences);
+    EXPECT_TRUE(differences.empty()) << "no scan is due yet";
+    EXPECT_EQ(paths(patched), std::vector<std::string>({"new.txt"}));
+
+    held.patches = SyncEngine::patchesPerScan;
+    held.scannedAt -= SyncEngine::scanAge;
+    const SyncPlan scanned = engine.preview(held, std::vector<ChangedFolder>{}, {}, &differences);
+    EXPECT_EQ(differences, std::vector<std::string>({"Docs/ghost.txt"}));
+    EXPECT_EQ(paths(scanned), std::vector<std::string>({"new.txt"}));
+    EXPECT_FALSE(held.left.tree.contains("Docs/ghost.txt"));
+    EXPECT_EQ(held.patches, 0);
+}
+
+// Two-way plans from the paths changed since the even point, with the
+// baseline that point implies; a baseline file written by anyone else ends
+// the even point, and the next preview scans.
+TEST(HeldRuns, TwoWayPatchesPlanAsScansDoUntilTheBaselineIsNotTheirs)
+{
+    TempFolder left, right, support;
+    const std::string baseline = support / "baseline.json";
+    left.write("a.txt", "a", 1'600'000'000);
+    left.write("Docs/b.txt", "b", 1'600'000'000);
+    const SyncEngine engine(left.path(), right.path(), SyncMode::twoWay, {}, false, baseline);
+    HeldScan held;
+    const SyncPlan first = engine.preview(held, std::nullopt);
+    engine.settle(first, engine.apply(first, held), held);
+    ASSERT_TRUE(held.hasEvenPoint);
+
+    right.write("Docs/b.txt", "b, edited on the right", 1'600'000'100);
+    std::filesystem::remove(left / "a.txt");
+    const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"Docs"}});
+    EXPECT_EQ(held.patches, 1);
+    SyncPlan scanned = engine.preview();
+    EXPECT_EQ(patched.changes, scanned.changes);
+    ASSERT_EQ(patched.changes.size(), 2u);
+
+    engine.saveBaseline(Tree{});
+    engine.preview(held, std::vector<ChangedFolder>{});
+    EXPECT_EQ(held.patches, 0) << "a baseline it did not write makes the preview scan";
+    EXPECT_FALSE(held.hasEvenPoint);
+}
