@@ -2,10 +2,12 @@
 // steps in the pair's state and records its ending.
 
 #include <QFile>
+#include <malloc.h>
 
 #include "AppModel.h"
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
+#include "PairAutomation.h"
 #include "PairRuntimes.h"
 
 namespace kolvar {
@@ -48,6 +50,7 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
         entry.error.reset();
         if (kind == SyncRun::Kind::sync) entry.heldBack.reset();
     });
+    if (!changed) automation_->scanStarting(id);
     auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_,
                             heldScans_.take(id), std::move(changed), this);
     runs_.insert(id, run);
@@ -76,6 +79,10 @@ void AppModel::runEnded(SyncRun& run, SyncRun::Ending& ending)
     if (runs_.value(run.pairId()) == &run) runs_.remove(run.pairId());
     run.deleteLater();
     if (ending.held && pair(run.pairId())) heldScans_.insert(run.pairId(), std::move(ending.held));
+    // A scan frees as much as it keeps, spread over the engine threads'
+    // heaps; hand what is free back to the system, so that a watching
+    // process holds only what it keeps.
+    malloc_trim(0);
     if (!ending.patchDifferences.empty()) {
         patchDifferences_ += static_cast<int>(ending.patchDifferences.size());
         qWarning("kolvar: a full scan found %lld items other than the patched trees held, first %s",

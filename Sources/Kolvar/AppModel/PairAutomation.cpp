@@ -88,8 +88,19 @@ void PairAutomation::stop()
 void PairAutomation::rewatch()
 {
     installWatcherPoster();
-    watchers_.clear();
+    // A pair still watched over the same folders keeps its watcher, and
+    // with it what it gathered: watching a large tree again costs time,
+    // and a new watcher cannot say what changed before it.
+    std::map<QUuid, Watch> kept;
+    for (const SyncPair& pair : model_.pairs()) {
+        const auto watched = watchers_.find(pair.id);
+        if (watched != watchers_.end() && pair.watch && pair.hasBothFolders() &&
+            watched->second.folders == watchedFolders(pair))
+            kept.insert(watchers_.extract(watched));
+    }
+    watchers_ = std::move(kept);
     for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
+        if (watchers_.contains(pair.id)) continue;
         if (pair.watch && pair.hasBothFolders()) {
             watch(pair);
         } else {
@@ -191,6 +202,11 @@ void PairAutomation::checkIfQuiet(const QUuid& id)
     checks_.take(id)->deleteLater();
     checking_.insert(id);
     if (!startChangeRun(id, false)) checking_.remove(id);
+}
+
+void PairAutomation::scanStarting(const QUuid& id)
+{
+    if (const auto gathered = gathered_.find(id); gathered != gathered_.end()) gathered->second = Gathered{};
 }
 
 std::optional<std::vector<ChangedFolder>> PairAutomation::takeChanges(const QUuid& id)

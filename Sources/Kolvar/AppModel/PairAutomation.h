@@ -57,6 +57,9 @@ public:
 
     // Makes the watchers match the pairs' folders and switches.
     void rewatch();
+    // A run that scans both folders in full starts now: it sees every change
+    // made so far, so gathering starts over.
+    void scanStarting(const QUuid& id);
     bool isWatching(const QUuid& id) const { return watchers_.count(id) > 0; }
 
 private:

@@ -89,9 +89,13 @@ SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<Cha
             addDifferences(patched.left.tree, plan.leftTree, *differences);
             addDifferences(patched.right.tree, plan.rightTree, *differences);
         }
+        patched = HeldScan{};
         hold(plan, held);
         return plan;
     }
+    // The old trees go before the new ones are made: both at once would
+    // double what the pair holds.
+    held = HeldScan{};
     SyncPlan plan = preview(isCancelled);
     hold(plan, held);
     return plan;
@@ -154,6 +158,7 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
         }
     }
 
+    held = HeldScan{};
     Scans scans = scanBoth({});
     std::optional<Tree> baseline;
     bool saved = false;
