@@ -2,7 +2,6 @@
 // steps in the pair's state and records its ending.
 
 #include <QFile>
-#include <malloc.h>
 
 #include "AppModel.h"
 #include "Executor/SyncEngine.h"
@@ -79,10 +78,6 @@ void AppModel::runEnded(SyncRun& run, SyncRun::Ending& ending)
     if (runs_.value(run.pairId()) == &run) runs_.remove(run.pairId());
     run.deleteLater();
     if (ending.held && pair(run.pairId())) heldScans_.insert(run.pairId(), std::move(ending.held));
-    // A scan frees as much as it keeps, spread over the engine threads'
-    // heaps; hand what is free back to the system, so that a watching
-    // process holds only what it keeps.
-    malloc_trim(0);
     if (!ending.patchDifferences.empty()) {
         patchDifferences_ += static_cast<int>(ending.patchDifferences.size());
         qWarning("kolvar: a full scan found %lld items other than the patched trees held, first %s",
