@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "Executor/Executor.h"
@@ -95,22 +96,94 @@ TEST(Executor, FailedCopyLeavesTheOldFileAndNoTemporary)
         Fault operation;
         int error;
         const char* message;
+        const char* path;  // an update of Docs/a.txt, or an add into a folder still to be made
     };
     const Case cases[] = {
-        {Fault::copyFile, ENOSPC, "No space left on device"},
-        {Fault::replace, EACCES, "Permission denied"},
-        {Fault::createDirectories, EROFS, "Read-only file system"},
+        {Fault::copyFile, ENOSPC, "No space left on device", "Docs/a.txt"},
+        {Fault::replace, EACCES, "Permission denied", "Docs/a.txt"},
+        {Fault::createDirectories, EROFS, "Read-only file system", "New/a.txt"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         Pair pair;
-        pair.left.write("Docs/a.txt", "new contents");
+        pair.left.write(c.path, "new contents");
         pair.right.write("Docs/a.txt", "old");
         test::FaultyFileSystem faulty;
         faulty.fail(c.operation, c.error);
-        SyncOutcome outcome = pair.run({{Kind::update, "Docs/a.txt", Side::right, false, 12}}, false, faulty);
-        EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"Docs/a.txt", c.message}}));
+        const Kind kind = std::string(c.path) == "Docs/a.txt" ? Kind::update : Kind::add;
+        SyncOutcome outcome = pair.run({{kind, c.path, Side::right, false, 12}}, false, faulty);
+        EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{c.path, c.message}}));
         EXPECT_EQ(pair.right.read("Docs/a.txt"), "old");
         EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+    }
+}
+
+// A run keeps folders open from one file to the next: a folder removed,
+// renamed or replaced between two copies must still be met as it now stands
+// at its path, never written to where it went nor through a link.
+TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(Pair&, const std::string& outside)> change;
+        std::vector<SyncFailure> failures;
+        std::set<std::string> right;
+        const char* second;  // what the right A/2 holds afterwards, when there
+    };
+    const Case cases[] = {
+        {"destination folder removed and made again",
+         [](Pair& pair, const std::string&) {
+             fs::remove_all(pair.right / "A");
+             fs::create_directory(pair.right / "A");
+         },
+         {}, {"A", "A/2"}, "2"},
+        {"destination folder renamed away",
+         [](Pair& pair, const std::string&) { fs::rename(pair.right / "A", pair.right / "Moved"); },
+         {}, {"A", "A/2", "Moved", "Moved/1"}, "2"},
+        {"destination folder replaced by a link",
+         [](Pair& pair, const std::string& outside) {
+             fs::rename(pair.right / "A", pair.right / "Moved");
+             pair.right.link("A", outside);
+         },
+         {{"A/2", "Not a directory"}}, {"Moved", "Moved/1"}, nullptr},
+        {"right folder replaced",
+         [](Pair& pair, const std::string& outside) {
+             fs::rename(pair.right.path(), outside + "/old right");
+             fs::create_directory(pair.right.path());
+         },
+         {}, {"A", "A/2"}, "2"},
+        {"source folder removed and made again",
+         [](Pair& pair, const std::string&) {
+             fs::remove_all(pair.left / "A");
+             pair.left.write("A/2", "fresh");
+         },
+         {}, {"A", "A/1", "A/2"}, "fresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        test::TempFolder outside;
+        pair.left.write("A/1", "1");
+        pair.left.write("A/2", "2");
+        bool changed = false;
+        const SyncOutcome outcome =
+            pair.run({{Kind::add, "A/1", Side::right, false, 1}, {Kind::add, "A/2", Side::right, false, 1}}, false,
+                     FileSystem::standard(), {}, [&](const SyncProgress& progress) {
+                         if (progress.completed != 1 || changed) return;
+                         changed = true;
+                         c.change(pair, outside.path());
+                     });
+        EXPECT_EQ(outcome.failures, c.failures);
+        // The listing names a link by where it leads: the link is looked at
+        // on its own, and the folder it leads to must have stayed empty.
+        std::set<std::string> right = pair.right.listing();
+        std::erase_if(right, [](const std::string& path) { return path.starts_with("../"); });
+        EXPECT_EQ(right, c.right);
+        EXPECT_EQ(fs::is_symlink(pair.right / "A"), !c.second);
+        if (c.second) EXPECT_EQ(pair.right.read("A/2"), c.second);
+        EXPECT_FALSE(outside.exists("2"));
+        EXPECT_FALSE(outside.exists("old right/A/2"));
     }
 }
 

@@ -193,6 +193,7 @@ TEST(BaselineFile, RoundTripsEveryPathAndTime)
         {"caf\xe9/na\xefve%41.txt", {3, 1.5, false}},  // not UTF-8, and a literal "%41"
         {"100%.txt", {1, distantPast, false}},
         {"quote\"back\\slash\nnewline", {1, 0, false}},
+        {"\x01tab\there\rcontrol\x1f", {1, 3, false}},
         {"résumé", {1, 2, false}},
     };
     auto decoded = BaselineFile::decode(BaselineFile::encode(tree));

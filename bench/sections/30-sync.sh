@@ -8,11 +8,13 @@ rsync -a --delete "$TREE/" "$COPY/"
 
 echo
 echo "== kolvar-cli on $FILES files (warm cache) =="
+# Other work on the machine moves these figures: the load is printed beside them.
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 rsync_time=$(best rsync -a --delete "$TREE/" "$COPY/")
 preview_time=$(best "$CLI" preview --no-trash "$TREE" "$COPY")
 echo "rsync -a --delete (nothing to do):   ${rsync_time}s"
-echo "kolvar-cli preview (no changes):     ${preview_time}s   ratio $(ratio "$preview_time" "$rsync_time")   (goal: at most 0.5)"
+echo "kolvar-cli preview (no changes):     ${preview_time}s   ratio $(ratio "$preview_time" "$rsync_time")   (goal: at most 0.4)"
 
 rss=$( { /usr/bin/time -f '%M' "$CLI" preview "$TREE" "$COPY" >/dev/null; } 2>&1 | tail -1)
 echo "peak memory of that preview:         $(echo "$rss / 1024" | bc) MB resident   (goal: at most 50 MB)"
@@ -46,3 +48,4 @@ rm -f "$baseline"
 twoway_time=$(best "$CLI" sync --mode twoWay --baseline "$baseline" "$TREE" "$COPY")
 echo "unison (nothing to do):              ${unison_time}s"
 echo "kolvar-cli two-way (nothing to do):  ${twoway_time}s   ratio $(ratio "$twoway_time" "$unison_time")   (goal: at most 0.5)"
+echo "load average at the end:   $(cut -d' ' -f1-3 /proc/loadavg)"

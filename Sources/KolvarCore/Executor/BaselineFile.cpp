@@ -15,24 +15,28 @@ namespace {
 void appendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    // Most paths need no escape at all: they are copied in runs, and only
+    // the characters JSON cannot hold as they are get written one by one.
+    std::size_t runStart = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text.substr(runStart, index - runStart));
+        runStart = index + 1;
+        switch (byte) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                out += escape;
-            } else {
-                out += c;
-            }
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        }
         }
     }
+    out.append(text.substr(runStart));
     out += '"';
 }
 
@@ -94,22 +98,30 @@ std::string BaselineFile::encode(const Tree& tree)
 
 std::string BaselineFile::encode(std::vector<const Item*> items)
 {
+    // In path order, so that the same tree always gives the same bytes. The
+    // paths' texts are sorted beside their items: comparing them then reads
+    // no item.
+    std::vector<std::pair<std::string_view, const FileEntry*>> sorted;
+    sorted.reserve(items.size());
+    for (const Item* item : items) sorted.emplace_back(item->first, &item->second);
+    items = {};
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
     std::string out;
-    out.reserve(items.size() * 80 + 2);
+    out.reserve(sorted.size() * 80 + 2);
     out += '{';
-    // In path order, so that the same tree always gives the same bytes.
-    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     bool first = true;
-    for (const auto* item : items) {
-        const auto& [path, entry] = *item;
+    for (const auto& [path, entry] : sorted) {
         if (!first) out += ',';
         first = false;
-        appendJsonString(out, encodeKey(path));
+        if (paths::isValidUtf8(path)) appendJsonString(out, path);
+        else appendJsonString(out, encodeKey(path));
         out += ":{\"size\":";
-        out += std::to_string(entry.size);
+        char number[24];
+        out.append(number, std::to_chars(number, number + sizeof number, entry->size).ptr);
         out += ",\"modified\":";
-        appendNumber(out, toReferenceSeconds(entry.modified));
-        out += entry.isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
+        appendNumber(out, toReferenceSeconds(entry->modified));
+        out += entry->isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
     }
     out += '}';
     return out;

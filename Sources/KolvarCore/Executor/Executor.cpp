@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Executor/MoveCarrier.h"
+#include "Executor/SideFolders.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 
@@ -20,7 +21,13 @@ namespace {
 class ChangeApplier {
 public:
     ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp)
-        : left_(left), right_(right), useTrash_(useTrash), fileSystem_(fileSystem), stamp_(std::move(stamp))
+        : left_(left),
+          right_(right),
+          useTrash_(useTrash),
+          fileSystem_(fileSystem),
+          stamp_(std::move(stamp)),
+          leftFolders_(fileSystem, left),
+          rightFolders_(fileSystem, right)
     {
     }
 
@@ -29,18 +36,17 @@ public:
     {
         watch_ = &watch;
         const Place target{folder(change.target), change.path};
-        const Place source{folder(change.source()), change.path};
         switch (change.kind) {
         case Change::Kind::add:
         case Change::Kind::update:
             if (change.isDirectory) return fileSystem_.createDirectories(target);
-            return copyFile(source, target, replacesExisting(change));
+            return copyFile(change, replacesExisting(change));
         case Change::Kind::remove: return remove(target, change.path);
         case Change::Kind::conflict: {
             // A conflict whose source is a folder keeps the target's file
             // under its conflict name and makes the folder in its place.
             const auto bringOver = [&] {
-                return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(source, target, true);
+                return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(change, true);
             };
             // A link or special file that took the file's place since
             // planning is not kept as the conflict copy: the copy below then
@@ -66,6 +72,10 @@ public:
         return FsStatus::success();
     }
 
+    // The run changed the item at `change`'s path on its target side: no
+    // folder held open from before may be read from under that path again.
+    void changed(const Change& change) { folders(change.target).forget(change.path); }
+
 private:
     const std::string& folder(Side side) const { return side == Side::right ? right_ : left_; }
 
@@ -82,34 +92,62 @@ private:
         return found && (found->type == ItemType::file || found->type == ItemType::directory);
     }
 
-    FsStatus copyFile(const Place& source, const Place& destination, bool replaceExisting)
+    SideFolders& folders(Side side) { return side == Side::right ? rightFolders_ : leftFolders_; }
+
+    FsStatus copyFile(const Change& change, bool replaceExisting)
     {
-        FsStatus status = fileSystem_.copyIntoPlace(source, destination, ".kolvar-" + newIdentifier(), replaceExisting, *watch_);
-        if (status) removeLeftovers(destination);
+        const FolderHandle* to = nullptr;
+        FolderHandle opened;
+        std::string toName;
+        FsStatus status = copyFrom(change, [&](const FolderHandle& from, const std::string& fromName) {
+            if (!to) {
+                if (auto status = folders(change.target).writeTo(change.path, opened, to, toName); !status) return status;
+            }
+            return fileSystem_.copyIntoPlaceAt(from, fromName, *to, toName, ".kolvar-" + newIdentifier(), replaceExisting,
+                                               *watch_);
+        });
+        if (status) removeLeftovers(change, *to);
         return status;
+    }
+
+    // Calls `copy` with the folder and name of `change`'s source. A source
+    // missing from a folder held open since an earlier copy may stand in a
+    // folder made afresh at that path meanwhile: then the copy is tried once
+    // more from the folder now at the path.
+    template <class Copy>
+    FsStatus copyFrom(const Change& change, Copy&& copy)
+    {
+        SideFolders& source = folders(change.source());
+        const FolderHandle* from = nullptr;
+        std::string fromName;
+        bool wasHeld = false;
+        if (auto status = source.readFrom(change.path, from, fromName, wasHeld); !status) return status;
+        FsStatus status = copy(*from, fromName);
+        if (status || status.code != ENOENT || !wasHeld) return status;
+        source.forget(paths::parent(change.path));
+        if (auto reopened = source.readFrom(change.path, from, fromName, wasHeld); !reopened) return status;
+        return copy(*from, fromName);
     }
 
     // Removes the temporary copies that a killed run left in the folder a
     // copy just went into, once per folder and run. A copy unmodified for an
     // hour is no longer being written by any run.
-    void removeLeftovers(const Place& copied)
+    void removeLeftovers(const Change& copied, const FolderHandle& folder)
     {
-        const std::string folder = paths::join(copied.folder, paths::parent(copied.relative));
-        if (!sweptFolders_.insert(folder).second) return;
-        FolderHandle handle;
-        std::string name;
-        if (!fileSystem_.openParent(copied, handle, name)) return;
+        std::string key = copied.target == Side::right ? "right:" : "left:";
+        key += paths::parent(copied.path);
+        if (!sweptFolders_.insert(std::move(key)).second) return;
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const double hourAgo = std::chrono::duration<double>(now).count() - 3600;
         std::vector<std::string> stale;
-        fileSystem_.list(handle, [&](const ListedEntry& entry) {
+        fileSystem_.list(folder, [&](const ListedEntry& entry) {
             ItemInfo found;
-            if (Executor::isTemporaryName(entry.name) && fileSystem_.detailsAt(handle, std::string(entry.name), found) &&
+            if (Executor::isTemporaryName(entry.name) && fileSystem_.detailsAt(folder, std::string(entry.name), found) &&
                 found.type == ItemType::file && found.modified < hourAgo)
                 stale.emplace_back(entry.name);
             return true;
         });
-        for (const std::string& leftover : stale) fileSystem_.removeAt(handle, leftover, false);
+        for (const std::string& leftover : stale) fileSystem_.removeAt(folder, leftover, false);
     }
 
     FsStatus remove(const Place& item, const std::string& relative)
@@ -140,6 +178,8 @@ private:
     bool useTrash_;
     FileSystem& fileSystem_;
     std::string stamp_;
+    SideFolders leftFolders_;
+    SideFolders rightFolders_;
     std::unordered_set<std::string> sweptFolders_;
     const CopyWatch* watch_ = nullptr;
 };
@@ -234,6 +274,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         const auto position = static_cast<std::size_t>(index);
         const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
         const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
+        applier.changed(change);
         // A copy stopped partway has removed its temporary copy; the run
         // stops as it would have before the change.
         if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();

@@ -96,26 +96,35 @@ FsStatus FileSystem::createDirectories(const Place& place)
 FsStatus FileSystem::openOrMakeFolder(const Place& place, FolderHandle& folder)
 {
     if (!paths::isPlainRelative(place.relative)) return FsStatus::fromErrno(EINVAL);
-    FolderHandle current;
-    if (auto status = openFolder(place.folder, FolderAccess::locate, current); !status) return status;
+    FolderHandle root;
+    if (auto status = openFolder(place.folder, FolderAccess::locate, root); !status) return status;
+    return openOrMakeFolderBeneath(root, place.relative, folder);
+}
+
+FsStatus FileSystem::openOrMakeFolderBeneath(const FolderHandle& base, std::string_view relative, FolderHandle& folder)
+{
+    if (!paths::isPlainRelative(relative)) return FsStatus::fromErrno(EINVAL);
     // Usually all but the last folder are there already: one look at the
     // parent, then the last one is made (or found made).
-    const std::string_view parent = paths::parent(place.relative);
-    std::string_view rest = place.relative;
-    if (FolderHandle found; !parent.empty() && openFolderBeneath(current, parent, FolderAccess::locate, found)) {
-        current = std::move(found);
-        rest = paths::lastComponent(place.relative);
+    const FolderHandle* current = &base;
+    FolderHandle reached;
+    const std::string_view parent = paths::parent(relative);
+    std::string_view rest = relative;
+    if (!parent.empty() && openFolderBeneath(base, parent, FolderAccess::locate, reached)) {
+        current = &reached;
+        rest = paths::lastComponent(relative);
     }
     while (!rest.empty()) {
         const auto slash = rest.find('/');
         const std::string component(rest.substr(0, slash));
         rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-        if (FsStatus made = makeFolderAt(current, component); !made && made.code != EEXIST) return made;
+        if (FsStatus made = makeFolderAt(*current, component); !made && made.code != EEXIST) return made;
         FolderHandle next;
-        if (auto status = openFolderBeneath(current, component, FolderAccess::locate, next); !status) return status;
-        current = std::move(next);
+        if (auto status = openFolderBeneath(*current, component, FolderAccess::locate, next); !status) return status;
+        reached = std::move(next);
+        current = &reached;
     }
-    folder = std::move(current);
+    folder = std::move(reached);
     return FsStatus::success();
 }
 
@@ -144,10 +153,17 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
         if (auto status = openOrMakeFolder({to.folder, folder}, toParent); !status) return status;
         toName.assign(paths::lastComponent(to.relative));
     }
-    if (auto status = copyFileAt(fromParent, fromName, toParent, temporaryName, watch); !status) return status;
+    return copyIntoPlaceAt(fromParent, fromName, toParent, toName, temporaryName, replaceExisting, watch);
+}
+
+FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                     const std::string& toName, const std::string& temporaryName, bool replaceExisting,
+                                     const CopyWatch& watch)
+{
+    if (auto status = copyFileAt(fromFolder, fromName, toFolder, temporaryName, watch); !status) return status;
     const RenameMode mode = replaceExisting ? RenameMode::replaceFile : RenameMode::keepExisting;
-    FsStatus status = renameAt(toParent, temporaryName, toParent, toName, mode);
-    if (!status) removeAt(toParent, temporaryName, false);
+    FsStatus status = renameAt(toFolder, temporaryName, toFolder, toName, mode);
+    if (!status) removeAt(toFolder, temporaryName, false);
     return status;
 }
 

@@ -121,6 +121,10 @@ public:
     // "Not a directory", a "." or ".." component "Invalid argument".
     virtual FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
                                        FolderHandle& folder) = 0;
+    // True when the folder at the absolute `path` (links followed) is the
+    // one `folder` holds open: not removed, renamed away or replaced since
+    // it was opened.
+    virtual bool isFolderAt(const FolderHandle& folder, const std::string& path) = 0;
     // Calls `visitor` for each entry of the folder (opened for either access),
     // never for "." and "..". Fails when the listing cannot be read; the
     // entries visited before may then be only a part.
@@ -199,6 +203,15 @@ public:
     // On failure the temporary copy is gone and `to` untouched.
     FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting,
                            const CopyWatch& watch = {});
+    // The same between two folders already open: `fromName` in `fromFolder`
+    // is copied to `temporaryName` in `toFolder` and renamed to `toName`.
+    FsStatus copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                             const std::string& toName, const std::string& temporaryName, bool replaceExisting,
+                             const CopyWatch& watch = {});
+    // Opens the folder `relative` below `base` (see `openFolderBeneath`),
+    // making it and its missing parents first. Never follows a link on the
+    // way.
+    FsStatus openOrMakeFolderBeneath(const FolderHandle& base, std::string_view relative, FolderHandle& folder);
     // Puts `from` in place of `to` in one step (a rename over it). A link or
     // special file standing at `to` is left alone: "File exists".
     FsStatus replace(const Place& from, const Place& to);

@@ -177,6 +177,13 @@ FsStatus PosixFileSystem::openFolderBeneath(const FolderHandle& base, std::strin
     return FsStatus::success();
 }
 
+bool PosixFileSystem::isFolderAt(const FolderHandle& folder, const std::string& path)
+{
+    struct stat held, found;
+    return ::fstat(folder.descriptor(), &held) == 0 && ::stat(path.c_str(), &found) == 0 && held.st_dev == found.st_dev &&
+           held.st_ino == found.st_ino;
+}
+
 FsStatus PosixFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
     // A listing of its own, so that several listings of one handle, on

@@ -20,6 +20,7 @@ public:
     FsStatus openFolder(const std::string& path, FolderAccess access, FolderHandle& folder) override;
     FsStatus openFolderBeneath(const FolderHandle& base, std::string_view relative, FolderAccess access,
                                FolderHandle& folder) override;
+    bool isFolderAt(const FolderHandle& folder, const std::string& path) override;
     FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
     FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) override;
     FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) override;

@@ -180,9 +180,17 @@ std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& base
 {
     std::vector<Change> changes;
     Reconciler reconciler(baseline, hasBaseline, timeTolerance, changes);
-    for (const auto& [path, leftEntry] : left) reconciler.reconcile(path, &leftEntry, find(right, path));
-    for (const auto& [path, rightEntry] : right)
-        if (!left.contains(path)) reconciler.reconcile(path, nullptr, &rightEntry);
+    std::size_t sharedPaths = 0;
+    for (const auto& [path, leftEntry] : left) {
+        const FileEntry* rightEntry = find(right, path);
+        if (rightEntry) ++sharedPaths;
+        reconciler.reconcile(path, &leftEntry, rightEntry);
+    }
+    // When every right path was met above, no path is on the right only.
+    if (sharedPaths < right.size()) {
+        for (const auto& [path, rightEntry] : right)
+            if (!left.contains(path)) reconciler.reconcile(path, nullptr, &rightEntry);
+    }
     keepFoldersHoldingNews(changes);
     return changes;
 }

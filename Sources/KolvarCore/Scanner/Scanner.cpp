@@ -66,6 +66,10 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     // end without copying a path.
     threads = std::max(threads, 1);
     std::vector<Tree> parts(static_cast<std::size_t>(threads));
+    // A table that starts small is rebuilt again and again as a large tree
+    // fills it; a start of some thousand places spares the first rebuilds
+    // for a few hundred kilobytes.
+    for (Tree& part : parts) part.reserve(16384);
     std::vector<std::vector<UnlistedFolder>> unlistedParts(static_cast<std::size_t>(threads));
     std::vector<std::vector<SkippedItem>> skippedParts(static_cast<std::size_t>(threads));
     std::atomic<bool> cancelled{false};
