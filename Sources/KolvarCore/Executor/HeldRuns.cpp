@@ -8,6 +8,7 @@
 #include "Executor/BaselineFile.h"
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/Paths.h"
 #include "Planner/Planner.h"
 
 namespace kolvar {
@@ -136,10 +137,7 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
         // Every item a change made, replaced or took out (a conflict's copy
         // too) is in the listing of its parent folder.
         std::set<std::string> parents;
-        for (const Change& change : plan.changes) {
-            const auto slash = change.path.rfind('/');
-            parents.insert(slash == std::string::npos ? std::string() : change.path.substr(0, slash));
-        }
+        for (const Change& change : plan.changes) parents.emplace(paths::parent(change.path));
         std::vector<ChangedFolder> folders;
         for (const std::string& parent : parents) folders.push_back({parent, false});
         if (patchBoth(held, folders, {})) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/Paths.h"
 
 namespace kolvar {
 
@@ -22,33 +23,6 @@ struct TextHash {
 using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 template <class Value>
 using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-std::string_view parentOf(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view nameOf(std::string_view path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path;
-    path.reserve(folder.size() + name.size() + 1);
-    path.append(folder);
-    if (!folder.empty()) path += '/';
-    path.append(name);
-    return path;
-}
-
-std::size_t depthOf(std::string_view path)
-{
-    return path.empty() ? 0 : static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) + 1;
-}
 
 // True when a folder above `path` (not `path` itself) is in `folders`.
 template <class Set>
@@ -78,10 +52,10 @@ public:
 
         // By depth, so that a folder's listing is read before those of the
         // folders in it: what it finds gone or new decides theirs.
-        std::map<std::pair<std::size_t, std::string>, bool> work;
+        std::map<std::pair<int, std::string>, bool> work;
         for (const ChangedFolder& folder : folders) {
             if (scanner_.isOutOfSight(folder.path)) continue;
-            work[{depthOf(folder.path), folder.path}] |= folder.wholeTree;
+            work[{paths::depth(folder.path), folder.path}] |= folder.wholeTree;
         }
         while (!work.empty()) {
             auto next = work.extract(work.begin());
@@ -93,8 +67,8 @@ public:
                 // Not a folder in the tree, or not one on disk any more (gone,
                 // or a file or link in its place, here or above): what stands
                 // at its path is for its parent's listing to say.
-                const std::string parent(parentOf(path));
-                if (!relisted_.contains(parent)) work.try_emplace({depthOf(parent), parent}, false);
+                const std::string parent(paths::parent(path));
+                if (!relisted_.contains(parent)) work.try_emplace({paths::depth(parent), parent}, false);
                 continue;
             }
             relist(path.empty() ? rootFolder : folder, path, next.mapped());
@@ -132,7 +106,7 @@ private:
             put(path, FileEntry{0, self.modified, true});
         }
         // The links and special files found here are found again below.
-        std::erase_if(held_.skipped, [&](const SkippedItem& item) { return parentOf(item.path) == path; });
+        std::erase_if(held_.skipped, [&](const SkippedItem& item) { return paths::parent(item.path) == path; });
 
         std::vector<std::pair<std::string, std::optional<ItemType>>> entries;
         const FsStatus listed = fileSystem_.list(folder, [&](const ListedEntry& entry) {
@@ -146,7 +120,7 @@ private:
         NameSet names;
         for (const auto& [name, type] : entries) {
             if (isCancelled_ && isCancelled_()) throw CancelledError();
-            std::string child = joined(path, name);
+            std::string child = paths::join(path, name);
             if (scanner_.isExcluded(child)) continue;
             const std::optional<ItemInfo> info = lookUp(folder, name, type);
             if (!info) continue;
@@ -211,7 +185,7 @@ private:
         auto [held, added] = held_.tree.try_emplace(path, entry);
         if (added) {
             touch(path, std::nullopt);
-            ++held_.children[std::string(parentOf(path))];
+            ++held_.children[std::string(paths::parent(path))];
             held_.totals.count(entry);
             if (entry.isDirectory) held_.children.try_emplace(path, 0);
             return;
@@ -232,7 +206,7 @@ private:
         if (held == held_.tree.end()) return;
         touch(path, held->second);
         held_.totals.count(held->second, -1);
-        if (const auto count = held_.children.find(std::string(parentOf(path))); count != held_.children.end() && count->second)
+        if (const auto count = held_.children.find(std::string(paths::parent(path))); count != held_.children.end() && count->second)
             --count->second;
         if (held->second.isDirectory) held_.children.erase(path);
         held_.tree.erase(held);
@@ -247,8 +221,8 @@ private:
         NameSet goneFolders(emptied_.begin(), emptied_.end());
         if (!losing_.empty()) {
             for (const auto& [path, entry] : held_.tree) {
-                const auto listing = losing_.find(parentOf(path));
-                if (listing == losing_.end() || listing->second.contains(nameOf(path))) continue;
+                const auto listing = losing_.find(paths::parent(path));
+                if (listing == losing_.end() || listing->second.contains(paths::lastComponent(path))) continue;
                 gone.push_back(path);
                 if (entry.isDirectory) goneFolders.insert(path);
             }
@@ -260,7 +234,7 @@ private:
         }
         // Deepest first, so that each folder's count of what it holds stays
         // right until the folder itself goes.
-        std::sort(gone.begin(), gone.end(), [](const std::string& a, const std::string& b) { return depthOf(a) > depthOf(b); });
+        std::sort(gone.begin(), gone.end(), [](const std::string& a, const std::string& b) { return paths::depth(a) > paths::depth(b); });
         for (const std::string& path : gone) erase(path);
     }
 
@@ -300,7 +274,7 @@ void TreePatcher::countChildren(HeldSide& held)
     held.children.reserve(held.tree.size() / 8 + 1);
     held.children[""] = 0;
     for (const auto& [path, entry] : held.tree) {
-        ++held.children[std::string(parentOf(path))];
+        ++held.children[std::string(paths::parent(path))];
         if (entry.isDirectory) held.children.try_emplace(path, 0);
     }
 }

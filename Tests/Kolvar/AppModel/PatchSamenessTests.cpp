@@ -245,6 +245,9 @@ private slots:
             for (int i = 0; i < 3; ++i) writeSame(left, right, std::string(top) + "/sub" + std::to_string(i) + "/a.txt");
             writeSame(left, right, std::string(top) + "/b.txt");
         }
+        // Something to copy, so that the first sync writes a two-way
+        // baseline: without one, an edit reads as a conflict.
+        left.write("L1/start.txt", "start");
         AppModel model(quickOptions(support.path()));
         const QUuid id = model.addPair(path(left), path(right));
         model.update(id, [&](SyncPair& pair) {
