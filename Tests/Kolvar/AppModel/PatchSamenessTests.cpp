@@ -32,7 +32,7 @@ constexpr int restMs = 1200;
 
 // One edit, done the same way in the watched pair and in its shadow.
 struct Edit {
-    enum class Kind { addFile, editFile, removeFile, renameFile, makeFolder, removeFolder, renameFolder };
+    enum class Kind { addFile, editFile, removeFile, renameFile, makeFolder, removeFolder, renameFolder, addLink };
     Kind kind;
     std::string path;
     std::string to;
@@ -68,6 +68,9 @@ void carryOut(const Edit& edit, const std::string& root)
     case Edit::Kind::makeFolder:
         fs::create_directories(at);
         if (!edit.contents.empty()) writeFile(at + "/inside.txt", edit.contents, edit.modified);
+        break;
+    case Edit::Kind::addLink:
+        fs::create_symlink(edit.to, at);
         break;
     }
 }
@@ -138,12 +141,23 @@ public:
             edit.modified = start_ + 10.0 * static_cast<double>(++clock_);
             edit.contents = "v" + std::to_string(clock_) + std::string(static_cast<std::size_t>(pick(0, 40)), 'x');
             const std::string folder = folders[static_cast<std::size_t>(pick(0, static_cast<int>(folders.size()) - 1))];
-            switch (pick(0, 9)) {
+            switch (pick(0, 11)) {
             case 0:
             case 1:
             case 2:
                 edit.kind = Edit::Kind::addFile;
                 edit.path = folder + "/f" + std::to_string(clock_) + ".txt";
+                break;
+            case 10:
+                // An item the pair's patterns leave out.
+                edit.kind = Edit::Kind::addFile;
+                edit.path = folder + "/._f" + std::to_string(clock_);
+                break;
+            case 11:
+                // A link, which is never synced, to a file or to nothing.
+                edit.kind = Edit::Kind::addLink;
+                edit.path = folder + "/l" + std::to_string(clock_);
+                edit.to = files.empty() || pick(0, 1) ? "missing" : fs::path(any(files)).filename().string();
                 break;
             case 3:
             case 4:
@@ -211,6 +225,14 @@ private:
     double start_;
     long clock_ = 0;
 };
+
+std::vector<std::string> sortedPaths(const std::vector<SkippedItem>& items)
+{
+    std::vector<std::string> paths;
+    for (const SkippedItem& item : items) paths.push_back(item.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 unsigned seed()
 {
@@ -298,6 +320,9 @@ private slots:
             if (held->patches > 0) ++patchedRests;
             QVERIFY2(held->left.tree == scanner.scan(left.path()), "left tree differs from a full scan");
             QVERIFY2(held->right.tree == scanner.scan(right.path()), "right tree differs from a full scan");
+            std::vector<SkippedItem> skipped;
+            scanner.scan(left.path(), {}, nullptr, 1, &skipped);
+            QCOMPARE(sortedPaths(held->left.skipped), sortedPaths(skipped));
             QCOMPARE(held->left.totals, TreeTotals::of(held->left.tree));
 
             // The folders are what a run from full scans makes of the edits.
