@@ -18,13 +18,7 @@ std::string versionText() { return "kolvar-cli " KOLVAR_VERSION; }
 std::vector<std::string> CliOptions::patterns() const
 {
     std::vector<std::string> result;
-    if (defaultExcludes) {
-        result = Scanner::defaultExcludes();
-        // A volume's Trash, fsck's lost+found and NFS's silly-renamed files
-        // belong to the system, not to the user's folder; new stored pairs
-        // leave them out too.
-        result.insert(result.end(), {".Trash-*", "lost+found", ".nfs*"});
-    }
+    if (defaultExcludes) result = Scanner::newPairExcludes();
     result.insert(result.end(), excludes.begin(), excludes.end());
     return result;
 }

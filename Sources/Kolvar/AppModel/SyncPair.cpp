@@ -19,8 +19,7 @@ SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<
     pair.name = left ? lastPathComponent(*left) : QStringLiteral("New pair");
     pair.leftPath = left;
     pair.rightPath = right;
-    for (const std::string& pattern : Scanner::defaultExcludes()) pair.excludes.append(QString::fromStdString(pattern));
-    pair.excludes << QStringLiteral(".Trash-*") << QStringLiteral("lost+found") << QStringLiteral(".nfs*");
+    for (const std::string& pattern : Scanner::newPairExcludes()) pair.excludes.append(QString::fromStdString(pattern));
     return pair;
 }
 

@@ -16,6 +16,16 @@ const std::vector<std::string>& Scanner::defaultExcludes()
     return patterns;
 }
 
+const std::vector<std::string>& Scanner::newPairExcludes()
+{
+    static const std::vector<std::string> patterns = [] {
+        std::vector<std::string> all = defaultExcludes();
+        all.insert(all.end(), {".Trash-*", "lost+found", ".nfs*"});
+        return all;
+    }();
+    return patterns;
+}
+
 Scanner::Scanner(std::vector<std::string> excludes) : Scanner(std::move(excludes), FileSystem::standard()) {}
 
 Scanner::Scanner(std::vector<std::string> excludes, FileSystem& fileSystem)

@@ -45,6 +45,10 @@ class Scanner {
 public:
     // The patterns a new pair starts with; the scanner never adds them itself.
     static const std::vector<std::string>& defaultExcludes();
+    // Those and the items a Linux volume keeps for the system, not for the
+    // user: a volume's Trash, fsck's lost+found and NFS's silly-renamed
+    // files. What a new pair, stored or given on the command line, leaves out.
+    static const std::vector<std::string>& newPairExcludes();
 
     explicit Scanner(std::vector<std::string> excludes = {});
     Scanner(std::vector<std::string> excludes, FileSystem& fileSystem);
