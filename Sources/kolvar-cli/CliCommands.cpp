@@ -93,16 +93,6 @@ std::string startErrorText(const SyncError& error)
     return error.description();
 }
 
-bool removesMany(const SyncPlan& plan)
-{
-    // The same thresholds as the application's automatic runs.
-    constexpr std::size_t manyRemovals = 20;
-    constexpr double largeShare = 0.5;
-    const std::size_t removals = plan.count(Change::Kind::remove);
-    const std::size_t larger = std::max(plan.leftTotals.items, plan.rightTotals.items);
-    return removals > manyRemovals && static_cast<double>(removals) > largeShare * static_cast<double>(larger);
-}
-
 std::string removalsWarning(const SyncPlan& plan)
 {
     return "This sync would remove " + std::to_string(plan.count(Change::Kind::remove)) + " items, more than half of the " +
@@ -111,7 +101,7 @@ std::string removalsWarning(const SyncPlan& plan)
 
 bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err)
 {
-    if (options.yes || !removesMany(plan)) return true;
+    if (options.yes || !plan.removesMany()) return true;
     if (ask) {
         if (ask(removalsWarning(plan) + " Go on? [y/N] ")) return true;
         err << "kolvar-cli: nothing was changed\n";

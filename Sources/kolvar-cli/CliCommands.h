@@ -36,10 +36,6 @@ std::optional<std::string> folderProblem(const std::string& path);
 // the engine cannot use, what folderProblem() finds.
 std::string startErrorText(const SyncError& error);
 
-// Whether a sync started by hand should ask first: the rule that holds back
-// automatic runs, more than 20 removals and more than half as many as the
-// larger scanned tree holds. A drive that did not mount looks like this.
-bool removesMany(const SyncPlan& plan);
 // "This sync would remove 30 items, more than half of the 40 in the larger
 // folder."
 std::string removalsWarning(const SyncPlan& plan);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "Executor/SyncEngine.h"
 #include "Support/TempFolder.h"
@@ -75,4 +76,53 @@ TEST(HeldRuns, TwoWayPatchesPlanAsScansDoUntilTheBaselineIsNotTheirs)
     engine.preview(held, std::vector<ChangedFolder>{});
     EXPECT_EQ(held.patches, 0) << "a baseline it did not write makes the preview scan";
     EXPECT_FALSE(held.hasEvenPoint);
+}
+
+// A patched preview whose plan is not run (a check, a run held back) leaves
+// its paths changed since the even point. A later patch plans them again,
+// from fresh listings of both sides: a one-way pair watches its source only,
+// and what the held right side says of them may be old by then.
+TEST(HeldRuns, PathsLeftByAPlanNotRunArePlannedFromFreshListings)
+{
+    using Edit = std::function<void(const TempFolder& left, const TempFolder& right)>;
+    struct Case {
+        const char* name;
+        SyncMode mode;
+        Edit first;
+        std::vector<ChangedFolder> firstFolders;
+        Edit second;
+        std::vector<ChangedFolder> secondFolders;
+    };
+    const Case cases[] = {
+        {"a folder removed and made again keeps none of the old contents", SyncMode::mirror,
+         [](const TempFolder& left, const TempFolder&) { std::filesystem::remove_all(left / "x"); }, {{""}},
+         [](const TempFolder& left, const TempFolder&) { left.makeFolder("x"); }, {{""}, {"x", true}}},
+        {"a right file made newer since is not overwritten", SyncMode::update,
+         [](const TempFolder& left, const TempFolder&) { left.write("P.txt", "left v2", 1'600'000'100); }, {{""}},
+         [](const TempFolder& left, const TempFolder& right) {
+             right.write("P.txt", "right, newest of all", 1'600'000'900);
+             left.write("x/q.txt", "q", 1'600'000'000);
+         },
+         {{"x"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder left, right;
+        for (const TempFolder* side : {&left, &right}) {
+            side->write("P.txt", "old", 1'600'000'000);
+            side->write("x/extra.txt", "e", 1'600'000'000);
+        }
+        const SyncEngine engine(left.path(), right.path(), c.mode, {}, false);
+        HeldScan held;
+        ASSERT_TRUE(engine.preview(held, std::nullopt).isEmpty());
+        c.first(left, right);
+        ASSERT_FALSE(engine.preview(held, c.firstFolders).isEmpty());
+
+        c.second(left, right);
+        const SyncPlan patched = engine.preview(held, c.secondFolders);
+        EXPECT_EQ(patched.changes, engine.preview().changes);
+        engine.settle(patched, engine.apply(patched, held), held);
+        EXPECT_TRUE(engine.preview().isEmpty() || c.mode == SyncMode::update);
+        EXPECT_EQ(held.right.tree, Scanner().scan(right.path()));
+    }
 }

@@ -245,7 +245,7 @@ TEST(Cli, ManyRemovalsFollowTheHoldBackRule)
         {21, 42, 30, false}, {0, 0, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(removesMany(removalPlan(c.removals, c.left, c.right)), c.many) << c.removals << " of " << c.left << "/" << c.right;
+        EXPECT_EQ(removalPlan(c.removals, c.left, c.right).removesMany(), c.many) << c.removals << " of " << c.left << "/" << c.right;
     EXPECT_EQ(removalsWarning(removalPlan(30, 0, 40)), "This sync would remove 30 items, more than half of the 40 in the larger folder.");
 }
 

@@ -72,11 +72,6 @@ public:
     static inline const QString changesTrigger = QStringLiteral("Changes");
     static inline const QString scheduleTrigger = QStringLiteral("Schedule");
 
-    // An automatic run is held back when it would remove more than this many
-    // items and more than this share of the larger scanned tree.
-    static constexpr std::size_t holdBackRemovals = SyncRun::holdBackRemovals;
-    static constexpr double holdBackShare = SyncRun::holdBackShare;
-
     struct Options {
         // Empty: the user's support folder (supportDir()).
         QString supportDir;

@@ -44,14 +44,6 @@ SyncRun::Ending ending(std::optional<SyncPlan> plan, std::optional<QString> erro
 
 }  // namespace
 
-bool SyncRun::shouldHoldBack(bool automatic, const SyncPlan& plan)
-{
-    const std::size_t removals = plan.count(Change::Kind::remove);
-    const std::size_t treeSize = std::max(plan.leftTotals.items, plan.rightTotals.items);
-    return automatic && removals > holdBackRemovals &&
-           static_cast<double>(removals) > holdBackShare * static_cast<double>(treeSize);
-}
-
 SyncRun::SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
                  std::shared_ptr<HeldScan> held, std::optional<std::vector<ChangedFolder>> changed, QObject* parent)
     : QObject(parent),

@@ -66,12 +66,9 @@ public:
         std::vector<std::string> patchDifferences;
     };
 
-    // An automatic run is held back when it would remove more than this many
-    // items...
-    static constexpr std::size_t holdBackRemovals = 20;
-    // ...and more than this share of the larger scanned tree.
-    static constexpr double holdBackShare = 0.5;
-    static bool shouldHoldBack(bool automatic, const SyncPlan& plan);
+    // An automatic run is held back when it would remove many items (see
+    // SyncPlan::removesMany).
+    static bool shouldHoldBack(bool automatic, const SyncPlan& plan) { return automatic && plan.removesMany(); }
 
     // `automatic` runs are the ones that can be held back. `held` is what
     // the pair's last run left, or a fresh one; with `changed`, only those

@@ -214,7 +214,7 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
         if (finished != id) return;
         QObject::disconnect(pending->previewed);
         const PairRuntime state = model_.state(id);
-        if (state.plan && cli::removesMany(*state.plan)) {
+        if (state.plan && state.plan->removesMany()) {
             std::ostringstream reason;
             cli::confirmRemovals(*state.plan, options, {}, reason);
             answer(cli::exitCannotStart, cli::removalsWarning(*state.plan), reason.str(), true);

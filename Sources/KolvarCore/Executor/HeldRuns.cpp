@@ -57,12 +57,18 @@ Tree baselineNow(const HeldScan& held)
     return baseline;
 }
 
-// In one-way modes every path decides alone: the paths of a plan's changes
-// are the only ones not even.
-void markChanges(const SyncPlan& plan, HeldScan& held)
+// The folders to list again before planning: those that changed, and the
+// parents of the paths changed since the even point, so that every path
+// planned is planned from fresh listings of both sides (a one-way pair
+// watches its source only).
+std::vector<ChangedFolder> foldersToList(const HeldScan& held, const std::vector<ChangedFolder>& changed)
 {
-    held.sinceEven.clear();
-    for (const Change& change : plan.changes) held.sinceEven.try_emplace(change.path, std::nullopt);
+    if (held.sinceEven.empty()) return changed;
+    std::set<std::string> parents;
+    for (const auto& item : held.sinceEven) parents.emplace(paths::parent(item.first));
+    std::vector<ChangedFolder> folders = changed;
+    for (const std::string& parent : parents) folders.push_back({parent, false});
+    return folders;
 }
 
 }  // namespace
@@ -71,7 +77,19 @@ SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<Cha
                              const CancelCheck& isCancelled, std::vector<std::string>* differences) const
 {
     validate();
-    if (changed && canPatch(held) && patchBoth(held, *changed, isCancelled)) {
+    // Whatever stops this preview leaves `held` for a scan to make again.
+    try {
+        return previewHeld(held, changed, isCancelled, differences);
+    } catch (...) {
+        held = HeldScan{};
+        throw;
+    }
+}
+
+SyncPlan SyncEngine::previewHeld(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
+                                 const CancelCheck& isCancelled, std::vector<std::string>* differences) const
+{
+    if (changed && canPatch(held) && patchBoth(held, foldersToList(held, *changed), isCancelled)) {
         // A full scan checks the patches now and then: hourly, and after
         // `patchesPerScan` patches once `scanSpacing` has passed, so that a
         // stream of saves costs no more than a scan every few minutes.
@@ -138,9 +156,12 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
         // too) is in the listing of its parent folder.
         std::set<std::string> parents;
         for (const Change& change : plan.changes) parents.emplace(paths::parent(change.path));
+        // A removed item may go to a Trash or removed-items folder at the
+        // top of its folder, which a pair may not leave out.
+        if (useTrash_ && plan.count(Change::Kind::remove) > 0) parents.emplace();
         std::vector<ChangedFolder> folders;
         for (const std::string& parent : parents) folders.push_back({parent, false});
-        if (patchBoth(held, folders, {})) {
+        if (patchBoth(held, foldersToList(held, folders), {})) {
             if (mode_ != SyncMode::twoWay) {
                 SyncPlan after = planChanged(held, std::nullopt);
                 if (after.isEmpty()) held.sinceEven.clear();
@@ -194,12 +215,8 @@ void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
     held.excludes = scanner_.excludes();
     held.scannedAt = steadySeconds();
     // Two-way has an even point only where a run wrote the baseline from
-    // these very trees (see settle). In one-way modes each path decides
-    // alone, so the plan's own changes are all that is not even.
-    if (mode_ != SyncMode::twoWay && plan.unlisted.empty()) {
-        held.hasEvenPoint = true;
-        markChanges(plan, held);
-    }
+    // these very trees (see settle).
+    held.hasEvenPoint = mode_ != SyncMode::twoWay && plan.isEmpty() && plan.unlisted.empty();
 }
 
 bool SyncEngine::canPatch(const HeldScan& held) const

@@ -10,6 +10,13 @@ std::size_t SyncPlan::count(Change::Kind kind) const
         std::count_if(changes.begin(), changes.end(), [kind](const Change& change) { return change.kind == kind; }));
 }
 
+bool SyncPlan::removesMany() const
+{
+    const std::size_t removals = count(Change::Kind::remove);
+    const std::size_t larger = std::max(leftTotals.items, rightTotals.items);
+    return removals > manyRemovals && static_cast<double>(removals) > largeShare * static_cast<double>(larger);
+}
+
 std::int64_t SyncPlan::totalBytes() const
 {
     std::int64_t total = 0;

@@ -55,6 +55,12 @@ struct SyncPlan {
     TreeTotals rightTotals;
 
     bool isEmpty() const { return changes.empty(); }
+    // More than `manyRemovals` removals, and more than `largeShare` of the
+    // larger tree: what a drive that did not mount looks like. An automatic
+    // run that would do this is held back, and the command line asks first.
+    bool removesMany() const;
+    static constexpr std::size_t manyRemovals = 20;
+    static constexpr double largeShare = 0.5;
     std::size_t count(Change::Kind kind) const;
     std::int64_t totalBytes() const;
 
