@@ -126,3 +126,20 @@ TEST(HeldRuns, PathsLeftByAPlanNotRunArePlannedFromFreshListings)
         EXPECT_EQ(held.right.tree, Scanner().scan(right.path()));
     }
 }
+
+// A full preview that plans a folder's removal names none of what the folder
+// holds: its trees are not even anywhere else, and a later patch must not
+// take them to be.
+TEST(HeldRuns, AFullPreviewWithChangesGivesNoEvenPoint)
+{
+    TempFolder left, right;
+    left.write("keep.txt", "k", 1'600'000'000);
+    right.write("keep.txt", "k", 1'600'000'000);
+    right.write("x/extra.txt", "e", 1'600'000'000);
+    const SyncEngine engine(left.path(), right.path(), SyncMode::mirror, {}, false);
+    HeldScan held;
+    ASSERT_EQ(paths(engine.preview(held, std::nullopt)), std::vector<std::string>({"x"}));
+    left.makeFolder("x");
+    const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"x", true}});
+    EXPECT_EQ(paths(patched), std::vector<std::string>({"x/extra.txt"}));
+}
