@@ -103,7 +103,7 @@ SyncPlan SyncEngine::previewHeld(HeldScan& held, const std::optional<std::vector
         }
         // The scan that is due checks the patches.
         HeldScan patched = std::move(held);
-        SyncPlan plan = preview(isCancelled);
+        SyncPlan plan = scanAndPlan(isCancelled);
         if (differences) {
             addDifferences(patched.left.tree, plan.leftTree, *differences);
             addDifferences(patched.right.tree, plan.rightTree, *differences);
@@ -115,7 +115,7 @@ SyncPlan SyncEngine::previewHeld(HeldScan& held, const std::optional<std::vector
     // The old trees go before the new ones are made: both at once would
     // double what the pair holds.
     held = HeldScan{};
-    SyncPlan plan = preview(isCancelled);
+    SyncPlan plan = scanAndPlan(isCancelled);
     hold(plan, held);
     return plan;
 }

@@ -74,6 +74,11 @@ void SyncEngine::validate() const
 SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 {
     validate();
+    return scanAndPlan(isCancelled);
+}
+
+SyncPlan SyncEngine::scanAndPlan(const CancelCheck& isCancelled) const
+{
     Scans scans = scanBoth(isCancelled);
     std::optional<Tree> baseline;
     if (mode_ == SyncMode::twoWay) baseline = loadBaseline();

@@ -91,6 +91,8 @@ private:
         std::vector<SkippedItem> skipped;
     };
     Scans scanBoth(const CancelCheck& isCancelled) const;
+    // A preview of folders already validated.
+    SyncPlan scanAndPlan(const CancelCheck& isCancelled) const;
     SyncPlan previewHeld(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
                          const CancelCheck& isCancelled, std::vector<std::string>* differences) const;
     SyncPlan planScans(Scans scans, std::optional<Tree> baseline) const;
