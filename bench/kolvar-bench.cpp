@@ -8,6 +8,9 @@
 #include <malloc.h>
 #include <string>
 
+#include <future>
+
+#include "Planner/Planner.h"
 #include "Scanner/Scanner.h"
 
 using namespace kolvar;
@@ -38,6 +41,24 @@ int scan(const char* root)
     return 0;
 }
 
+int phases(const char* left, const char* right)
+{
+    Scanner scanner(Scanner::defaultExcludes());
+    Tree l, r;
+    const double scanTime = seconds([&] {
+        auto other = std::async(std::launch::async, [&] { return scanner.scan(right); });
+        l = scanner.scan(left);
+        r = other.get();
+    });
+    SyncPlan plan;
+    const double planTime = seconds([&] { plan = Planner::plan(SyncMode::mirror, std::move(l), std::move(r)); });
+    TreeTotals totals;
+    const double totalsTime = seconds([&] { totals = TreeTotals::of(plan.leftTree); totals = TreeTotals::of(plan.rightTree); });
+    const double freeTime = seconds([&] { plan = SyncPlan{}; });
+    std::printf("scanBoth=%.4f plan=%.4f totals=%.4f free=%.4f\n", scanTime, planTime, totalsTime, freeTime);
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: kolvar-bench scan DIR\n");
@@ -51,5 +72,6 @@ int main(int argc, char** argv)
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "scan" && argc == 3) return scan(argv[2]);
+    if (command == "phases" && argc == 4) return phases(argv[2], argv[3]);
     return usage();
 }

@@ -299,3 +299,58 @@ TEST(SyncEngine, FolderAgainstFileKeepsTheFileAsAConflictCopy)
         EXPECT_EQ(withFolder.read(copy), "news");
     }
 }
+
+// After a run the baseline comes from the preview's trees with the folders
+// the run touched listed again: it must hold exactly what fresh scans find
+// even, whatever the run did (copies into new folders, removals of whole
+// folders, a conflict, a renamed folder carried as a move).
+TEST(SyncEngine, BaselineAfterARunIsWhatFreshScansFindEven)
+{
+    Pair pair;
+    for (const test::TempFolder* side : {&pair.left, &pair.right}) {
+        side->write("Keep/k.txt", "k", 1'600'000'000);
+        side->write("Gone/deep/g.txt", "g", 1'600'000'000);
+        side->write("Photos/2020/p1.jpg", "photo one", 1'600'000'000.25);
+        side->write("Photos/2020/p2.jpg", "photo two", 1'600'000'000.5);
+        side->write("Notes.md", "base", 1'600'000'000);
+    }
+    pair.sync(SyncMode::twoWay);
+
+    pair.left.write("New/a/b/c.txt", "new", 1'600'000'100);
+    std::filesystem::remove_all(pair.right / "Gone");
+    std::filesystem::rename(pair.left / "Photos/2020", pair.left / "Photos/Summer 2020");
+    pair.left.write("Notes.md", "left edit", 1'600'000'100);
+    pair.right.write("Notes.md", "right edit!", 1'600'000'200);
+    const SyncEngine engine = pair.engine(SyncMode::twoWay);
+    const SyncOutcome outcome = engine.run(engine.preview());
+    ASSERT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.conflicts, 1);
+
+    const Scanner scanner(Scanner::defaultExcludes());
+    const Tree left = scanner.scan(pair.left.path());
+    const Tree right = scanner.scan(pair.right.path());
+    Tree even;
+    for (const auto& item : left)
+        if (right.contains(item.first) && item.second.matches(right.at(item.first), 0)) even.insert(item);
+    EXPECT_EQ(engine.loadBaseline(), even);
+    EXPECT_FALSE(even.contains("Gone"));
+    EXPECT_TRUE(even.contains("Photos/Summer 2020/p2.jpg"));
+    EXPECT_TRUE(even.contains("New/a/b/c.txt"));
+}
+
+// An edit made between the preview and its run, in a folder the run does not
+// touch, is judged against the baseline at the next run: a one-sided edit,
+// carried across, not a conflict.
+TEST(SyncEngine, EditMadeWhileARunWaitsIsCarriedNextRun)
+{
+    Pair pair;
+    for (const test::TempFolder* side : {&pair.left, &pair.right}) side->write("Quiet/q.txt", "q", 1'600'000'000);
+    pair.sync(SyncMode::twoWay);
+    pair.left.write("a.txt", "a", 1'600'000'000);
+    const SyncEngine engine = pair.engine(SyncMode::twoWay);
+    const SyncPlan plan = engine.preview();
+    pair.right.write("Quiet/q.txt", "edited", 1'600'000'300);
+    engine.run(plan);
+
+    EXPECT_EQ(ids(engine.preview()), (std::vector<std::string>{"update:left:Quiet/q.txt"}));
+}

@@ -152,16 +152,7 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
 {
     const bool clean = outcome.failures.empty() && plan.unlisted.empty();
     if (clean && canPatch(held)) {
-        // Every item a change made, replaced or took out (a conflict's copy
-        // too) is in the listing of its parent folder.
-        std::set<std::string> parents;
-        for (const Change& change : plan.changes) parents.emplace(paths::parent(change.path));
-        // A removed item may go to a Trash or removed-items folder at the
-        // top of its folder, which a pair may not leave out.
-        if (useTrash_ && plan.count(Change::Kind::remove) > 0) parents.emplace();
-        std::vector<ChangedFolder> folders;
-        for (const std::string& parent : parents) folders.push_back({parent, false});
-        if (patchBoth(held, foldersToList(held, folders), {})) {
+        if (patchBoth(held, foldersToList(held, foldersTouched(plan)), {})) {
             if (mode_ != SyncMode::twoWay) {
                 SyncPlan after = planChanged(held, std::nullopt);
                 if (after.isEmpty()) held.sinceEven.clear();

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <future>
+#include <set>
 #include <unordered_set>
 
 #include "Executor/BaselineFile.h"
@@ -140,12 +141,18 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
 
     // The new baseline: what is even on both sides now, with the left values.
     // A plan without changes left both folders as its scans found them, so
-    // those scans serve; any other run scans both folders again.
+    // those scans serve. After a clean run the scans serve too once the
+    // folders the run touched are listed again; after any other run both
+    // folders are scanned again.
     const bool unchanged = plan.isEmpty();
-    const Tree left = unchanged ? Tree{} : scanner_.scan(left_);
-    const Tree right = unchanged ? Tree{} : scanner_.scan(right_);
+    HeldSide left, right;
+    if (!unchanged && !(outcome.failures.empty() && patchAfterRun(plan, left, right))) {
+        Scans scans = scanBoth({});
+        left.tree = std::move(scans.left);
+        right.tree = std::move(scans.right);
+    }
     std::vector<const Tree::value_type*> even =
-        evenItems(unchanged ? plan.leftTree : left, unchanged ? plan.rightTree : right, plan.timeTolerance);
+        evenItems(unchanged ? plan.leftTree : left.tree, unchanged ? plan.rightTree : right.tree, plan.timeTolerance);
     if (outcome.failures.empty()) {
         if (baselinePath_) saveBaselineText(BaselineFile::encode(std::move(even)));
         return outcome;
@@ -156,6 +163,31 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
     keepEarlierEntries(baseline, outcome.failures);
     saveBaseline(baseline);
     return outcome;
+}
+
+std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan) const
+{
+    // Every item a change made, replaced or took out (a conflict's copy too)
+    // is in the listing of its parent folder.
+    std::set<std::string> parents;
+    for (const Change& change : plan.changes) parents.emplace(paths::parent(change.path));
+    // A removed item may go to a Trash or removed-items folder at the top of
+    // its folder, which a pair may not leave out.
+    if (useTrash_ && plan.count(Change::Kind::remove) > 0) parents.emplace();
+    std::vector<ChangedFolder> folders;
+    folders.reserve(parents.size());
+    for (const std::string& parent : parents) folders.push_back({parent, false});
+    return folders;
+}
+
+bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const
+{
+    left.tree = plan.leftTree;
+    right.tree = plan.rightTree;
+    const std::vector<ChangedFolder> folders = foldersTouched(plan);
+    const TreePatcher patcher(scanner_);
+    TreePatcher::Touched touched;
+    return patcher.patch(left_, Side::left, folders, left, touched) && patcher.patch(right_, Side::right, folders, right, touched);
 }
 
 double SyncEngine::timeTolerance() const

@@ -39,9 +39,10 @@ public:
     // reported when both are missing), and plans. Throws SyncError or
     // CancelledError.
     SyncPlan preview(const CancelCheck& isCancelled = {}) const;
-    // Applies exactly `plan`; in twoWay mode then rescans both sides (a
-    // plan without changes keeps its own scans) and saves the new baseline. Throws CancelledError, or SyncError when a
-    // rescan finds a folder gone.
+    // Applies exactly `plan`; in twoWay mode then brings the plan's trees to
+    // what the run left (by listing again the folders it touched, or after a
+    // failure by scanning both sides) and saves the new baseline. Throws
+    // CancelledError, or SyncError when a folder is gone.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
     // --- Runs that keep their trees between them (a pair in the app) ---
@@ -104,6 +105,13 @@ private:
     // The plan of the paths changed since the even point: the whole plan.
     SyncPlan planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const;
     std::optional<HeldScan::Stamp> baselineStamp() const;
+    // The folders whose listings hold every item `plan` made, replaced or
+    // took out.
+    std::vector<ChangedFolder> foldersTouched(const SyncPlan& plan) const;
+    // After a clean run of `plan`: its trees brought to the folders as the
+    // run left them by listing again the folders it touched; false when a
+    // patch cannot serve and both folders are to be scanned.
+    bool patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const;
 
     // After a two-way run: puts back the earlier baseline's entries at and
     // below each failed path, so the next run plans those items as this one
