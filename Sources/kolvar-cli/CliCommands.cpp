@@ -19,6 +19,18 @@ namespace kolvar::cli {
 
 namespace {
 
+bool treesKeptToProcessEnd = false;
+
+// The end of a command's use of its plan.
+void release(SyncPlan& plan)
+{
+    if (!treesKeptToProcessEnd) return;
+    // Deliberately never freed: the process ends soon after.
+    auto* kept = new SyncPlan;
+    kept->leftTree.swap(plan.leftTree);
+    kept->rightTree.swap(plan.rightTree);
+}
+
 SyncEngine engineFor(const CliOptions& options)
 {
     std::optional<std::string> baseline = options.baseline;
@@ -27,6 +39,8 @@ SyncEngine engineFor(const CliOptions& options)
 }
 
 }  // namespace
+
+void keepTreesToProcessEnd() { treesKeptToProcessEnd = true; }
 
 std::string supportFolder()
 {
@@ -116,8 +130,9 @@ bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskU
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
     try {
-        const SyncPlan plan = engineFor(options).preview();
+        SyncPlan plan = engineFor(options).preview();
         out << (options.json ? planJson(plan) : planText(plan));
+        release(plan);
         return exitDone;
     } catch (const SyncError& error) {
         err << "kolvar-cli: " << startErrorText(error) << '\n';
@@ -144,9 +159,12 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
 
     ProgressBar bar(err, showProgress);
     try {
-        const SyncOutcome outcome = engine.run(plan, isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
+        // Only the trees are taken from the plan (and handed back).
+        const SyncOutcome outcome =
+            engine.run(std::move(plan), isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
         bar.finish();
         out << (options.json ? outcomeJson(outcome, plan.skippedItems) : outcomeText(outcome, plan.skippedItems));
+        release(plan);
         return outcome.failures.empty() ? exitDone : exitItemFailures;
     } catch (const CancelledError&) {
         bar.finish();

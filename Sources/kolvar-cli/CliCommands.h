@@ -48,6 +48,12 @@ using AskUser = std::function<bool(const std::string& question)>;
 // user says yes; otherwise says how to go on and returns false.
 bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err);
 
+// Leaves the trees that runPreview() and runSync() scan (hundreds of
+// thousands of paths) to the end of the process instead of freeing them one
+// by one, which takes a tenth of a second at 100,000 files. For a program
+// that ends after one command; a test runs many in one process.
+void keepTreesToProcessEnd();
+
 // Scans, plans and prints the plan.
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err);
 // Scans, plans, applies and prints the outcome. A plan that removes many

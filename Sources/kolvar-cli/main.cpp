@@ -119,6 +119,7 @@ int main(int argc, char** argv)
         return kolvar::cli::exitDone;
     }
     if (options->usesStore()) return runStoredPairCommand(*options, argc, argv);
+    kolvar::cli::keepTreesToProcessEnd();
     if (options->command == "preview") return kolvar::cli::runPreview(*options, std::cout, std::cerr);
 
     struct sigaction action{};

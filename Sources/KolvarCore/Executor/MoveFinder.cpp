@@ -72,9 +72,16 @@ template <class Visit>
 void forEachBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders, Visit&& visit)
 {
     if (folders.empty()) return;
-    for (const auto& [path, entry] : tree)
+    // Most of a tree lies outside all of them: the first component of a path
+    // rules it out before its folders are looked up one by one.
+    std::unordered_set<std::string_view> tops;
+    for (std::string_view folder : folders) tops.insert(folder.substr(0, folder.find('/')));
+    for (const auto& [path, entry] : tree) {
+        const std::size_t slash = path.find('/');
+        if (slash == std::string::npos || !tops.contains(std::string_view(path).substr(0, slash))) continue;
         for (std::string_view ancestor = paths::parent(path); !ancestor.empty(); ancestor = paths::parent(ancestor))
             if (folders.contains(ancestor)) visit(ancestor, path, entry);
+    }
 }
 
 // Everything below each of `folders` in `tree`, by folder, sorted by path.

@@ -80,9 +80,13 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 
 SyncPlan SyncEngine::scanAndPlan(const CancelCheck& isCancelled) const
 {
+    // The baseline (megabytes of text for a large pair) is read and decoded
+    // while the folders are scanned.
+    std::future<std::optional<Tree>> loading;
+    if (mode_ == SyncMode::twoWay) loading = std::async(std::launch::async, [this] { return loadBaseline(); });
     Scans scans = scanBoth(isCancelled);
     std::optional<Tree> baseline;
-    if (mode_ == SyncMode::twoWay) baseline = loadBaseline();
+    if (loading.valid()) baseline = loading.get();
     return planScans(std::move(scans), std::move(baseline));
 }
 
@@ -133,36 +137,72 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline) const
 
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
+    SyncOutcome outcome = execute(plan, isCancelled, progress);
+    if (mode_ != SyncMode::twoWay) return outcome;
+    if (plan.isEmpty()) {
+        saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+        return outcome;
+    }
+    HeldSide left, right;
+    left.tree = plan.leftTree;
+    right.tree = plan.rightTree;
+    saveBaselineAfter(plan, outcome, left, right);
+    return outcome;
+}
+
+SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
+{
+    SyncOutcome outcome = execute(plan, isCancelled, progress);
+    if (mode_ != SyncMode::twoWay) return outcome;
+    if (plan.isEmpty()) {
+        saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+        return outcome;
+    }
+    HeldSide left, right;
+    left.tree = std::move(plan.leftTree);
+    right.tree = std::move(plan.rightTree);
+    saveBaselineAfter(plan, outcome, left, right);
+    plan.leftTree = std::move(left.tree);
+    plan.rightTree = std::move(right.tree);
+    return outcome;
+}
+
+SyncOutcome SyncEngine::execute(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
+{
     Executor executor(left_, right_, useTrash_, *fileSystem_);
     executor.setScanner(scanner_);
     SyncOutcome outcome = executor.run(plan, isCancelled, progress);
     for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
-    if (mode_ != SyncMode::twoWay) return outcome;
+    return outcome;
+}
 
+void SyncEngine::saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outcome, HeldSide& left, HeldSide& right) const
+{
     // The new baseline: what is even on both sides now, with the left values.
-    // A plan without changes left both folders as its scans found them, so
-    // those scans serve. After a clean run the scans serve too once the
-    // folders the run touched are listed again; after any other run both
-    // folders are scanned again.
-    const bool unchanged = plan.isEmpty();
-    HeldSide left, right;
-    if (!unchanged && !(outcome.failures.empty() && patchAfterRun(plan, left, right))) {
+    // After a clean run the plan's scans serve once the folders the run
+    // touched are listed again; after any other run both folders are scanned
+    // again.
+    if (!(outcome.failures.empty() && patchAfterRun(plan, left, right))) {
         Scans scans = scanBoth({});
         left.tree = std::move(scans.left);
         right.tree = std::move(scans.right);
     }
-    std::vector<const Tree::value_type*> even =
-        evenItems(unchanged ? plan.leftTree : left.tree, unchanged ? plan.rightTree : right.tree, plan.timeTolerance);
-    if (outcome.failures.empty()) {
+    saveEvenItems(left.tree, right.tree, plan.timeTolerance, outcome.failures);
+}
+
+void SyncEngine::saveEvenItems(const Tree& left, const Tree& right, double timeTolerance,
+                               const std::vector<SyncFailure>& failures) const
+{
+    std::vector<const Tree::value_type*> even = evenItems(left, right, timeTolerance);
+    if (failures.empty()) {
         if (baselinePath_) saveBaselineText(BaselineFile::encode(std::move(even)));
-        return outcome;
+        return;
     }
     Tree baseline;
     baseline.reserve(even.size());
     for (const auto* item : even) baseline.insert(*item);
-    keepEarlierEntries(baseline, outcome.failures);
+    keepEarlierEntries(baseline, failures);
     saveBaseline(baseline);
-    return outcome;
 }
 
 std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan) const
@@ -182,8 +222,6 @@ std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan) cons
 
 bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const
 {
-    left.tree = plan.leftTree;
-    right.tree = plan.rightTree;
     const std::vector<ChangedFolder> folders = foldersTouched(plan);
     const TreePatcher patcher(scanner_);
     TreePatcher::Touched touched;

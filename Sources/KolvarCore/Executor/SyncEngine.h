@@ -44,6 +44,9 @@ public:
     // failure by scanning both sides) and saves the new baseline. Throws
     // CancelledError, or SyncError when a folder is gone.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
+    // The same, without copying the plan's trees: in twoWay mode they are
+    // brought to what the run left and handed back in `plan`.
+    SyncOutcome run(SyncPlan&& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
     // --- Runs that keep their trees between them (a pair in the app) ---
 
@@ -108,9 +111,19 @@ private:
     // The folders whose listings hold every item `plan` made, replaced or
     // took out.
     std::vector<ChangedFolder> foldersTouched(const SyncPlan& plan) const;
-    // After a clean run of `plan`: its trees brought to the folders as the
-    // run left them by listing again the folders it touched; false when a
-    // patch cannot serve and both folders are to be scanned.
+    // Applies `plan` and reports its unlisted folders as failures.
+    SyncOutcome execute(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const;
+    // After a two-way run of `plan` with changes: saves the baseline of the
+    // folders as the run left them. `left` and `right` hold the plan's trees
+    // and are left holding the trees the baseline was made from.
+    void saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outcome, HeldSide& left, HeldSide& right) const;
+    // Saves what is even in the two trees as the baseline; after failures,
+    // with the earlier entries at and below each failed path.
+    void saveEvenItems(const Tree& left, const Tree& right, double timeTolerance, const std::vector<SyncFailure>& failures) const;
+    // After a clean run of `plan`: its trees (in `left` and `right`) brought
+    // to the folders as the run left them by listing again the folders it
+    // touched; false when a patch cannot serve and both folders are to be
+    // scanned.
     bool patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const;
 
     // After a two-way run: puts back the earlier baseline's entries at and
