@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -13,6 +14,14 @@ using namespace kolvar;
 namespace {
 
 FileSystem& disk() { return FileSystem::standard(); }
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace
 
@@ -37,6 +46,43 @@ TEST(FileSystem, CopyKeepsBitsAndNanosecondTime)
     FsStatus again = disk().copyFile({folder.path(), "src/a.bin"}, {folder.path(), "dst/a.bin"});
     EXPECT_FALSE(again);
     EXPECT_EQ(again.message, "File exists");
+}
+
+// A new file is made without a name and named once whole: its folder never
+// shows a temporary copy, and a copy that fails or stops leaves nothing.
+TEST(FileSystem, NewFileAppearsWholeWithoutATemporaryName)
+{
+    test::TempFolder folder;
+    folder.write("src/a.bin", std::string(300'000, 'k'), 1'600'000'000.5);
+    folder.write("outside.txt", "keep");
+    folder.makeFolder("dst");
+    std::vector<std::string> seenDuringCopy;
+    CopyWatch watch;
+    watch.copied = [&](std::int64_t) { seenDuringCopy = namesIn(folder / "dst"); };
+
+    ASSERT_TRUE(disk().copyIntoPlace({folder.path(), "src/a.bin"}, {folder.path(), "dst/a.bin"}, ".kolvar-temp", false, watch));
+    EXPECT_TRUE(seenDuringCopy.empty());
+    EXPECT_EQ(namesIn(folder / "dst"), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(folder.read("dst/a.bin"), folder.read("src/a.bin"));
+
+    // What stands at the name stays, whatever it is.
+    folder.link("dst/link", folder / "outside.txt");
+    folder.link("dst/dangling", folder / "nothing");
+    for (const char* name : {"a.bin", "link", "dangling"}) {
+        const FsStatus status =
+            disk().copyIntoPlace({folder.path(), "outside.txt"}, {folder.path(), std::string("dst/") + name}, ".kolvar-temp", false);
+        EXPECT_EQ(status.message, "File exists") << name;
+    }
+    EXPECT_EQ(folder.read("dst/a.bin"), folder.read("src/a.bin"));
+    EXPECT_EQ(folder.read("outside.txt"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder / "nothing"));
+
+    // A copy stopped partway leaves nothing.
+    watch.copied = {};
+    watch.isStopped = [] { return true; };
+    EXPECT_EQ(disk().copyIntoPlace({folder.path(), "src/a.bin"}, {folder.path(), "dst/b.bin"}, ".kolvar-temp", false, watch).code,
+              ECANCELED);
+    EXPECT_EQ(namesIn(folder / "dst"), (std::vector<std::string>{"a.bin", "dangling", "link"}));
 }
 
 TEST(FileSystem, CopyRefusesLinksAndSpecialFiles)

@@ -29,6 +29,12 @@ public:
         if (fromFolder.pathOf(fromName) == file_) ::unlink(file_.c_str());
         return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
     }
+    FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                             const std::string& toName, const CopyWatch& watch) override
+    {
+        if (fromFolder.pathOf(fromName) == file_) ::unlink(file_.c_str());
+        return PosixFileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+    }
 
 private:
     std::string file_;

@@ -33,6 +33,13 @@ public:
     FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) override;
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                         const std::string& toName, const CopyWatch& watch) override;
+    // Every copy goes through a temporary name and a rename here, so that
+    // the rules for copies and renames reach new files too.
+    FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                             const std::string& toName, const CopyWatch& watch) override
+    {
+        return FileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+    }
     FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                       const std::string& toName, RenameMode mode) override;
     FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;

@@ -156,10 +156,20 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
     return copyIntoPlaceAt(fromParent, fromName, toParent, toName, temporaryName, replaceExisting, watch);
 }
 
+FsStatus FileSystem::copyFileWholeAt(const FolderHandle&, const std::string&, const FolderHandle&, const std::string&,
+                                     const CopyWatch&)
+{
+    return FsStatus::fromErrno(EOPNOTSUPP);
+}
+
 FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const std::string& temporaryName, bool replaceExisting,
                                      const CopyWatch& watch)
 {
+    if (!replaceExisting) {
+        FsStatus status = copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+        if (status.code != EOPNOTSUPP) return status;
+    }
     if (auto status = copyFileAt(fromFolder, fromName, toFolder, temporaryName, watch); !status) return status;
     const RenameMode mode = replaceExisting ? RenameMode::replaceFile : RenameMode::keepExisting;
     FsStatus status = renameAt(toFolder, temporaryName, toFolder, toName, mode);

@@ -142,6 +142,13 @@ public:
     // ECANCELED.
     virtual FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                 const std::string& toName, const CopyWatch& watch) = 0;
+    // The same, but `toName` appears only once the copy is whole, in one
+    // step, and a failed or interrupted copy leaves nothing behind: no
+    // temporary name is needed. Where the file system cannot do this it
+    // fails with EOPNOTSUPP, as this default does, and the caller copies to
+    // a temporary name and renames it.
+    virtual FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                     const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch);
     virtual FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                               const std::string& toName, RenameMode mode) = 0;
     // Removes a file, link or special file, or with `isFolder` an empty folder.
@@ -199,7 +206,8 @@ public:
     // of `to` (made with its parents when missing), then renamed to `to` in
     // one step, so `to` is always the old file or the whole new one. With
     // `replaceExisting` off, an item that stands at `to` is left alone and
-    // the copy fails with "File exists".
+    // the copy fails with "File exists"; the copy is then made without a
+    // temporary name where the file system can (see `copyFileWholeAt`).
     // On failure the temporary copy is gone and `to` untouched.
     FsStatus copyIntoPlace(const Place& from, const Place& to, const std::string& temporaryName, bool replaceExisting,
                            const CopyWatch& watch = {});

@@ -1,11 +1,13 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystem/Descriptor.h"
 #include "FileSystem/PosixFileSystem.h"
 
 // Copying one file: a reflink where the file system has them, else
@@ -80,26 +82,30 @@ bool sameVersion(const struct stat& a, const struct stat& b)
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-}  // namespace
+// An open source file and what it was when opened.
+struct Source {
+    Descriptor file;
+    struct stat before {};
+};
 
-FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
-                                     const std::string& toName, const CopyWatch& watch)
+FsStatus openSource(const FolderHandle& folder, const std::string& name, Source& source)
 {
     // O_NONBLOCK keeps a pipe that took the file's place from hanging the
     // open; for a regular file it changes nothing.
-    Descriptor source(::openat(fromFolder.descriptor(), fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!source.valid()) return errno == ELOOP ? FsStatus::failure(EINVAL, "Not a regular file") : FsStatus::fromErrno(errno);
-    struct stat before;
-    if (::fstat(source.get(), &before) != 0) return FsStatus::fromErrno(errno);
-    if (!S_ISREG(before.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
+    source.file.reset(::openat(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!source.file.valid()) return errno == ELOOP ? FsStatus::failure(EINVAL, "Not a regular file") : FsStatus::fromErrno(errno);
+    if (::fstat(source.file.get(), &source.before) != 0) return FsStatus::fromErrno(errno);
+    if (!S_ISREG(source.before.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
+    return FsStatus::success();
+}
 
-    const int toParent = toFolder.descriptor();
-    Descriptor destination(::openat(toParent, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!destination.valid()) return FsStatus::fromErrno(errno);
-
-    FsStatus status = copyContents(source.get(), destination.get(), before.st_dev, watch);
+// Copies the content, then the permission bits and the time, into the open
+// `destination`.
+FsStatus fill(const Source& source, int destination, const CopyWatch& watch)
+{
+    FsStatus status = copyContents(source.file.get(), destination, source.before.st_dev, watch);
     struct stat after;
-    if (status && ::fstat(source.get(), &after) == 0 && !sameVersion(before, after)) {
+    if (status && ::fstat(source.file.get(), &after) == 0 && !sameVersion(source.before, after)) {
         // A copy of a file being written may mix old and new content; given
         // the old time it would look in sync for good. Fail it instead, so
         // the next run copies the finished file.
@@ -109,16 +115,71 @@ FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::
     // them; a file system that refuses them (FAT, some shares) still gets
     // the content, which is what must not be lost.
     if (status) {
-        (void)::fchmod(destination.get(), before.st_mode & 07777);
-        const timespec times[2] = {before.st_atim, before.st_mtim};
-        (void)::futimens(destination.get(), times);
+        (void)::fchmod(destination, source.before.st_mode & 07777);
+        const timespec times[2] = {source.before.st_atim, source.before.st_mtim};
+        (void)::futimens(destination, times);
     }
+    return status;
+}
+
+// Whether this process can name an unnamed file through /proc, which
+// linkat needs for it without privileges.
+bool canNameUnnamedFiles()
+{
+    static const bool can = ::access("/proc/self/fd", F_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                                     const std::string& toName, const CopyWatch& watch)
+{
+    Source source;
+    if (auto status = openSource(fromFolder, fromName, source); !status) return status;
+    const int toParent = toFolder.descriptor();
+    Descriptor destination(::openat(toParent, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!destination.valid()) return FsStatus::fromErrno(errno);
+
+    FsStatus status = fill(source, destination.get(), watch);
     if (status && ::close(destination.release()) != 0) status = FsStatus::fromErrno(errno);
     if (!status) {
         destination.reset();
         ::unlinkat(toParent, toName.c_str(), 0);
     }
     return status;
+}
+
+FsStatus PosixFileSystem::copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                          const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch)
+{
+    // The copy is made as a file without a name (O_TMPFILE) and named once
+    // whole: one entry made in the folder instead of a temporary one and a
+    // rename, and nothing left behind by a copy that fails or a process
+    // that dies. A file system without unnamed files (FAT, NFS and other
+    // shares) answers EOPNOTSUPP or EISDIR to the open.
+    if (!canNameUnnamedFiles()) return FileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+    Source source;
+    if (auto status = openSource(fromFolder, fromName, source); !status) return status;
+    const int toParent = toFolder.descriptor();
+    Descriptor destination(::openat(toParent, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!destination.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return FileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+        return FsStatus::fromErrno(errno);
+    }
+    if (auto status = fill(source, destination.get(), watch); !status) return status;
+
+    // Named in one step; a link never replaces what stands at its name.
+    const std::string unnamed = "/proc/self/fd/" + std::to_string(destination.get());
+    if (::linkat(AT_FDCWD, unnamed.c_str(), toParent, toName.c_str(), AT_SYMLINK_FOLLOW) != 0) return FsStatus::fromErrno(errno);
+    // A share may report a failed write only now: the copy is taken back.
+    if (::close(destination.release()) != 0) {
+        const FsStatus status = FsStatus::fromErrno(errno);
+        ::unlinkat(toParent, toName.c_str(), 0);
+        return status;
+    }
+    return FsStatus::success();
 }
 
 }  // namespace kolvar

@@ -26,6 +26,8 @@ public:
     FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) override;
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                         const std::string& toName, const CopyWatch& watch) override;
+    FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                             const std::string& toName, const CopyWatch& watch) override;
     FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                       const std::string& toName, RenameMode mode) override;
     FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;

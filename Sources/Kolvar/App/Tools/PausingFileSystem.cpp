@@ -19,11 +19,23 @@ FsStatus PausingFileSystem::list(const FolderHandle& folder, const ListingVisito
 FsStatus PausingFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                        const std::string& toName, const CopyWatch& watch)
 {
-    if (fromName == pausedCopyName_) waitForRelease();
+    pauseBeforeCopying(fromName);
+    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
+}
+
+FsStatus PausingFileSystem::copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                            const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch)
+{
+    pauseBeforeCopying(fromName);
+    return PosixFileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
+}
+
+void PausingFileSystem::pauseBeforeCopying(const std::string& name)
+{
+    if (name == pausedCopyName_) waitForRelease();
     // Every other copy takes a moment, as on a real disk, so that the
     // progress reported after it is not merged into the next one.
     else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
 }
 
 void PausingFileSystem::release()

@@ -19,11 +19,15 @@ public:
     FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
     FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                         const std::string& toName, const CopyWatch& watch) override;
+    FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
+                             const std::string& toName, const CopyWatch& watch) override;
 
     void release();
 
 private:
     void waitForRelease();
+    // Holds or slows the copy of `name` as described above.
+    void pauseBeforeCopying(const std::string& name);
 
     std::string pausedScanSuffix_;
     std::string pausedCopyName_;
