@@ -354,3 +354,32 @@ TEST(SyncEngine, EditMadeWhileARunWaitsIsCarriedNextRun)
 
     EXPECT_EQ(ids(engine.preview()), (std::vector<std::string>{"update:left:Quiet/q.txt"}));
 }
+
+// A run with nothing to do leaves a baseline that holds what is even as it
+// is, but writes it again when it was written by another meanwhile.
+TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
+{
+    Pair pair;
+    for (const test::TempFolder* side : {&pair.left, &pair.right}) side->write("a.txt", "same", 1'600'000'000);
+    pair.sync(SyncMode::twoWay);
+    const SyncEngine engine = pair.engine(SyncMode::twoWay);
+    const Tree written = *engine.loadBaseline();
+    const auto stampOf = [&] {
+        struct stat st {};
+        stat(pair.baseline().c_str(), &st);
+        return std::pair(st.st_ino, st.st_mtim.tv_nsec);
+    };
+
+    const auto before = stampOf();
+    engine.run(engine.preview());
+    EXPECT_EQ(stampOf(), before);
+
+    // Written by another between the preview and the run (the same size, so
+    // that only its time tells).
+    const SyncPlan plan = engine.preview();
+    Tree other = written;
+    other["a.txt"].modified = 1'600'000'009;
+    engine.saveBaseline(other);
+    engine.run(plan);
+    EXPECT_EQ(engine.loadBaseline(), written);
+}

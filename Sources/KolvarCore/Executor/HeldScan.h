@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Models/SyncMode.h"
+#include "Models/SyncPlan.h"
 #include "Scanner/TreePatcher.h"
 
 namespace kolvar {
@@ -34,15 +35,7 @@ struct HeldScan {
 
     // Two-way: the baseline file as this scan's run wrote it. Another
     // writer's baseline ends the even point.
-    struct Stamp {
-        std::int64_t size = 0;
-        timespec modified{};
-        bool operator==(const Stamp& other) const
-        {
-            return size == other.size && modified.tv_sec == other.modified.tv_sec &&
-                   modified.tv_nsec == other.modified.tv_nsec;
-        }
-    };
+    using Stamp = FileStamp;
     std::optional<Stamp> baseline;
 
     // What the trees were scanned for; other settings never use them.

@@ -1,5 +1,6 @@
 #include "Executor/SyncEngine.h"
 
+#include <algorithm>
 #include <exception>
 #include <future>
 #include <set>
@@ -23,6 +24,16 @@ bool atOrBelow(std::string_view path, const PathSet& paths)
     for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
         if (paths.contains(path.substr(0, slash))) return true;
     return paths.contains(path);
+}
+
+// True when `baseline` holds exactly the `even` items.
+bool holdsExactly(const Tree& baseline, const std::vector<const Tree::value_type*>& even)
+{
+    if (baseline.size() != even.size()) return false;
+    return std::all_of(even.begin(), even.end(), [&](const Tree::value_type* item) {
+        const auto found = baseline.find(item->first);
+        return found != baseline.end() && found->second == item->second;
+    });
 }
 
 // Takes out of the trees (and the baseline) every item at or below a folder
@@ -81,13 +92,20 @@ SyncPlan SyncEngine::preview(const CancelCheck& isCancelled) const
 SyncPlan SyncEngine::scanAndPlan(const CancelCheck& isCancelled) const
 {
     // The baseline (megabytes of text for a large pair) is read and decoded
-    // while the folders are scanned.
+    // while the folders are scanned. Its stamp is taken first: a write
+    // after it changes the stamp, whatever the read then saw.
+    std::optional<HeldScan::Stamp> stamp;
     std::future<std::optional<Tree>> loading;
-    if (mode_ == SyncMode::twoWay) loading = std::async(std::launch::async, [this] { return loadBaseline(); });
+    if (mode_ == SyncMode::twoWay) {
+        loading = std::async(std::launch::async, [this, &stamp] {
+            stamp = baselineStamp();
+            return loadBaseline();
+        });
+    }
     Scans scans = scanBoth(isCancelled);
     std::optional<Tree> baseline;
     if (loading.valid()) baseline = loading.get();
-    return planScans(std::move(scans), std::move(baseline));
+    return planScans(std::move(scans), std::move(baseline), stamp);
 }
 
 SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
@@ -124,10 +142,13 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     return scans;
 }
 
-SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline) const
+SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::optional<HeldScan::Stamp> baselineStamp) const
 {
     leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
+    if (baselineStamp && baseline && plan.isEmpty() && scans.unlisted.empty() &&
+        holdsExactly(*baseline, evenItems(plan.leftTree, plan.rightTree, plan.timeTolerance)))
+        plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
     plan.leftTotals = TreeTotals::of(plan.leftTree);
@@ -140,7 +161,7 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
     SyncOutcome outcome = execute(plan, isCancelled, progress);
     if (mode_ != SyncMode::twoWay) return outcome;
     if (plan.isEmpty()) {
-        saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+        if (!baselineStillEven(plan, outcome)) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
         return outcome;
     }
     HeldSide left, right;
@@ -155,7 +176,7 @@ SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, con
     SyncOutcome outcome = execute(plan, isCancelled, progress);
     if (mode_ != SyncMode::twoWay) return outcome;
     if (plan.isEmpty()) {
-        saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+        if (!baselineStillEven(plan, outcome)) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
         return outcome;
     }
     HeldSide left, right;
@@ -165,6 +186,11 @@ SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, con
     plan.leftTree = std::move(left.tree);
     plan.rightTree = std::move(right.tree);
     return outcome;
+}
+
+bool SyncEngine::baselineStillEven(const SyncPlan& plan, const SyncOutcome& outcome) const
+{
+    return plan.evenBaseline && outcome.failures.empty() && baselineStamp() == plan.evenBaseline;
 }
 
 SyncOutcome SyncEngine::execute(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const

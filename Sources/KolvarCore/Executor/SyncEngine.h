@@ -99,7 +99,14 @@ private:
     SyncPlan scanAndPlan(const CancelCheck& isCancelled) const;
     SyncPlan previewHeld(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
                          const CancelCheck& isCancelled, std::vector<std::string>* differences) const;
-    SyncPlan planScans(Scans scans, std::optional<Tree> baseline) const;
+    // Plans two scans; with the stamp the baseline file had when it was
+    // read, a plan without changes records it when the file holds exactly
+    // what the scans have even (see SyncPlan::evenBaseline).
+    SyncPlan planScans(Scans scans, std::optional<Tree> baseline,
+                       std::optional<HeldScan::Stamp> baselineStamp = std::nullopt) const;
+    // True when a run of the plan without changes leaves a baseline file
+    // that holds what it should already.
+    bool baselineStillEven(const SyncPlan& plan, const SyncOutcome& outcome) const;
     // Moves the plan's trees into a fresh `held`, leaving their totals.
     void hold(SyncPlan& plan, HeldScan& held) const;
     bool canPatch(const HeldScan& held) const;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,17 @@ struct SkippedItem {
     friend bool operator==(const SkippedItem&, const SkippedItem&) = default;
 };
 
+// The size and modification time of a file: enough to tell that nobody
+// wrote it since it was looked at.
+struct FileStamp {
+    std::int64_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& other) const
+    {
+        return size == other.size && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
 // What planning produced: the changes in the order they are applied, the two
 // scans they were planned from, and the folders those scans could not list
 // (a run reports each of them as a failure), and the links and special files
@@ -53,6 +66,10 @@ struct SyncPlan {
     // on to be kept for the next run (see HeldScan), and screens show these.
     TreeTotals leftTotals;
     TreeTotals rightTotals;
+    // Two-way, a plan without changes: the baseline file it was planned
+    // with, when that file holds exactly what the trees have even. A run
+    // that finds the file unwritten since leaves it as it is.
+    std::optional<FileStamp> evenBaseline;
 
     bool isEmpty() const { return changes.empty(); }
     // More than `manyRemovals` removals, and more than `largeShare` of the
