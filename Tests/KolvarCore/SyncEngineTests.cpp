@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Executor/BaselineFile.h"
@@ -370,6 +371,9 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
         return std::pair(st.st_ino, st.st_mtim.tv_nsec);
     };
 
+    // Written a while ago: a later write cannot look the same.
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, pair.baseline().c_str(), anHourAgo, 0);
     const auto before = stampOf();
     engine.run(engine.preview());
     EXPECT_EQ(stampOf(), before);

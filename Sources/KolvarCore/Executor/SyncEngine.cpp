@@ -1,6 +1,7 @@
 #include "Executor/SyncEngine.h"
 
 #include <algorithm>
+#include <ctime>
 #include <exception>
 #include <future>
 #include <set>
@@ -24,6 +25,17 @@ bool atOrBelow(std::string_view path, const PathSet& paths)
     for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
         if (paths.contains(path.substr(0, slash))) return true;
     return paths.contains(path);
+}
+
+// True when a file with this stamp was last written more than a second ago.
+// File times come from a clock that moves in steps of some milliseconds: two
+// writes of the same size within one step would look the same, but no write
+// after this moment can look like one a second before it.
+bool isSettled(const FileStamp& stamp)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - stamp.modified.tv_sec > 1;
 }
 
 // True when `baseline` holds exactly the `even` items.
@@ -146,7 +158,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
 {
     leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
-    if (baselineStamp && baseline && plan.isEmpty() && scans.unlisted.empty() &&
+    if (baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() && scans.unlisted.empty() &&
         holdsExactly(*baseline, evenItems(plan.leftTree, plan.rightTree, plan.timeTolerance)))
         plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
