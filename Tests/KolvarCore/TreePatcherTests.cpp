@@ -33,7 +33,7 @@ std::vector<std::string> skippedPaths(const std::vector<SkippedItem>& items)
 }
 
 // The counts of what each folder holds, as a fresh count makes them.
-std::unordered_map<std::string, std::uint32_t> recounted(const Tree& tree)
+FolderCounts recounted(const Tree& tree)
 {
     HeldSide fresh;
     fresh.tree = tree;

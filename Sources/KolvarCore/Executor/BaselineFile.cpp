@@ -99,11 +99,20 @@ std::string BaselineFile::encode(const Tree& tree)
 std::string BaselineFile::encode(std::vector<const Item*> items)
 {
     // In path order, so that the same tree always gives the same bytes. The
-    // paths' texts are sorted beside their items: comparing them then reads
-    // no item.
+    // paths' texts are copied side by side and sorted beside their items:
+    // comparing them then reads neither an item nor texts spread all over
+    // the heap.
+    std::size_t length = 0;
+    for (const Item* item : items) length += item->first.size();
+    std::string texts;
+    texts.reserve(length);
     std::vector<std::pair<std::string_view, const FileEntry*>> sorted;
     sorted.reserve(items.size());
-    for (const Item* item : items) sorted.emplace_back(item->first, &item->second);
+    for (const Item* item : items) {
+        // No reallocation moves the texts: their whole length is reserved.
+        sorted.emplace_back(std::string_view(texts.data() + texts.size(), item->first.size()), &item->second);
+        texts += item->first;
+    }
     items = {};
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 

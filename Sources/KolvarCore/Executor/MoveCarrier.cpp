@@ -1,6 +1,7 @@
 #include "Executor/MoveCarrier.h"
 
 #include <algorithm>
+#include <future>
 
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
@@ -45,7 +46,11 @@ bool MoveCarrier::stillAsPlanned(const PlannedMove& move) const
 {
     if (!itemAsPlanned(move.side, move.from, move) || !itemAsPlanned(other(move.side), move.to, move)) return false;
     if (!move.isDirectory) return true;
-    return contentsAsPlanned(move.side, move.from, move.contents) && contentsAsPlanned(other(move.side), move.to, move.contents);
+    // The two folders are walked at the same time: a large folder moved
+    // would otherwise take two walks, one after the other.
+    auto arriving = std::async(std::launch::async, [&] { return contentsAsPlanned(other(move.side), move.to, move.contents); });
+    const bool leaving = contentsAsPlanned(move.side, move.from, move.contents);
+    return arriving.get() && leaving;
 }
 
 bool MoveCarrier::itemAsPlanned(Side side, const std::string& path, const PlannedMove& move) const

@@ -66,46 +66,45 @@ bool atOrBelow(std::string_view path, std::string_view folder)
 // whether two folders can hold the same.
 using Size = std::pair<std::size_t, std::int64_t>;
 
-// Calls `visit(folder, path, entry)` for every entry of `tree` below one of
-// `folders`, once for each such folder it lies in.
-template <class Visit>
-void forEachBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders, Visit&& visit)
+// The entries of a tree below each of some folders, by folder, as pointers
+// into the tree: one pass over the tree answers both the sizes and, for the
+// folders worth it, the contents.
+using EntriesBelow = std::unordered_map<std::string_view, std::vector<const Tree::value_type*>>;
+
+EntriesBelow entriesBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders)
 {
-    if (folders.empty()) return;
+    EntriesBelow below;
+    if (folders.empty()) return below;
+    for (std::string_view folder : folders) below[folder];
     // Most of a tree lies outside all of them: the first component of a path
     // rules it out before its folders are looked up one by one.
     std::unordered_set<std::string_view> tops;
     for (std::string_view folder : folders) tops.insert(folder.substr(0, folder.find('/')));
-    for (const auto& [path, entry] : tree) {
+    for (const Tree::value_type& item : tree) {
+        const std::string& path = item.first;
         const std::size_t slash = path.find('/');
         if (slash == std::string::npos || !tops.contains(std::string_view(path).substr(0, slash))) continue;
         for (std::string_view ancestor = paths::parent(path); !ancestor.empty(); ancestor = paths::parent(ancestor))
-            if (folders.contains(ancestor)) visit(ancestor, path, entry);
+            if (const auto found = below.find(ancestor); found != below.end()) found->second.push_back(&item);
     }
+    return below;
 }
 
-// Everything below each of `folders` in `tree`, by folder, sorted by path.
-FolderContents contentsBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders)
+Size sizeOf(const std::vector<const Tree::value_type*>& items)
 {
-    FolderContents contents;
-    for (std::string_view folder : folders) contents[folder];
-    forEachBelow(tree, folders, [&](std::string_view folder, const std::string& path, const FileEntry& entry) {
-        contents[folder].emplace_back(path.substr(folder.size() + 1), entry);
-    });
-    for (auto& [folder, items] : contents) std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
+    Size size{items.size(), 0};
+    for (const Tree::value_type* item : items) size.second += item->second.isDirectory ? 0 : item->second.size;
+    return size;
+}
+
+// What lies below `folder`, by path below it, sorted by path.
+std::vector<Item> contentsOf(std::string_view folder, const std::vector<const Tree::value_type*>& items)
+{
+    std::vector<Item> contents;
+    contents.reserve(items.size());
+    for (const Tree::value_type* item : items) contents.emplace_back(item->first.substr(folder.size() + 1), item->second);
+    std::sort(contents.begin(), contents.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
     return contents;
-}
-
-std::map<std::string_view, Size> sizesBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders)
-{
-    std::map<std::string_view, Size> sizes;
-    for (std::string_view folder : folders) sizes[folder];
-    forEachBelow(tree, folders, [&](std::string_view folder, const std::string&, const FileEntry& entry) {
-        Size& size = sizes[folder];
-        ++size.first;
-        size.second += entry.isDirectory ? 0 : entry.size;
-    });
-    return sizes;
 }
 
 // Finds the moves of one side.
@@ -165,20 +164,30 @@ private:
             if (change(index).isDirectory && !touchesUnlisted(change(index).path)) addedPaths.insert(change(index).path);
         if (removed.empty() || addedPaths.empty()) return;
 
-        // Only added folders of the size of some removed folder are worth
-        // a listing.
-        std::set<Size> removedSizes;
-        for (const auto& [folder, size] : sizesBelow(own_, removedPaths)) removedSizes.insert(size);
-        std::unordered_set<std::string_view> candidates;
-        for (const auto& [folder, size] : sizesBelow(source_, addedPaths))
-            if (removedSizes.contains(size)) candidates.insert(folder);
-        if (candidates.empty()) return;
+        // Only folders of the size of some folder on the other hand are
+        // worth their contents.
+        const EntriesBelow removedBelow = entriesBelow(own_, removedPaths);
+        const EntriesBelow addedBelow = entriesBelow(source_, addedPaths);
+        std::set<Size> removedSizes, addedSizes;
+        for (const auto& [folder, items] : removedBelow) removedSizes.insert(sizeOf(items));
+        FolderContents addedContents;
+        for (const auto& [folder, items] : addedBelow) {
+            const Size size = sizeOf(items);
+            if (!removedSizes.contains(size)) continue;
+            addedSizes.insert(size);
+            addedContents.emplace(folder, contentsOf(folder, items));
+        }
+        if (addedContents.empty()) return;
         std::vector<std::size_t> added;
         for (std::size_t index : additions_)
-            if (change(index).isDirectory && candidates.contains(change(index).path)) added.push_back(index);
-
-        FolderContents removedContents = contentsBelow(own_, removedPaths);
-        FolderContents addedContents = contentsBelow(source_, candidates);
+            if (change(index).isDirectory && addedContents.contains(change(index).path)) added.push_back(index);
+        FolderContents removedContents;
+        std::erase_if(removed, [&](std::size_t index) {
+            const auto& items = removedBelow.at(change(index).path);
+            if (!addedSizes.contains(sizeOf(items))) return true;
+            removedContents.emplace(change(index).path, contentsOf(change(index).path, items));
+            return false;
+        });
 
         std::unordered_multimap<std::uint64_t, std::size_t> removedByHash;
         for (std::size_t index : removed) removedByHash.emplace(hashOf(removedContents[change(index).path]), index);

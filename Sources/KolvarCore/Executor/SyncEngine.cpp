@@ -243,15 +243,20 @@ void SyncEngine::saveEvenItems(const Tree& left, const Tree& right, double timeT
     saveBaseline(baseline);
 }
 
-std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan) const
+std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan, std::optional<Side> side) const
 {
     // Every item a change made, replaced or took out (a conflict's copy too)
     // is in the listing of its parent folder.
     std::set<std::string> parents;
-    for (const Change& change : plan.changes) parents.emplace(paths::parent(change.path));
+    bool removes = false;
+    for (const Change& change : plan.changes) {
+        if (side && change.target != *side) continue;
+        parents.emplace(paths::parent(change.path));
+        removes = removes || change.kind == Change::Kind::remove;
+    }
     // A removed item may go to a Trash or removed-items folder at the top of
     // its folder, which a pair may not leave out.
-    if (useTrash_ && plan.count(Change::Kind::remove) > 0) parents.emplace();
+    if (useTrash_ && removes) parents.emplace();
     std::vector<ChangedFolder> folders;
     folders.reserve(parents.size());
     for (const std::string& parent : parents) folders.push_back({parent, false});
@@ -260,10 +265,10 @@ std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan) cons
 
 bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const
 {
-    const std::vector<ChangedFolder> folders = foldersTouched(plan);
     const TreePatcher patcher(scanner_);
     TreePatcher::Touched touched;
-    return patcher.patch(left_, Side::left, folders, left, touched) && patcher.patch(right_, Side::right, folders, right, touched);
+    return patcher.patch(left_, Side::left, foldersTouched(plan, Side::left), left, touched) &&
+           patcher.patch(right_, Side::right, foldersTouched(plan, Side::right), right, touched);
 }
 
 double SyncEngine::timeTolerance() const

@@ -116,8 +116,9 @@ private:
     SyncPlan planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const;
     std::optional<HeldScan::Stamp> baselineStamp() const;
     // The folders whose listings hold every item `plan` made, replaced or
-    // took out.
-    std::vector<ChangedFolder> foldersTouched(const SyncPlan& plan) const;
+    // took out; with `side`, those on that side alone (a change writes only
+    // on its target side).
+    std::vector<ChangedFolder> foldersTouched(const SyncPlan& plan, std::optional<Side> side = std::nullopt) const;
     // Applies `plan` and reports its unlisted folders as failures.
     SyncOutcome execute(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const;
     // After a two-way run of `plan` with changes: saves the baseline of the

@@ -16,13 +16,18 @@ namespace {
 // Thrown within a patch that meets what it cannot keep as a scan would.
 struct CannotPatch {};
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+using NameSet = std::unordered_set<std::string, PathHash, std::equal_to<>>;
 template <class Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+using TextMap = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+
+// Counts one more item in `folder`.
+void countIn(FolderCounts& counts, std::string_view folder)
+{
+    if (const auto found = counts.find(folder); found != counts.end())
+        ++found->second;
+    else
+        counts.emplace(std::string(folder), 1);
+}
 
 // True when a folder above `path` (not `path` itself) is in `folders`.
 template <class Set>
@@ -185,7 +190,7 @@ private:
         auto [held, added] = held_.tree.try_emplace(path, entry);
         if (added) {
             touch(path, std::nullopt);
-            ++held_.children[std::string(paths::parent(path))];
+            countIn(held_.children, paths::parent(path));
             held_.totals.count(entry);
             if (entry.isDirectory) held_.children.try_emplace(path, 0);
             return;
@@ -206,36 +211,55 @@ private:
         if (held == held_.tree.end()) return;
         touch(path, held->second);
         held_.totals.count(held->second, -1);
-        if (const auto count = held_.children.find(std::string(paths::parent(path))); count != held_.children.end() && count->second)
+        if (const auto count = held_.children.find(paths::parent(path)); count != held_.children.end() && count->second)
             --count->second;
         if (held->second.isDirectory) held_.children.erase(path);
         held_.tree.erase(held);
     }
 
     // Takes out the items that re-listed folders no longer hold, with all
-    // they held, and what folders that became files or links held.
+    // they held, and what folders that became files or links held: one pass
+    // over the tree.
     void takeOutWhatWent()
     {
         if (losing_.empty() && emptied_.empty()) return;
-        std::vector<std::string> gone;
-        NameSet goneFolders(emptied_.begin(), emptied_.end());
-        if (!losing_.empty()) {
-            for (const auto& [path, entry] : held_.tree) {
-                const auto listing = losing_.find(paths::parent(path));
-                if (listing == losing_.end() || listing->second.contains(paths::lastComponent(path))) continue;
-                gone.push_back(path);
-                if (entry.isDirectory) goneFolders.insert(path);
+        const NameSet emptied(emptied_.begin(), emptied_.end());
+        // Only folders at these depths can rule an item out.
+        std::vector<bool> depths;
+        const auto mark = [&](std::string_view folder) {
+            const std::size_t depth = folder.empty() ? 0 : std::count(folder.begin(), folder.end(), '/') + 1;
+            if (depths.size() <= depth) depths.resize(depth + 1);
+            depths[depth] = true;
+        };
+        for (const auto& [folder, names] : losing_) mark(folder);
+        for (const std::string& folder : emptied_) mark(folder);
+
+        // Whether `path` went: it, or a folder above it, is missing from a
+        // re-listed folder's listing, or it lies in a folder that is now a
+        // file or a link.
+        const auto went = [&](std::string_view path) {
+            std::string_view folder;
+            std::size_t start = 0;
+            for (std::size_t depth = 0;; ++depth) {
+                const std::size_t slash = path.find('/', start);
+                if (depth < depths.size() && depths[depth]) {
+                    if (depth > 0 && emptied.contains(folder)) return true;
+                    const auto listing = losing_.find(folder);
+                    if (listing != losing_.end() && !listing->second.contains(path.substr(start, slash - start))) return true;
+                }
+                if (slash == std::string_view::npos) return false;
+                folder = path.substr(0, slash);
+                start = slash + 1;
             }
-        }
-        if (!goneFolders.empty()) {
-            for (const auto& item : held_.tree)
-                if (belowAny(item.first, goneFolders)) gone.push_back(item.first);
-            std::erase_if(held_.skipped, [&](const SkippedItem& item) { return belowAny(item.path, goneFolders); });
-        }
+        };
+        std::vector<std::pair<std::size_t, std::string>> gone;
+        for (const auto& item : held_.tree)
+            if (went(item.first)) gone.emplace_back(std::count(item.first.begin(), item.first.end(), '/'), item.first);
+        std::erase_if(held_.skipped, [&](const SkippedItem& item) { return went(item.path); });
         // Deepest first, so that each folder's count of what it holds stays
         // right until the folder itself goes.
-        std::sort(gone.begin(), gone.end(), [](const std::string& a, const std::string& b) { return paths::depth(a) > paths::depth(b); });
-        for (const std::string& path : gone) erase(path);
+        std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, path] : gone) erase(path);
     }
 
     const Scanner& scanner_;
@@ -259,6 +283,11 @@ private:
 bool TreePatcher::patch(const std::string& root, Side side, const std::vector<ChangedFolder>& folders, HeldSide& held,
                         Touched& touched, const CancelCheck& isCancelled) const
 {
+    if (folders.empty()) {
+        // Nothing to list again; a scan would still fail on a root gone.
+        if (!scanner_.fileSystem().isDirectory(root)) throw SyncError::folderMissing(root);
+        return true;
+    }
     countChildren(held);
     try {
         Patch(scanner_, side, held, touched, isCancelled).run(root, folders);
@@ -274,7 +303,7 @@ void TreePatcher::countChildren(HeldSide& held)
     held.children.reserve(held.tree.size() / 8 + 1);
     held.children[""] = 0;
     for (const auto& [path, entry] : held.tree) {
-        ++held.children[std::string(paths::parent(path))];
+        countIn(held.children, paths::parent(path));
         if (entry.isDirectory) held.children.try_emplace(path, 0);
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,13 @@
 
 namespace kolvar {
 
+// Looks paths up by view as well, so that a part of a path needs no copy.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using FolderCounts = std::unordered_map<std::string, std::uint32_t, PathHash, std::equal_to<>>;
+
 // One side of a scan, kept after the scan so that it can be brought up to
 // date by re-listing only the folders that changed.
 struct HeldSide {
@@ -19,7 +27,7 @@ struct HeldSide {
     // How many entries of `tree` lie directly in each of its folders ("" is
     // the root). Made on the first patch: with it, a re-listed folder tells
     // whether items of it are gone without a look at the whole tree.
-    std::unordered_map<std::string, std::uint32_t> children;
+    FolderCounts children;
     TreeTotals totals;
     // The links and special files the scan passed over on this side.
     std::vector<SkippedItem> skipped;
