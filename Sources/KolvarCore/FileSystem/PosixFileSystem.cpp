@@ -8,6 +8,7 @@
 #include <gio/gio.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -187,28 +188,32 @@ bool PosixFileSystem::isFolderAt(const FolderHandle& folder, const std::string& 
 FsStatus PosixFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
     // A listing of its own, so that several listings of one handle, on
-    // several threads, never share a position.
+    // several threads, never share a position. The entries are read straight
+    // from the kernel: a directory stream would ask for the folder's details
+    // and flags first, two more calls for every folder a walk lists.
     Descriptor fd(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) return FsStatus::fromErrno(errno);
-    DIR* dir = ::fdopendir(fd.get());
-    if (!dir) return FsStatus::fromErrno(errno);
-    fd.release();
-    FsStatus status;
+    // On the heap: the visitor may list the folders inside this one before
+    // it returns, each with a buffer of its own.
+    constexpr std::size_t bufferSize = 32 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            // The end of the listing, or a failure to read it (EIO): the two
-            // differ only in errno, and a failure must not pass for the end.
-            if (errno != 0) status = FsStatus::fromErrno(errno);
-            break;
+        const ssize_t length = ::getdents64(fd.get(), buffer.get(), bufferSize);
+        // The end of the listing, or a failure to read it (EIO): a failure
+        // must not pass for the end.
+        if (length < 0) {
+            if (errno == EINTR) continue;
+            return FsStatus::fromErrno(errno);
         }
-        const std::string_view name(entry->d_name);
-        if (paths::isDotOrDotDot(name)) continue;
-        if (!visitor({name, typeOf(entry->d_type)})) break;
+        if (length == 0) return FsStatus::success();
+        for (ssize_t at = 0; at < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (paths::isDotOrDotDot(name)) continue;
+            if (!visitor({name, typeOf(entry->d_type)})) return FsStatus::success();
+        }
     }
-    ::closedir(dir);
-    return status;
 }
 
 FsStatus PosixFileSystem::detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info)
