@@ -66,46 +66,63 @@ bool atOrBelow(std::string_view path, std::string_view folder)
 // whether two folders can hold the same.
 using Size = std::pair<std::size_t, std::int64_t>;
 
-// The entries of a tree below each of some folders, by folder, as pointers
-// into the tree: one pass over the tree answers both the sizes and, for the
-// folders worth it, the contents.
-using EntriesBelow = std::unordered_map<std::string_view, std::vector<const Tree::value_type*>>;
-
-EntriesBelow entriesBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders)
-{
-    EntriesBelow below;
-    if (folders.empty()) return below;
-    for (std::string_view folder : folders) below[folder];
-    // Most of a tree lies outside all of them: the first component of a path
-    // rules it out before its folders are looked up one by one.
-    std::unordered_set<std::string_view> tops;
-    for (std::string_view folder : folders) tops.insert(folder.substr(0, folder.find('/')));
-    for (const Tree::value_type& item : tree) {
-        const std::string& path = item.first;
-        const std::size_t slash = path.find('/');
-        if (slash == std::string::npos || !tops.contains(std::string_view(path).substr(0, slash))) continue;
-        for (std::string_view ancestor = paths::parent(path); !ancestor.empty(); ancestor = paths::parent(ancestor))
-            if (const auto found = below.find(ancestor); found != below.end()) found->second.push_back(&item);
+// The entries of a tree below some folders, found in one pass over the
+// tree: the size below each folder, and the entries themselves as pointers
+// into the tree, each kept once, with the outermost of the folders it lies
+// in (folders may lie inside one another).
+class EntriesBelow {
+public:
+    EntriesBelow(const Tree& tree, const std::unordered_set<std::string_view>& folders)
+    {
+        if (folders.empty()) return;
+        for (std::string_view folder : folders) {
+            sizes_[folder];
+            std::string_view outermost = folder;
+            for (std::string_view above = paths::parent(folder); !above.empty(); above = paths::parent(above))
+                if (folders.contains(above)) outermost = above;
+            outermost_.emplace(folder, outermost);
+        }
+        // Most of a tree lies outside all of them: the first component of a
+        // path rules it out before its folders are looked up one by one.
+        std::unordered_set<std::string_view> tops;
+        for (std::string_view folder : folders) tops.insert(folder.substr(0, folder.find('/')));
+        for (const Tree::value_type& item : tree) {
+            const std::string& path = item.first;
+            const std::size_t slash = path.find('/');
+            if (slash == std::string::npos || !tops.contains(std::string_view(path).substr(0, slash))) continue;
+            std::string_view outermost;
+            for (std::string_view above = paths::parent(path); !above.empty(); above = paths::parent(above)) {
+                const auto size = sizes_.find(above);
+                if (size == sizes_.end()) continue;
+                ++size->second.first;
+                size->second.second += item.second.isDirectory ? 0 : item.second.size;
+                outermost = above;
+            }
+            if (!outermost.empty()) entries_[outermost].push_back(&item);
+        }
     }
-    return below;
-}
 
-Size sizeOf(const std::vector<const Tree::value_type*>& items)
-{
-    Size size{items.size(), 0};
-    for (const Tree::value_type* item : items) size.second += item->second.isDirectory ? 0 : item->second.size;
-    return size;
-}
+    const std::unordered_map<std::string_view, Size>& sizes() const { return sizes_; }
 
-// What lies below `folder`, by path below it, sorted by path.
-std::vector<Item> contentsOf(std::string_view folder, const std::vector<const Tree::value_type*>& items)
-{
-    std::vector<Item> contents;
-    contents.reserve(items.size());
-    for (const Tree::value_type* item : items) contents.emplace_back(item->first.substr(folder.size() + 1), item->second);
-    std::sort(contents.begin(), contents.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
-    return contents;
-}
+    // What lies below `folder`, by path below it, sorted by path.
+    std::vector<Item> contentsOf(std::string_view folder) const
+    {
+        std::vector<Item> contents;
+        const auto found = entries_.find(outermost_.at(folder));
+        if (found == entries_.end()) return contents;
+        contents.reserve(sizes_.at(folder).first);
+        for (const Tree::value_type* item : found->second)
+            if (atOrBelow(item->first, folder) && item->first.size() > folder.size())
+                contents.emplace_back(item->first.substr(folder.size() + 1), item->second);
+        std::sort(contents.begin(), contents.end(), [](const Item& a, const Item& b) { return a.first < b.first; });
+        return contents;
+    }
+
+private:
+    std::unordered_map<std::string_view, Size> sizes_;
+    std::unordered_map<std::string_view, std::string_view> outermost_;
+    std::unordered_map<std::string_view, std::vector<const Tree::value_type*>> entries_;
+};
 
 // Finds the moves of one side.
 class SideMoves {
@@ -166,16 +183,15 @@ private:
 
         // Only folders of the size of some folder on the other hand are
         // worth their contents.
-        const EntriesBelow removedBelow = entriesBelow(own_, removedPaths);
-        const EntriesBelow addedBelow = entriesBelow(source_, addedPaths);
+        const EntriesBelow removedBelow(own_, removedPaths);
+        const EntriesBelow addedBelow(source_, addedPaths);
         std::set<Size> removedSizes, addedSizes;
-        for (const auto& [folder, items] : removedBelow) removedSizes.insert(sizeOf(items));
+        for (const auto& [folder, size] : removedBelow.sizes()) removedSizes.insert(size);
         FolderContents addedContents;
-        for (const auto& [folder, items] : addedBelow) {
-            const Size size = sizeOf(items);
+        for (const auto& [folder, size] : addedBelow.sizes()) {
             if (!removedSizes.contains(size)) continue;
             addedSizes.insert(size);
-            addedContents.emplace(folder, contentsOf(folder, items));
+            addedContents.emplace(folder, addedBelow.contentsOf(folder));
         }
         if (addedContents.empty()) return;
         std::vector<std::size_t> added;
@@ -183,9 +199,9 @@ private:
             if (change(index).isDirectory && addedContents.contains(change(index).path)) added.push_back(index);
         FolderContents removedContents;
         std::erase_if(removed, [&](std::size_t index) {
-            const auto& items = removedBelow.at(change(index).path);
-            if (!addedSizes.contains(sizeOf(items))) return true;
-            removedContents.emplace(change(index).path, contentsOf(change(index).path, items));
+            const std::string& path = change(index).path;
+            if (!addedSizes.contains(removedBelow.sizes().at(path))) return true;
+            removedContents.emplace(path, removedBelow.contentsOf(path));
             return false;
         });
 
