@@ -63,6 +63,8 @@ bool walkFolder(FileSystem& fileSystem, const FolderHandle& folder, std::string&
         if (info.type == ItemType::directory && !info.unreadable) {
             if (auto opened = fileSystem.openFolderBeneath(folder, name, FolderAccess::list, child); !opened)
                 info.unlistable = opened.code;
+            else
+                child.listOnlyOnce();
         }
         const WalkAction action = visitor(relative, info);
         if (action == WalkAction::stop) {
@@ -95,6 +97,7 @@ FsStatus FileSystem::walk(const std::string& root, const WalkVisitor& visitor)
 {
     FolderHandle folder;
     if (auto status = openFolder(root, FolderAccess::list, folder); !status) return status;
+    folder.listOnlyOnce();
     std::string relative;
     relative.reserve(512);
     FsStatus listed;
@@ -114,6 +117,7 @@ FsStatus FileSystem::walkParallel(const std::string& root, int threads, const Pa
     }
     FolderHandle rootFolder;
     if (auto status = openFolder(root, FolderAccess::list, rootFolder); !status) return status;
+    rootFolder.listOnlyOnce();
 
     // Folders waiting for a thread, open, with their paths. A thread walks
     // depth first and hands a subfolder over only while some thread could

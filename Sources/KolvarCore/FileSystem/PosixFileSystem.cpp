@@ -152,7 +152,11 @@ FsStatus PosixFileSystem::openFolder(const std::string& path, FolderAccess acces
 {
     Descriptor fd(::open(path.c_str(), openFlags(access)));
     if (!fd.valid()) return FsStatus::fromErrno(errno);
-    folder = FolderHandle(std::move(fd), path, access);
+    // Noted once: whether the path still leads here is asked again and
+    // again during a run, and an open folder stays the same folder.
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return FsStatus::fromErrno(errno);
+    folder = FolderHandle(std::move(fd), path, access, FolderInode{st.st_dev, st.st_ino});
     return FsStatus::success();
 }
 
@@ -180,25 +184,37 @@ FsStatus PosixFileSystem::openFolderBeneath(const FolderHandle& base, std::strin
 
 bool PosixFileSystem::isFolderAt(const FolderHandle& folder, const std::string& path)
 {
-    struct stat held, found;
-    return ::fstat(folder.descriptor(), &held) == 0 && ::stat(path.c_str(), &found) == 0 && held.st_dev == found.st_dev &&
-           held.st_ino == found.st_ino;
+    FolderInode held;
+    if (folder.identity()) {
+        held = *folder.identity();
+    } else {
+        struct stat st;
+        if (::fstat(folder.descriptor(), &st) != 0) return false;
+        held = {st.st_dev, st.st_ino};
+    }
+    struct stat found;
+    return ::stat(path.c_str(), &found) == 0 && held.device == found.st_dev && held.inode == found.st_ino;
 }
 
 FsStatus PosixFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
     // A listing of its own, so that several listings of one handle, on
-    // several threads, never share a position. The entries are read straight
+    // several threads, never share a position, unless the handle's owner
+    // lists it once and alone. The entries are read straight
     // from the kernel: a directory stream would ask for the folder's details
     // and flags first, two more calls for every folder a walk lists.
-    Descriptor fd(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) return FsStatus::fromErrno(errno);
+    Descriptor own;
+    if (!folder.isListedOnlyOnce()) {
+        own.reset(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!own.valid()) return FsStatus::fromErrno(errno);
+    }
+    const int fd = own.valid() ? own.get() : folder.descriptor();
     // On the heap: the visitor may list the folders inside this one before
     // it returns, each with a buffer of its own.
     constexpr std::size_t bufferSize = 32 * 1024;
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     while (true) {
-        const ssize_t length = ::getdents64(fd.get(), buffer.get(), bufferSize);
+        const ssize_t length = ::getdents64(fd, buffer.get(), bufferSize);
         // The end of the listing, or a failure to read it (EIO): a failure
         // must not pass for the end.
         if (length < 0) {
