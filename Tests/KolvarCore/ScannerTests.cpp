@@ -174,11 +174,15 @@ TEST(Scanner, TwoThreadsFindWhatOneFinds)
     chmod((root / "f1/deeper").c_str(), 0);  // root still lists it; what counts is that both agree
 
     std::vector<UnlistedFolder> parallelUnlisted, sequentialUnlisted;
-    const Tree parallel = Scanner({"build"}).scan(root.path(), {}, &parallelUnlisted);
-    const Tree sequential = Scanner({"build"}).scan(root.path(), {}, &sequentialUnlisted, 1);
+    TreeTotals parallelTotals, sequentialTotals;
+    const Tree parallel = Scanner({"build"}).scan(root.path(), {}, &parallelUnlisted, 2, nullptr, &parallelTotals);
+    const Tree sequential = Scanner({"build"}).scan(root.path(), {}, &sequentialUnlisted, 1, nullptr, &sequentialTotals);
     EXPECT_EQ(parallel, sequential);
     EXPECT_EQ(parallel.size(), 30u + 20u * 2u + 30u * 12u);
     EXPECT_EQ(parallelUnlisted.size(), sequentialUnlisted.size());
+    // The totals counted on the way are those of the finished tree.
+    EXPECT_EQ(parallelTotals, TreeTotals::of(parallel));
+    EXPECT_EQ(sequentialTotals, TreeTotals::of(sequential));
 }
 
 TEST(Scanner, CancelStopsWithinOneItem)
@@ -208,7 +212,10 @@ TEST(Scanner, FolderWhoseListingFailsIsUnlistable)
     for (int threads : {1, 2}) {
         SCOPED_TRACE(threads);
         std::vector<UnlistedFolder> unlisted;
-        const Tree tree = Scanner({}, faulty).scan(root.path(), {}, &unlisted, threads);
+        TreeTotals totals;
+        const Tree tree = Scanner({}, faulty).scan(root.path(), {}, &unlisted, threads, nullptr, &totals);
+        // The folder is met twice, once listed and once as unlistable: it counts once.
+        EXPECT_EQ(totals, TreeTotals::of(tree));
         EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{{"Box", true}, {"Box/Broken", true}, {"Box/Fine", true}, {"Box/Fine/b.txt", false}}));
         EXPECT_EQ(unlisted, (std::vector<UnlistedFolder>{{Side::left, "Box/Broken", "Input/output error"}}));
     }

@@ -129,10 +129,10 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     std::vector<UnlistedFolder> rightUnlisted;
     std::vector<SkippedItem> rightSkipped;
     auto rightScan =
-        std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1, &rightSkipped); });
+        std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1, &rightSkipped, &scans.rightTotals); });
     std::exception_ptr leftError;
     try {
-        scans.left = scanner_.scan(left_, isCancelled, &scans.unlisted, 1, &scans.skipped);
+        scans.left = scanner_.scan(left_, isCancelled, &scans.unlisted, 1, &scans.skipped, &scans.leftTotals);
     } catch (...) {
         leftError = std::current_exception();
     }
@@ -163,8 +163,9 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
         plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
-    plan.leftTotals = TreeTotals::of(plan.leftTree);
-    plan.rightTotals = TreeTotals::of(plan.rightTree);
+    // Leaving out what could not be listed took entries out of the trees.
+    plan.leftTotals = plan.unlisted.empty() ? scans.leftTotals : TreeTotals::of(plan.leftTree);
+    plan.rightTotals = plan.unlisted.empty() ? scans.rightTotals : TreeTotals::of(plan.rightTree);
     return plan;
 }
 

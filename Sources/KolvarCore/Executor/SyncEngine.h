@@ -91,6 +91,10 @@ private:
     struct Scans {
         Tree left;
         Tree right;
+        // Counted by the scans, so that planning need not walk the trees
+        // again for them.
+        TreeTotals leftTotals;
+        TreeTotals rightTotals;
         std::vector<UnlistedFolder> unlisted;
         std::vector<SkippedItem> skipped;
     };

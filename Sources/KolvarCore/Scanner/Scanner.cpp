@@ -68,7 +68,7 @@ ScannedItem Scanner::judge(const std::optional<ItemInfo>& info)
 }
 
 Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads,
-                   std::vector<SkippedItem>* skipped) const
+                   std::vector<SkippedItem>* skipped, TreeTotals* totals) const
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
@@ -82,6 +82,7 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     for (Tree& part : parts) part.reserve(16384);
     std::vector<std::vector<UnlistedFolder>> unlistedParts(static_cast<std::size_t>(threads));
     std::vector<std::vector<SkippedItem>> skippedParts(static_cast<std::size_t>(threads));
+    std::vector<TreeTotals> totalsParts(static_cast<std::size_t>(threads));
     std::atomic<bool> cancelled{false};
     const FsStatus status = fileSystem_->walkParallel(
         root, threads, [&](int worker, std::string_view path, const std::optional<ItemInfo>& info) {
@@ -101,11 +102,19 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
             case ScannedItem::Kind::skipped:
                 skippedParts[part].push_back({Side::left, std::string(path), item.skipped});
                 return WalkAction::skipDescendants;
-            case ScannedItem::Kind::entry:
-                parts[part].insert_or_assign(std::string(path), item.entry);
+            case ScannedItem::Kind::entry: {
+                // A folder whose listing failed is visited again: its entry
+                // then replaces the first.
+                const auto [at, added] = parts[part].try_emplace(std::string(path), item.entry);
+                if (!added) {
+                    totalsParts[part].count(at->second, -1);
+                    at->second = item.entry;
+                }
+                totalsParts[part].count(item.entry);
                 if (item.error)
                     unlistedParts[part].push_back({Side::left, std::string(path), FsStatus::fromErrno(item.error).message});
                 break;
+            }
             }
             return WalkAction::proceed;
         });
@@ -115,7 +124,16 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     if (!status || !fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
     Tree tree = std::move(parts[0]);
-    for (std::size_t part = 1; part < parts.size(); ++part) tree.merge(parts[part]);
+    TreeTotals counted = totalsParts[0];
+    for (std::size_t part = 1; part < parts.size(); ++part) {
+        tree.merge(parts[part]);
+        counted.items += totalsParts[part].items;
+        counted.files += totalsParts[part].files;
+        counted.bytes += totalsParts[part].bytes;
+        // What a merge leaves behind, the tree holds already.
+        for (const auto& [path, entry] : parts[part]) counted.count(entry, -1);
+    }
+    if (totals) *totals = counted;
     if (unlisted) {
         for (auto& part : unlistedParts)
             for (auto& folder : part) unlisted->push_back(std::move(folder));

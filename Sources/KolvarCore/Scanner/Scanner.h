@@ -65,9 +65,10 @@ public:
     // Links and special files are added to `skipped` when it is given.
     // `threads` walk the tree at once (two by default; one when the caller
     // already scans the other side beside it). An exception from any of them
-    // fails the scan.
+    // fails the scan. `totals`, when given, gets the tree's totals, counted
+    // on the way.
     Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr,
-              int threads = 2, std::vector<SkippedItem>* skipped = nullptr) const;
+              int threads = 2, std::vector<SkippedItem>* skipped = nullptr, TreeTotals* totals = nullptr) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
     // True when the item at `relativePath` or any folder above it is
