@@ -386,4 +386,15 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     engine.saveBaseline(other);
     engine.run(plan);
     EXPECT_EQ(engine.loadBaseline(), written);
+
+    // Settled, but holding other than what is even when the preview reads
+    // it: an entry with other values, or one for an item on neither side.
+    Tree gone = written;
+    gone["gone.txt"] = FileEntry{1, 1'600'000'000, false};
+    for (const Tree& stale : {other, gone}) {
+        engine.saveBaseline(stale);
+        utimensat(AT_FDCWD, pair.baseline().c_str(), anHourAgo, 0);
+        engine.run(engine.preview());
+        EXPECT_EQ(engine.loadBaseline(), written);
+    }
 }

@@ -38,13 +38,17 @@ bool isSettled(const FileStamp& stamp)
     return now.tv_sec - stamp.modified.tv_sec > 1;
 }
 
-// True when `baseline` holds exactly the `even` items.
-bool holdsExactly(const Tree& baseline, const std::vector<const Tree::value_type*>& even)
+// True when `baseline` holds exactly what is even in the trees of `plan`, a
+// two-way plan without changes, with the left values. Such a plan leaves
+// every item on both sides and matching there: what is even is the whole
+// left tree, and no pass over both trees is needed to find it.
+bool holdsEvenItems(const Tree& baseline, const SyncPlan& plan)
 {
-    if (baseline.size() != even.size()) return false;
-    return std::all_of(even.begin(), even.end(), [&](const Tree::value_type* item) {
-        const auto found = baseline.find(item->first);
-        return found != baseline.end() && found->second == item->second;
+    const Tree& left = plan.leftTree;
+    if (left.size() != plan.rightTree.size() || baseline.size() != left.size()) return false;
+    return std::all_of(baseline.begin(), baseline.end(), [&](const Tree::value_type& item) {
+        const auto found = left.find(item.first);
+        return found != left.end() && found->second == item.second;
     });
 }
 
@@ -158,8 +162,8 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
 {
     leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
-    if (baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() && scans.unlisted.empty() &&
-        holdsExactly(*baseline, evenItems(plan.leftTree, plan.rightTree, plan.timeTolerance)))
+    if (mode_ == SyncMode::twoWay && baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() &&
+        scans.unlisted.empty() && holdsEvenItems(*baseline, plan))
         plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
