@@ -416,3 +416,80 @@ TEST(Executor, CopyIntoAFolderRemovesTemporaryCopiesLeftAnHourAgo)
     EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/new.txt", "Docs/" + recent, "Docs/.kolvar-notes", "Other",
                                                            "Other/" + old}));
 }
+
+// A long stretch of folders made and files copied goes on two threads: the
+// outcome, the failures and their order, and what a stop leaves are as one
+// thread would have them.
+TEST(Executor, LongStretchOfCopiesOnTwoThreads)
+{
+    const auto makePair = [](Pair& pair, std::vector<Change>& changes) {
+        for (int folder = 0; folder < 20; ++folder) {
+            const std::string name = "D" + std::to_string(folder);
+            changes.push_back({Kind::add, name, Side::right, true, 0});
+            for (int file = 0; file < 20; ++file) {
+                const std::string path = name + "/f" + std::to_string(file);
+                if (path != "D7/f3") pair.left.write(path, path + " contents", 1'600'000'000 + file);  // D7/f3 is missing
+                changes.push_back({Kind::add, path, Side::right, false, static_cast<std::int64_t>(path.size() + 9)});
+            }
+        }
+        pair.right.write("D9/f9", "old");
+        changes[9 * 21 + 1 + 9].kind = Kind::update;  // D9/f9
+        // Left by a run killed two hours ago: swept before the copies start.
+        pair.right.write("D9/.kolvar-0123ABCD-0123-4567-89AB-0123456789AB", "half", static_cast<double>(::time(nullptr) - 7200));
+    };
+    const auto noTemporaries = [](const Pair& pair) {
+        for (const std::string& item : pair.right.listing()) EXPECT_EQ(item.find(".kolvar-"), std::string::npos) << item;
+    };
+
+    {
+        SCOPED_TRACE("to the end, with faults");
+        Pair pair;
+        std::vector<Change> changes;
+        makePair(pair, changes);
+        test::FaultyFileSystem faulty;
+        faulty.fail(Fault::copyFile, ENOSPC, "D15/f11");
+        faulty.fail(Fault::move, EACCES, "D2/f0");
+        int lastCompleted = 0;
+        bool inOrder = true;
+        const SyncOutcome outcome = pair.run(changes, false, faulty, {}, [&](const SyncProgress& p) {
+            inOrder = inOrder && p.completed >= lastCompleted && p.total == 420;
+            lastCompleted = p.completed;
+        });
+        EXPECT_EQ(outcome.failures, (std::vector<SyncFailure>{{"D2/f0", "Permission denied"},
+                                                               {"D7/f3", "No such file or directory"},
+                                                               {"D15/f11", "No space left on device"}}));
+        EXPECT_EQ(outcome.added, 20 + 400 - 4);
+        EXPECT_EQ(outcome.updated, 1);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(lastCompleted, 420);
+        for (const Change& change : changes) {
+            if (change.isDirectory || change.path == "D7/f3" || change.path == "D15/f11" || change.path == "D2/f0") continue;
+            EXPECT_EQ(pair.right.read(change.path), change.path + " contents");
+        }
+        EXPECT_FALSE(std::filesystem::exists(pair.right / "D15/f11"));
+        noTemporaries(pair);
+    }
+    {
+        SCOPED_TRACE("stopped partway");
+        Pair pair;
+        std::vector<Change> changes;
+        makePair(pair, changes);
+        int completed = 0;
+        EXPECT_THROW(pair.run(changes, false, FileSystem::standard(), [&] { return completed >= 200; },
+                              [&](const SyncProgress& p) { completed = p.completed; }),
+                     CancelledError);
+        // Every folder was made first; each file is whole or not there.
+        int copied = 0;
+        for (const Change& change : changes) {
+            if (change.isDirectory) {
+                EXPECT_TRUE(std::filesystem::is_directory(pair.right / change.path)) << change.path;
+            } else if (change.path != "D9/f9" && std::filesystem::exists(pair.right / change.path)) {
+                EXPECT_EQ(pair.right.read(change.path), change.path + " contents");
+                ++copied;
+            }
+        }
+        EXPECT_GE(copied, 150);
+        EXPECT_LT(copied, 399);
+        noTemporaries(pair);
+    }
+}

@@ -1,9 +1,14 @@
 #include "Executor/Executor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +77,25 @@ public:
         return FsStatus::success();
     }
 
+    const std::string& stampText() const { return stamp_; }
+
+    // Removes the leftovers in the folder `copy` goes into before any copy
+    // into it, where copies go on two threads: a copy of the other thread,
+    // given its source's time just before its rename, must not be taken for
+    // one.
+    void sweepAhead(const Change& copy)
+    {
+        // Counted as swept even when it cannot be opened now: no copy's
+        // sweep may run beside the other thread's copies.
+        if (!sweptFolders_.insert(sweepKey(copy)).second) return;
+        FolderHandle opened;
+        const FolderHandle* to = nullptr;
+        std::string name;
+        if (folders(copy.target).writeTo(copy.path, opened, to, name)) sweep(*to);
+    }
+    // Takes over the folders `other` has swept: they are not swept again.
+    void sweptAs(const ChangeApplier& other) { sweptFolders_ = other.sweptFolders_; }
+
     // The run changed the item at `change`'s path on its target side: no
     // folder held open from before may be read from under that path again.
     void changed(const Change& change) { folders(change.target).forget(change.path); }
@@ -129,14 +153,23 @@ private:
         return copy(*from, fromName);
     }
 
+    static std::string sweepKey(const Change& copied)
+    {
+        std::string key = copied.target == Side::right ? "right:" : "left:";
+        key += paths::parent(copied.path);
+        return key;
+    }
+
     // Removes the temporary copies that a killed run left in the folder a
     // copy just went into, once per folder and run. A copy unmodified for an
     // hour is no longer being written by any run.
     void removeLeftovers(const Change& copied, const FolderHandle& folder)
     {
-        std::string key = copied.target == Side::right ? "right:" : "left:";
-        key += paths::parent(copied.path);
-        if (!sweptFolders_.insert(std::move(key)).second) return;
+        if (sweptFolders_.insert(sweepKey(copied)).second) sweep(folder);
+    }
+
+    void sweep(const FolderHandle& folder)
+    {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
         const double hourAgo = std::chrono::duration<double>(now).count() - 3600;
         std::vector<std::string> stale;
@@ -183,6 +216,19 @@ private:
     std::unordered_set<std::string> sweptFolders_;
     const CopyWatch* watch_ = nullptr;
 };
+
+// A change that can go in a stretch applied on two threads: a folder made,
+// or a file copied in, and not carried by a rename.
+bool isStretchable(const Change& change, std::size_t index, const MoveCarrier& moves)
+{
+    const bool makesFolder = change.kind == Change::Kind::add && change.isDirectory;
+    const bool copiesFile = (change.kind == Change::Kind::add || change.kind == Change::Kind::update) && !change.isDirectory;
+    return (makesFolder || copiesFile) && !moves.isCarried(index);
+}
+
+// Stretches shorter than this are applied one change at a time: a second
+// thread pays off over many files, not a few.
+constexpr std::size_t shortestStretch = 256;
 
 }  // namespace
 
@@ -264,20 +310,8 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         };
     }
 
-    for (; index < total; ++index) {
-        const Change& change = plan.changes[static_cast<std::size_t>(index)];
-        if (isCancelled && isCancelled()) throw CancelledError();
-        if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
-        lastReport = std::chrono::steady_clock::now();
-
-        // A move's removal is its rename, and the adds it carried are done.
-        const auto position = static_cast<std::size_t>(index);
-        const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
-        const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
-        applier.changed(change);
-        // A copy stopped partway has removed its temporary copy; the run
-        // stops as it would have before the change.
-        if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();
+    // Records a change's result in the outcome.
+    const auto record = [&](const Change& change, const FsStatus& status) {
         if (!status) {
             outcome.failures.push_back({change.path, status.message});
         } else {
@@ -290,6 +324,148 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             outcome.bytes += change.bytes;
         }
         bytesDone += change.bytes;
+    };
+
+    // Applies the changes [first, last), each a folder made or a file
+    // copied in, on this thread and one more: the folders first, in plan
+    // order, so that every copy finds its folder; then the copies, each
+    // thread taking the next one not yet taken. Each copy is put in place in
+    // one step, as any copy is. Only this thread asks `isCancelled` and tells
+    // `progress`; the other thread is stopped through a flag.
+    const auto applyStretch = [&](std::size_t first, std::size_t last) {
+        std::vector<FsStatus> results(last - first);
+        std::vector<std::size_t> copies;
+        for (std::size_t at = first; at < last; ++at) {
+            const Change& change = plan.changes[at];
+            if (!change.isDirectory) {
+                copies.push_back(at);
+                continue;
+            }
+            if (isCancelled && isCancelled()) throw CancelledError();
+            results[at - first] = applier.apply(change, watch);
+            applier.changed(change);
+        }
+        if (copies.empty()) {
+            for (std::size_t at = first; at < last; ++at) record(plan.changes[at], results[at - first]);
+            return;
+        }
+        for (std::size_t at : copies) applier.sweepAhead(plan.changes[at]);
+
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> copied{0};
+        std::atomic<std::int64_t> bytesCopied{0};
+        std::atomic<bool> stop{false};
+        std::exception_ptr helperError;
+        std::mutex mutex;
+        std::condition_variable helperDone;
+        bool helperFinished = false;
+        // Takes copies until none is left or the run stops.
+        const auto copyWith = [&](ChangeApplier& copier, const CopyWatch& copyWatch, const std::function<bool()>& goOn) {
+            while (goOn()) {
+                const std::size_t taken = next.fetch_add(1);
+                if (taken >= copies.size()) return;
+                const Change& change = plan.changes[copies[taken]];
+                results[copies[taken] - first] = copier.apply(change, copyWatch);
+                bytesCopied += change.bytes;
+                ++copied;
+            }
+        };
+
+        ChangeApplier copier(left_, right_, useTrash_, *fileSystem_, applier.stampText());
+        copier.sweptAs(applier);
+        std::thread helper([&] {
+            try {
+                CopyWatch helperWatch;
+                helperWatch.isStopped = [&] { return stop.load(); };
+                copyWith(copier, helperWatch, [&] { return !stop.load(); });
+            } catch (...) {
+                helperError = std::current_exception();
+                stop = true;
+            }
+            std::lock_guard lock(mutex);
+            helperFinished = true;
+            helperDone.notify_one();
+        });
+        const int doneBefore = static_cast<int>(first) + static_cast<int>(last - first - copies.size());
+        const auto tell = [&] {
+            if (!progress) return;
+            const std::size_t shown = std::min(next.load(), copies.size() - 1);
+            progress({doneBefore + copied.load(), total, bytesDone + bytesCopied.load(), bytesTotal,
+                      plan.changes[copies[shown]].path});
+        };
+        // This thread asks whether to stop, for both threads.
+        const auto stopped = [&] {
+            if (!stop && isCancelled && isCancelled()) stop = true;
+            return stop.load();
+        };
+        CopyWatch mainWatch;
+        mainWatch.isStopped = stopped;
+        mainWatch.copied = [&](std::int64_t) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastReport < reportEvery) return;
+            lastReport = now;
+            tell();
+        };
+        std::exception_ptr mainError;
+        try {
+            copyWith(applier, mainWatch, [&] {
+                tell();
+                return !stopped();
+            });
+        } catch (...) {
+            mainError = std::current_exception();
+            stop = true;
+        }
+        {
+            // The other thread may still be on a large file.
+            std::unique_lock lock(mutex);
+            while (!helperDone.wait_for(lock, reportEvery, [&] { return helperFinished; })) {
+                lock.unlock();
+                stopped();
+                tell();
+                lock.lock();
+            }
+        }
+        helper.join();
+        if (mainError) std::rethrow_exception(mainError);
+        if (helperError) std::rethrow_exception(helperError);
+        // A copy stopped partway has removed its temporary copy; the run
+        // stops with the changes applied so far applied.
+        if (stop) throw CancelledError();
+        for (std::size_t at = first; at < last; ++at) {
+            applier.changed(plan.changes[at]);
+            record(plan.changes[at], results[at - first]);
+        }
+        if (progress) progress({static_cast<int>(last), total, bytesDone, bytesTotal, plan.changes[last - 1].path});
+    };
+
+    for (; index < total; ++index) {
+        const Change& change = plan.changes[static_cast<std::size_t>(index)];
+        if (isCancelled && isCancelled()) throw CancelledError();
+
+        // A long stretch of folders made and files copied (a first sync, a
+        // folder of photos added) is applied on two threads.
+        auto end = static_cast<std::size_t>(index);
+        while (end < plan.changes.size() && isStretchable(plan.changes[end], end, moves)) ++end;
+        if (end - static_cast<std::size_t>(index) >= shortestStretch) {
+            applyStretch(static_cast<std::size_t>(index), end);
+            index = static_cast<int>(end) - 1;
+            continue;
+        }
+
+
+        if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
+        lastReport = std::chrono::steady_clock::now();
+
+        // A move's removal is its rename, and the adds it carried are done.
+        const auto position = static_cast<std::size_t>(index);
+        const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
+        const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
+        applier.changed(change);
+        // A copy stopped partway has removed its temporary copy; the run
+        // stops as it would have before the change.
+        if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();
+        record(change, status);
         if (progress) progress({index + 1, total, bytesDone, bytesTotal, change.path});
     }
     return outcome;
