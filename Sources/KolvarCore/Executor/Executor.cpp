@@ -439,18 +439,23 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         if (progress) progress({static_cast<int>(last), total, bytesDone, bytesTotal, plan.changes[last - 1].path});
     };
 
+    std::size_t shortStretchEnd = 0;
     for (; index < total; ++index) {
         const Change& change = plan.changes[static_cast<std::size_t>(index)];
         if (isCancelled && isCancelled()) throw CancelledError();
 
         // A long stretch of folders made and files copied (a first sync, a
         // folder of photos added) is applied on two threads.
-        auto end = static_cast<std::size_t>(index);
-        while (end < plan.changes.size() && isStretchable(plan.changes[end], end, moves)) ++end;
-        if (end - static_cast<std::size_t>(index) >= shortestStretch) {
-            applyStretch(static_cast<std::size_t>(index), end);
-            index = static_cast<int>(end) - 1;
-            continue;
+        if (static_cast<std::size_t>(index) >= shortStretchEnd) {
+            auto end = static_cast<std::size_t>(index);
+            while (end < plan.changes.size() && isStretchable(plan.changes[end], end, moves)) ++end;
+            if (end - static_cast<std::size_t>(index) >= shortestStretch) {
+                applyStretch(static_cast<std::size_t>(index), end);
+                index = static_cast<int>(end) - 1;
+                continue;
+            }
+            // Too short: its changes are not looked at again.
+            shortStretchEnd = end;
         }
 
 
