@@ -345,10 +345,6 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             results[at - first] = applier.apply(change, watch);
             applier.changed(change);
         }
-        if (copies.empty()) {
-            for (std::size_t at = first; at < last; ++at) record(plan.changes[at], results[at - first]);
-            return;
-        }
         for (std::size_t at : copies) applier.sweepAhead(plan.changes[at]);
 
         std::atomic<std::size_t> next{0};
@@ -388,7 +384,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         });
         const int doneBefore = static_cast<int>(first) + static_cast<int>(last - first - copies.size());
         const auto tell = [&] {
-            if (!progress) return;
+            if (!progress || copies.empty()) return;
             const std::size_t shown = std::min(next.load(), copies.size() - 1);
             progress({doneBefore + copied.load(), total, bytesDone + bytesCopied.load(), bytesTotal,
                       plan.changes[copies[shown]].path});
@@ -432,10 +428,8 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         // A copy stopped partway has removed its temporary copy; the run
         // stops with the changes applied so far applied.
         if (stop) throw CancelledError();
-        for (std::size_t at = first; at < last; ++at) {
-            applier.changed(plan.changes[at]);
-            record(plan.changes[at], results[at - first]);
-        }
+        for (std::size_t at : copies) applier.changed(plan.changes[at]);
+        for (std::size_t at = first; at < last; ++at) record(plan.changes[at], results[at - first]);
         if (progress) progress({static_cast<int>(last), total, bytesDone, bytesTotal, plan.changes[last - 1].path});
     };
 

@@ -176,11 +176,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
     SyncOutcome outcome = execute(plan, isCancelled, progress);
-    if (mode_ != SyncMode::twoWay) return outcome;
-    if (plan.isEmpty()) {
-        if (!baselineStillEven(plan, outcome)) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
-        return outcome;
-    }
+    if (doneWithoutTrees(plan, outcome)) return outcome;
     HeldSide left, right;
     left.tree = plan.leftTree;
     right.tree = plan.rightTree;
@@ -191,11 +187,7 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
 SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
     SyncOutcome outcome = execute(plan, isCancelled, progress);
-    if (mode_ != SyncMode::twoWay) return outcome;
-    if (plan.isEmpty()) {
-        if (!baselineStillEven(plan, outcome)) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
-        return outcome;
-    }
+    if (doneWithoutTrees(plan, outcome)) return outcome;
     HeldSide left, right;
     left.tree = std::move(plan.leftTree);
     right.tree = std::move(plan.rightTree);
@@ -205,9 +197,15 @@ SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, con
     return outcome;
 }
 
-bool SyncEngine::baselineStillEven(const SyncPlan& plan, const SyncOutcome& outcome) const
+bool SyncEngine::doneWithoutTrees(const SyncPlan& plan, const SyncOutcome& outcome) const
 {
-    return plan.evenBaseline && outcome.failures.empty() && baselineStamp() == plan.evenBaseline;
+    if (mode_ != SyncMode::twoWay) return true;
+    if (!plan.isEmpty()) return false;
+    // Without changes, a baseline file that holds what is even and that
+    // nobody wrote since the preview is left alone.
+    const bool stillEven = plan.evenBaseline && outcome.failures.empty() && baselineStamp() == plan.evenBaseline;
+    if (!stillEven) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+    return true;
 }
 
 SyncOutcome SyncEngine::execute(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const

@@ -108,9 +108,10 @@ private:
     // what the scans have even (see SyncPlan::evenBaseline).
     SyncPlan planScans(Scans scans, std::optional<Tree> baseline,
                        std::optional<HeldScan::Stamp> baselineStamp = std::nullopt) const;
-    // True when a run of the plan without changes leaves a baseline file
-    // that holds what it should already.
-    bool baselineStillEven(const SyncPlan& plan, const SyncOutcome& outcome) const;
+    // After `plan` ran: answers true when nothing more is owed, a baseline
+    // kept where one is due without changes; false when a two-way run made
+    // changes and its baseline is to be saved from the folders as they are.
+    bool doneWithoutTrees(const SyncPlan& plan, const SyncOutcome& outcome) const;
     // Moves the plan's trees into a fresh `held`, leaving their totals.
     void hold(SyncPlan& plan, HeldScan& held) const;
     bool canPatch(const HeldScan& held) const;
