@@ -44,6 +44,7 @@ screenshots: build
 	  status=$$?; rm -rf $$tmp; exit $$status
 
 bench: build
+	@./scripts/install-deps.sh --bench
 	bench/run.sh $(BUILD) $(SECTIONS)
 
 # A Debian package of this build in $(BUILD)/: stripped binaries, man pages,

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running, testing and
-# benchmarking Kolvar needs. Run as root (or through sudo); packages that are
-# already installed are skipped, so a second run costs nothing.
+# Installs every Debian 12 package that building, running and testing Kolvar
+# needs; `--bench` adds the peers that only `make bench` runs. Run as root (or
+# through sudo); packages that are already installed are skipped, so a second
+# run costs nothing.
 set -euo pipefail
+
+bench=0
+for arg in "$@"; do
+  case "$arg" in
+    --bench) bench=1 ;;
+    *) echo "install-deps: unknown option $arg (only --bench)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # toolchain and tests; dbus for the tests of the owner service on a
@@ -25,11 +34,16 @@ packages=(
   # desktop entry and the AppStream metainfo
   xvfb xauth libgl1-mesa-dri xdotool dbus dbus-daemon desktop-file-utils appstream
   # make package: dpkg-shlibdeps (dpkg-dev) and file find the package's
-  # dependencies; systemd-analyze checks the user unit
-  dpkg-dev file systemd
-  # peers for benchmarks, and the tree maker and arithmetic of bench/
-  rsync unison python3 bc
+  # dependencies; systemd-analyze checks the user unit and, through man,
+  # its Documentation= page
+  dpkg-dev file systemd man-db
+  # the app's end-to-end test and the tree maker of bench/
+  python3
 )
+if [ "$bench" -eq 1 ]; then
+  # peers for benchmarks, and the arithmetic of bench/
+  packages+=(rsync unison bc)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
