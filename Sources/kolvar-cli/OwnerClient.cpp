@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QStringList>
 #include <QVariantMap>
 #include <limits>
@@ -50,6 +52,26 @@ QVariantMap editMap(const PairEdit& edit)
     return map;
 }
 
+// Asks the owner for a sync and waits for the answer, however long the run
+// takes. A stop requested meanwhile is passed on: the owner stops the run,
+// which then answers as a sync stopped in this process would.
+QDBusMessage syncCall(const QVariantList& arguments, StopRequest& stop)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Sync"));
+    message.setArguments(arguments);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, noTimeout);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    stop.setHandler([] {
+        QDBusConnection::sessionBus().asyncCall(
+            QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("StopSync")));
+    });
+    if (!pending.isFinished()) loop.exec();
+    stop.setHandler({});
+    return pending.reply();
+}
+
 // Prints an answer of (status, out, err, …) and gives its status.
 int printAnswer(const QDBusMessage& reply, std::ostream& out, std::ostream& err)
 {
@@ -80,7 +102,8 @@ bool OwnerClient::serves(const CliOptions& options)
     return options.command.starts_with("pairs") || (options.command == "sync" && options.pair);
 }
 
-int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask) const
+int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
+                     StopRequest& stop) const
 {
     const QString pair = QString::fromStdString(options.pair.value_or(std::string()));
     if (options.command == "pairs") return printAnswer(call(QStringLiteral("List"), {options.json}), out, err);
@@ -95,7 +118,7 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
         return printAnswer(call(QStringLiteral("Set"), {pair, editMap(options.edit), options.json}), out, err);
     if (options.command == "pairs remove") return printAnswer(call(QStringLiteral("Remove"), {pair}), out, err);
 
-    QDBusMessage reply = call(QStringLiteral("Sync"), {pair, options.yes, options.json}, noTimeout);
+    QDBusMessage reply = syncCall({pair, options.yes, options.json}, stop);
     const bool removesMany = reply.arguments().size() >= 4 && reply.arguments()[3].toBool();
     if (removesMany && ask) {
         // The owner refused for the removals; ask here, where the user is.
@@ -103,7 +126,7 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
             err << "kolvar-cli: nothing was changed\n";
             return exitCannotStart;
         }
-        reply = call(QStringLiteral("Sync"), {pair, true, options.json}, noTimeout);
+        reply = syncCall({pair, true, options.json}, stop);
     } else if (removesMany) {
         err << reply.arguments()[2].toString().toStdString();
         return exitCannotStart;

@@ -6,6 +6,7 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "StopRequest.h"
 
 namespace kolvar::cli {
 
@@ -27,7 +28,10 @@ public:
 
     // Runs the command in the owner. A sync that would remove many items
     // asks through `ask` and, when the user agrees, asks the owner again.
-    int run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask) const;
+    // A request on `stop` while a sync runs stops it in the owner; the
+    // status is then the one a sync stopped in this process gives.
+    int run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
+            StopRequest& stop) const;
 
 private:
     OwnerClient() = default;

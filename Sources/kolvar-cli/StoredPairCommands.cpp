@@ -337,25 +337,33 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
     const auto pair = findPair(model, *options.pair, err);
     if (!pair) return exitCannotStart;
     if (refuseUnsyncable(*pair, err)) return exitCannotStart;
+    // A stop during the comparison ends the command before anything changed.
+    bool stopped = false;
+    stop.setHandler([&] {
+        stopped = true;
+        model.cancel(pair->id);
+    });
     // A sync by hand of a folder that lost most of its files (a drive that
     // did not mount) asks first, as the automatic runs hold back.
     if (!options.yes) {
         previewAndWait(model, pair->id);
         const PairRuntime state = model.state(pair->id);
-        if (state.plan && !confirmRemovals(*state.plan, options, ask, err)) return exitCannotStart;
+        if (stopped) {
+            stop.setHandler({});
+            return reportStopped(false, err);
+        }
+        if (state.plan && !confirmRemovals(*state.plan, options, ask, err)) {
+            stop.setHandler({});
+            return exitCannotStart;
+        }
     }
 
     ProgressBar bar(err, showProgress && !options.json);
     bool applying = false;
-    bool stopped = false;
     QObject::connect(&model, &AppModel::runtimeChanged, &model, [&](const QUuid& id) {
         const PairRuntime state = model.state(id);
         if (state.phase == PairRuntime::Phase::syncing) applying = true;
         if (state.progress) bar.show(*state.progress);
-    });
-    stop.setHandler([&] {
-        stopped = true;
-        model.cancel(pair->id);
     });
     const std::optional<SyncResult> result = model.syncAndWait(pair->id, AppModel::manualTrigger);
     stop.setHandler({});
@@ -365,12 +373,21 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
         err << "kolvar-cli: the sync of '" << displayPath(utf8(pair->name)) << "' could not start\n";
         return exitCannotStart;
     }
-    if (stopped && !result->record) {
-        if (options.json) out << resultJson(*result, pair->name);
-        err << (applying ? "kolvar-cli: stopped; the changes made so far stay in place\n" : "kolvar-cli: stopped\n");
-        return exitCancelled;
-    }
-    return printSyncResult(*result, pair->name, options, applying, out, err);
+    return printPairSyncEnding(*result, pair->name, options, applying, stopped, out, err);
+}
+
+int reportStopped(bool applied, std::ostream& err)
+{
+    err << (applied ? "kolvar-cli: stopped; the changes made so far stay in place\n" : "kolvar-cli: stopped\n");
+    return exitCancelled;
+}
+
+int printPairSyncEnding(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
+                        bool stopped, std::ostream& out, std::ostream& err)
+{
+    if (!stopped || result.record) return printSyncResult(result, name, options, applied, out, err);
+    if (options.json) out << resultJson(result, name);
+    return reportStopped(applied, err);
 }
 
 int printSyncResult(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,

@@ -43,6 +43,14 @@ bool refuseUnsyncable(const SyncPair& pair, std::ostream& err);
 // status; `applied` tells a failure during the apply from one before it.
 int printSyncResult(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
                     std::ostream& out, std::ostream& err);
+// Says that a sync by hand was stopped, and whether what it changed stays
+// (`applied`: it was stopped while applying); gives exitCancelled.
+int reportStopped(bool applied, std::ostream& err);
+// How a sync by hand ended when `stopped` tells whether a stop was asked
+// for: a stopped run that recorded nothing ends as reportStopped(); any
+// other as printSyncResult(). The same in this process and in the owner.
+int printPairSyncEnding(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
+                        bool stopped, std::ostream& out, std::ostream& err);
 
 // --- In this process -------------------------------------------------------
 

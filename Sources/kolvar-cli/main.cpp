@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "CliCommands.h"
@@ -69,10 +70,16 @@ int runStoredPairCommand(kolvar::cli::CliOptions options, int argc, char** argv)
     if (options.edit.right) options.edit.right = storedFolder(*options.edit.right, workingFolder);
     QCoreApplication application(argc, argv);
     const kolvar::AppModel::Options modelOptions;
-    // While the app or the daemon owns the pairs, it does the work.
+    // While the app or the daemon owns the pairs, it does the work; a sync
+    // stopped by a signal is stopped there and ends here as below.
     if (OwnerClient::serves(options)) {
-        if (auto owner = OwnerClient::find(kolvar::AppModel::supportDir()))
-            return owner->run(options, std::cout, std::cerr, terminalAsker());
+        if (auto owner = OwnerClient::find(kolvar::AppModel::supportDir())) {
+            StopRequest stop;
+            std::optional<StopSignals> stopSignals;
+            if (options.command == "sync") stopSignals.emplace(stop, true);
+            const int status = owner->run(options, std::cout, std::cerr, terminalAsker(), stop);
+            return statusAfterStop(status, stopSignals ? stopSignals->received() : 0);
+        }
     }
     if (options.command == "pairs") return runPairs(options, modelOptions, std::cout, std::cerr);
     if (options.command == "pairs show") return runPairShow(options, modelOptions, std::cout, std::cerr);

@@ -419,14 +419,12 @@ TEST(DaemonCommand, RecordsEachRunAndStopsOnceTheRunningSyncHasEnded)
     StopAtCopy stopAtB("b.txt", stop);
     SyncPair photos = store.pair(QStringLiteral("Photos"));
     photos.watch = true;
-    photos.schedule = Schedule::hourly;  // never synced: due at the first tick
     store.save({photos});
-    store.left.write("a.txt", "a");
+    store.left.write("a.txt", "a");  // made while nothing ran
     AppModel::Options options = store.options(&stopAtB);
-    options.scheduleInterval = std::chrono::milliseconds(20);
 
     bool heldElsewhere = false;
-    // Watch the output: the schedule's run copies a.txt; then b.txt starts
+    // Watch the output: the check at start copies a.txt; then b.txt starts
     // a run by changes, which the stop meets in the middle of its apply.
     QTimer step;
     step.setInterval(10);
@@ -448,15 +446,15 @@ TEST(DaemonCommand, RecordsEachRunAndStopsOnceTheRunningSyncHasEnded)
     std::string line;
     std::vector<std::string> runs;
     while (std::getline(lines, line)) runs.push_back(line.substr(line.find("  ") + 2));  // after the time
-    EXPECT_EQ(runs, (std::vector<std::string>{"Photos  Schedule  Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 1 byte copied",
+    EXPECT_EQ(runs, (std::vector<std::string>{"Photos  Changes  Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 1 byte copied",
                                               "Photos  Changes  Sync stopped."}));
     EXPECT_EQ(err.str(),
-              "kolvar-cli: 1 pair with both folders, 1 watched, 1 on a schedule; Ctrl-C or SIGTERM stops\n"
+              "kolvar-cli: 1 pair with both folders, 1 watched, 0 on a schedule; Ctrl-C or SIGTERM stops\n"
               "kolvar-cli: stopping; waiting for the running syncs to end\n"
               "kolvar-cli: stopped\n");
     const std::vector<SyncPair> stored = store.stored();
     ASSERT_EQ(stored[0].history.size(), 1u);
-    EXPECT_EQ(stored[0].history[0].trigger, "Schedule");
+    EXPECT_EQ(stored[0].history[0].trigger, "Changes");
 }
 
 namespace {

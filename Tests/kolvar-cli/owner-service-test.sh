@@ -27,6 +27,9 @@ wait_for() {  # wait_for SECONDS COMMAND...
     while [ "$limit" -gt 0 ]; do "$@" && return 0; sleep 0.1; limit=$((limit - 1)); done
     return 1
 }
+baseline_written() {
+    ls "$XDG_DATA_HOME"/Kolvar/baselines/*.json >/dev/null 2>&1
+}
 owner_on_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.kolvar.Kolvar 2>/dev/null | grep -q true
@@ -62,6 +65,15 @@ sleep 5  # changes within 4 seconds of a sync's end are taken for its own
 echo b > "$root/L/b.txt"
 wait_for 20 test -f "$root/R/b.txt" || fail "the watcher set through the bus did not sync b.txt"
 
+# A watched mirror switched to two-way through the bus is watched on both
+# sides at once: a file removed on the right goes from the left as well.
+expect 0 "pairs set --mode twoWay" -- "$cli" pairs set Photos --mode twoWay
+# The check made under the new mode writes the baseline removals are told by.
+wait_for 20 baseline_written || fail "no baseline was written after the switch to two-way"
+rm "$root/R/a.txt"
+wait_for 20 test ! -e "$root/L/a.txt" || fail "a.txt removed on the right stayed on the left"
+[ -e "$root/R/a.txt" ] && fail "a.txt removed on the right came back"
+
 expect 0 "pairs show" -- "$cli" pairs show Photos
 echo "$out" | grep -q "  watch     on" || fail "pairs show: $out"
 expect 0 "pairs remove" -- "$cli" pairs remove Photos
@@ -70,5 +82,21 @@ grep -q '"name":"Photos"' "$XDG_DATA_HOME/Kolvar/pairs.json" && fail "the pair i
 kill -TERM "$daemon"; wait "$daemon"; status=$?; daemon=
 [ "$status" = 0 ] || fail "the daemon ended with $status"
 grep -q "Photos  Changes  Added 1" "$root/daemon.out" || fail "the daemon logged no line for the watched run: $(cat "$root/daemon.out")"
+
+# What changed while no owner ran is synced once the daemon starts, without
+# any new change on disk; a start-up plan that removes many items is held
+# back as any automatic run is.
+mkdir -p "$root/L2" "$root/R2" "$root/L3" "$root/R3"
+expect 0 "pairs add Docs without an owner" -- "$cli" pairs add Docs "$root/L2" "$root/R2" --watch
+expect 0 "pairs add Backup without an owner" -- "$cli" pairs add Backup "$root/L3" "$root/R3" --watch
+echo n > "$root/L2/new.txt"
+for i in $(seq 1 25); do echo x > "$root/R3/extra$i"; done
+"$cli" daemon > "$root/daemon.out" 2> "$root/daemon.err" &
+daemon=$!
+wait_for 20 test -f "$root/R2/new.txt" || fail "the change made while no owner ran was not synced at start"
+wait_for 20 grep -q "Backup  Changes  Held back" "$root/daemon.out" ||
+    fail "the start-up sync that removes many items was not held back: $(cat "$root/daemon.out")"
+[ -f "$root/R3/extra1" ] || fail "the start-up sync removed many items"
+kill -TERM "$daemon"; wait "$daemon"; daemon=
 [ "$failures" = 0 ] && echo "owner service: all passed"
 exit "$failures"

@@ -140,6 +140,14 @@ QList<QUuid> AppModel::findPairs(const QString& nameOrId) const
 
 bool AppModel::isWatching(const QUuid& id) const { return automation_->isWatching(id); }
 
+bool AppModel::owesBaseline(const QUuid& id) const
+{
+    const auto current = pair(id);
+    if (!current || current->mode != SyncMode::twoWay) return false;
+    ItemInfo info;
+    return !fileSystem_->details(Place::ofPath(diskPath(baselinePath(id))), info);
+}
+
 // --- Store ---------------------------------------------------------------------
 
 bool AppModel::storeOwned() const { return ownership_ && !ownership_->isOwned(); }
@@ -197,9 +205,14 @@ void AppModel::reloadStore()
 
 void AppModel::adoptPairs(std::vector<SyncPair> pairs)
 {
+    const std::vector<SyncPair> before = pairs_;
     loading_ = true;
     setPairs(std::move(pairs));
     loading_ = false;
+    // A pair edited by hand is followed up as an edit made here is.
+    for (const SyncPair& earlier : before) {
+        if (auto now = pair(earlier.id); now && *now != earlier) followEdit(earlier, *now);
+    }
     for (const QUuid& id : runtimes_->ids()) {
         if (indexOf(id) >= 0) continue;
         cancel(id);
@@ -296,16 +309,22 @@ void AppModel::update(const QUuid& id, const std::function<void(SyncPair&)>& edi
     storePairs();
     emit pairsChanged();
 
+    followEdit(before, after);
+}
+
+void AppModel::followEdit(const SyncPair& before, const SyncPair& after)
+{
+    const QUuid& id = after.id;
     const bool foldersChanged = before.leftPath != after.leftPath || before.rightPath != after.rightPath;
-    if (foldersChanged || before.watch != after.watch) automation_->rewatch();
-    if (foldersChanged || before.mode != after.mode) {
-        // The baseline describes the old folders or mode; planning against it
-        // could take a missing file for a removal.
-        removeBaseline(id);
-        preview(id);
-    } else if (before.excludes != after.excludes) {
-        preview(id);
-    }
+    const bool modeChanged = before.mode != after.mode;
+    // The baseline describes the old folders or mode; planning against it
+    // could take a missing file for a removal. It goes before the watchers
+    // follow, as a new watch checks the pair at once.
+    if (foldersChanged || modeChanged) removeBaseline(id);
+    // The watched folders follow the mode: a two-way pair is watched on
+    // both sides, a one-way pair on its source.
+    if (foldersChanged || modeChanged || before.watch != after.watch) automation_->rewatch();
+    if (foldersChanged || modeChanged || before.excludes != after.excludes) preview(id);
 }
 
 void AppModel::deletePair(const QUuid& id)

@@ -127,6 +127,9 @@ public:
     // exactly `nameOrId`, in list order.
     QList<QUuid> findPairs(const QString& nameOrId) const;
     bool isWatching(const QUuid& id) const;
+    // A two-way pair without a baseline file: its next sync writes one even
+    // when it has nothing to change, and its check syncs for that.
+    bool owesBaseline(const QUuid& id) const;
     QString baselinePath(const QUuid& id) const { return store_.baselinePath(id); }
     const PairStore& store() const { return store_; }
     bool storeOwned() const;
@@ -146,8 +149,10 @@ public:
     // Appends a new pair, selects it and returns its id. Starts nothing.
     QUuid addPair(const std::optional<QString>& left = std::nullopt, const std::optional<QString>& right = std::nullopt);
     // Applies `edit` to the pair in place and writes the file, then follows
-    // up: new folders or watching rebuild the watchers; new folders or mode
-    // drop the two-way baseline and preview; new exclusions preview.
+    // up: new folders or mode drop the two-way baseline; new folders, mode
+    // or watching rebuild the watchers (see PairAutomation::rewatch); new
+    // folders, mode or exclusions preview. A hand edit of "pairs.json" read
+    // by reloadStore() is followed up the same way.
     void update(const QUuid& id, const std::function<void(SyncPair&)>& edit);
     // Cancels the pair's run, removes the pair, its state and its baseline,
     // moves the selection to the first pair if it was selected, rewatches.
@@ -238,6 +243,8 @@ private:
     void storeTaken();
     void watchStore();
     void adoptPairs(std::vector<SyncPair> pairs);
+    // What an edit of a pair sets off, from its settings before and after.
+    void followEdit(const SyncPair& before, const SyncPair& after);
     void noteStoreProblem();
     void setStoreProblem(const QString& problem);
 

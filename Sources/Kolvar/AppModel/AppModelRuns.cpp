@@ -52,6 +52,8 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
     if (!changed) automation_->scanStarting(id);
     auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_,
                             heldScans_.take(id), std::move(changed), this);
+    // A two-way pair without a baseline writes one also when it is even.
+    if (kind == SyncRun::Kind::sync && owesBaseline(id)) run->settleWhenEmpty();
     runs_.insert(id, run);
     connect(run, &SyncRun::applying, this, [this, run](const SharedPlan& plan) { runApplying(*run, plan); });
     connect(run, &SyncRun::progressed, this, [this, run](const SyncProgress& progress) { runProgressed(*run, progress); });

@@ -64,13 +64,20 @@ PairAutomation::~PairAutomation() = default;
 
 void PairAutomation::start()
 {
+    if (!ticker_) {
+        ticker_ = new QTimer(this);
+        ticker_->setInterval(timing_.scheduleInterval);
+        connect(ticker_, &QTimer::timeout, this, &PairAutomation::runSchedules);
+        ticker_->start();
+        folderCheck_.start();
+        // What changed while nothing ran is not known to any watcher: each
+        // pair watched already is checked now, as rewatch() checks each one
+        // it starts to watch.
+        std::vector<QUuid> watched;
+        for (const auto& entry : watchers_) watched.push_back(entry.first);
+        for (const QUuid& id : watched) check(id);
+    }
     rewatch();
-    if (ticker_) return;
-    ticker_ = new QTimer(this);
-    ticker_->setInterval(timing_.scheduleInterval);
-    connect(ticker_, &QTimer::timeout, this, &PairAutomation::runSchedules);
-    ticker_->start();
-    folderCheck_.start();
 }
 
 void PairAutomation::stop()
@@ -90,7 +97,8 @@ void PairAutomation::rewatch()
     installWatcherPoster();
     // A pair still watched over the same folders keeps its watcher, and
     // with it what it gathered: watching a large tree again costs time,
-    // and a new watcher cannot say what changed before it.
+    // and a new watcher cannot say what changed before it. The folders
+    // follow the mode: a two-way pair is watched on both sides.
     std::map<QUuid, Watch> kept;
     for (const SyncPair& pair : model_.pairs()) {
         const auto watched = watchers_.find(pair.id);
@@ -103,6 +111,9 @@ void PairAutomation::rewatch()
         if (watchers_.contains(pair.id)) continue;
         if (pair.watch && pair.hasBothFolders()) {
             watch(pair);
+            // A new watch cannot tell what changed before it, under these
+            // settings or while nothing ran: look once.
+            if (isStarted()) check(pair.id);
         } else {
             setWatchIncomplete(pair.id, false);
             setFolderAway(pair.id, false);
@@ -194,12 +205,18 @@ void PairAutomation::checkAfterQuiet(const QUuid& id)
 
 void PairAutomation::checkIfQuiet(const QUuid& id)
 {
+    if (QTimer* timer = checks_.take(id)) timer->deleteLater();
+    check(id);
+}
+
+void PairAutomation::check(const QUuid& id)
+{
     const PairRuntime current = runtimes_.state(id);
     if (current.isBusy() || now() <= current.quietUntil) {
-        checks_.value(id)->start(untilQuiet(id));
+        checkAfterQuiet(id);
         return;
     }
-    checks_.take(id)->deleteLater();
+    if (QTimer* pending = checks_.take(id)) pending->deleteLater();
     checking_.insert(id);
     if (!startChangeRun(id, false)) checking_.remove(id);
 }
@@ -236,8 +253,11 @@ bool PairAutomation::startChangeRun(const QUuid& id, bool syncing)
 void PairAutomation::previewed(const QUuid& id)
 {
     if (!checking_.remove(id)) return;
+    // A two-way pair without a baseline syncs also when even, so that the
+    // baseline is written before a removal on either side must be told
+    // from an item that was never copied.
     const PairRuntime current = runtimes_.state(id);
-    if (current.plan && !current.plan->isEmpty()) startChangeRun(id, true);
+    if (current.plan && (!current.plan->isEmpty() || model_.owesBaseline(id))) startChangeRun(id, true);
 }
 
 void PairAutomation::lookForFolders()

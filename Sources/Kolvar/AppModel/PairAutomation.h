@@ -49,13 +49,17 @@ public:
     PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing);
     ~PairAutomation() override;
 
-    // Watchers for watching pairs and the schedule timer.
+    // Watchers for watching pairs and the schedule timer. Each watching pair
+    // is checked at once, as a change would have it checked: what changed
+    // while nothing watched is synced, or held back like any automatic run.
     void start();
     // No watcher, pending delayed sync, check or schedule tick is left.
     void stop();
     bool isStarted() const { return ticker_ != nullptr; }
 
-    // Makes the watchers match the pairs' folders and switches.
+    // Makes the watchers match the pairs' folders, modes and switches. Once
+    // started, a pair that gets a new watch (its folders or mode changed,
+    // or watching was switched on) is checked at once.
     void rewatch();
     // A run that scans both folders in full starts now: it sees every change
     // made so far, so gathering starts over.
@@ -80,6 +84,8 @@ private:
     bool startChangeRun(const QUuid& id, bool syncing);
     void checkAfterQuiet(const QUuid& id);
     void checkIfQuiet(const QUuid& id);
+    // Checks the pair now, or once it is idle and past its quiet window.
+    void check(const QUuid& id);
     std::chrono::milliseconds untilQuiet(const QUuid& id) const;
     void previewed(const QUuid& id);
     void lookForFolders();

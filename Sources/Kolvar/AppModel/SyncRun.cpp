@@ -103,6 +103,12 @@ void SyncRun::scanned(StepResult result)
         holdBack(std::move(*result.plan));
         return;
     }
+    if (result.plan->isEmpty() && settleWhenEmpty_ && !skipRescan_) {
+        applyRecord_ = freshRecord();
+        appliedPlan_ = SharedPlan(std::move(*result.plan));
+        rescan(SyncOutcome{});
+        return;
+    }
     if (result.plan->isEmpty()) {
         record(ending(std::move(result.plan), std::nullopt, freshRecord(), std::nullopt, false));
         return;
@@ -162,11 +168,16 @@ void SyncRun::applied(StepResult result)
         return;
     }
 
+    rescan(*result.outcome);
+}
+
+void SyncRun::rescan(const SyncOutcome& outcome)
+{
     // The look for the screen is never cancelled: the run is over. It also
     // writes the two-way baseline.
     step_ = Step::rescan;
     inBackground(
-        [engine = engine_, held = held_, applied = appliedPlan_, outcome = *result.outcome](StepResult& scan) {
+        [engine = engine_, held = held_, applied = appliedPlan_, outcome](StepResult& scan) {
             scan.plan = engine->settle(*applied, outcome, *held);
         },
         &SyncRun::rescanned);

@@ -32,8 +32,9 @@ namespace kolvar {
 //                             again for the screen;
 //   record    (main thread)   the run's ending is handed to its owner.
 //
-// A plan with nothing to do skips apply and rescan; a preview is the scan
-// step alone. The run borrows the pair's held trees (HeldScan) and hands
+// A plan with nothing to do skips apply, and rescan too unless the run was
+// asked to settle even then (to write a two-way baseline); a preview is the
+// scan step alone. The run borrows the pair's held trees (HeldScan) and hands
 // them back in its ending, or drops them when it stops early. Cancelling stops the engine between items; a run always ends
 // with exactly one `ended`.
 //
@@ -84,6 +85,9 @@ public:
     // Set before the next background step: the run skips its rescan and
     // ends as soon as its apply does (for quitting).
     void skipRescan() { skipRescan_ = true; }
+    // Set before start(): a sync whose plan has nothing to change still
+    // goes through the rescan step, which writes the two-way baseline.
+    void settleWhenEmpty() { settleWhenEmpty_ = true; }
 
     Kind kind() const { return kind_; }
     Step step() const { return step_; }
@@ -107,6 +111,8 @@ private:
     void scanned(StepResult result);
     void holdBack(SyncPlan plan);
     void applied(StepResult result);
+    // Brings the held trees to what the run left and writes the baseline.
+    void rescan(const SyncOutcome& outcome);
     void rescanned(StepResult result);
     void record(Ending ending);
     RunRecord freshRecord() const;
@@ -125,6 +131,7 @@ private:
     QThreadPool& pool_;
     Step step_ = Step::scan;
     bool skipRescan_ = false;
+    bool settleWhenEmpty_ = false;
     QElapsedTimer started_;
     // Kept from the apply step for the record step.
     std::optional<RunRecord> applyRecord_;

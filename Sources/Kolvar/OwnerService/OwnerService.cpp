@@ -13,6 +13,23 @@
 
 namespace kolvar {
 
+struct OwnerService::PendingSync {
+    QDBusMessage call;
+    QUuid pairId;
+    // StopSync() was called for it.
+    bool stopped = false;
+    // Its sync reached the apply step.
+    bool applying = false;
+    QMetaObject::Connection previewed, synced, phase;
+
+    void disconnect()
+    {
+        QObject::disconnect(previewed);
+        QObject::disconnect(synced);
+        QObject::disconnect(phase);
+    }
+};
+
 namespace {
 
 using cli::CliOptions;
@@ -181,27 +198,30 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
     // The answer waits for the run: the preview that checks the removals,
     // then the sync itself, each reported by the model's signals.
     setDelayedReply(true);
-    struct Pending {
-        QDBusMessage call;
-        QMetaObject::Connection previewed, synced;
-    };
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<PendingSync>();
     pending->call = message();
+    pending->pairId = found->id;
+    const QString caller = pending->call.service();
+    syncs_[caller] = pending;
     const QUuid id = found->id;
     const QString name = found->name;
     QDBusConnection bus = connection();
-    auto answer = [bus, pending](int status, const std::string& printed, const std::string& warned, bool many) mutable {
-        QObject::disconnect(pending->previewed);
-        QObject::disconnect(pending->synced);
+    auto answer = [this, bus, pending, caller](int status, const std::string& printed, const std::string& warned,
+                                               bool many) mutable {
+        pending->disconnect();
+        if (auto waiting = syncs_.find(caller); waiting != syncs_.end() && waiting->second == pending) syncs_.erase(waiting);
         bus.send(pending->call.createReply(
             {status, QString::fromStdString(printed), QString::fromStdString(warned), many}));
     };
     const QString busy = QStringLiteral("kolvar-cli: '%1' is being compared or synced; try again when it is done\n").arg(name);
     auto startSync = [this, id, options, name, busy, answer, pending]() mutable {
+        pending->phase = connect(&model_, &AppModel::runtimeChanged, this, [=, this](const QUuid& changed) {
+            if (changed == id && model_.state(id).phase == PairRuntime::Phase::syncing) pending->applying = true;
+        });
         pending->synced = connect(&model_, &AppModel::syncFinished, this, [=](const SyncResult& result) mutable {
             if (result.pairId != id) return;
             std::ostringstream o, e;
-            const int status = cli::printSyncResult(result, name, options, false, o, e);
+            const int status = cli::printPairSyncEnding(result, name, options, pending->applying, pending->stopped, o, e);
             answer(status, o.str(), e.str(), false);
         });
         if (!model_.sync(id, AppModel::manualTrigger)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
@@ -213,6 +233,11 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
     pending->previewed = connect(&model_, &AppModel::previewFinished, this, [=, this](const QUuid& finished) mutable {
         if (finished != id) return;
         QObject::disconnect(pending->previewed);
+        if (pending->stopped) {
+            std::ostringstream e;
+            answer(cli::reportStopped(false, e), {}, e.str(), false);
+            return;
+        }
         const PairRuntime state = model_.state(id);
         if (state.plan && state.plan->removesMany()) {
             std::ostringstream reason;
@@ -224,6 +249,17 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
     });
     if (!model_.preview(id)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
     return 0;
+}
+
+bool OwnerService::StopSync()
+{
+    if (!callerIsOwner()) return false;
+    const auto waiting = syncs_.find(message().service());
+    if (waiting == syncs_.end()) return false;
+    // The run ends on its own, between two items; its Sync call answers then.
+    waiting->second->stopped = true;
+    model_.cancel(waiting->second->pairId);
+    return true;
 }
 
 int OwnerService::SyncAll(QString& out, QString& err)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <map>
+#include <memory>
 
 namespace kolvar {
 
@@ -55,15 +57,25 @@ public slots:
     int Remove(const QString& pair, QString& out, QString& err);
     // Syncs the pair with the trigger "Manual" and answers when the run has
     // ended. A plan that removes many items is refused with status 2 and
-    // `removesMany` set, unless `yes`.
+    // `removesMany` set, unless `yes`. A run stopped by StopSync() answers
+    // 130 unless it was recorded, as a sync stopped in kolvar-cli ends.
     int Sync(const QString& pair, bool yes, bool json, QString& out, QString& err, bool& removesMany);
+    // Stops the sync that the calling connection asked for and still waits
+    // for; its Sync call answers once the run has ended. False when there
+    // is none.
+    bool StopSync();
     // Starts a manual sync of every pair with both folders; answers at once.
     int SyncAll(QString& out, QString& err);
 
 private:
+    // A Sync call waiting for its run.
+    struct PendingSync;
+
     bool callerIsOwner();
 
     AppModel& model_;
+    // The waiting Sync calls, by the caller's unique bus name.
+    std::map<QString, std::shared_ptr<PendingSync>> syncs_;
     QDBusConnection connection_{QString()};
 };
 

@@ -77,6 +77,77 @@ private slots:
         QTRY_VERIFY(!model.state(f.id).isBusy());
     }
 
+    void whatChangedWhileNothingRanIsSyncedAtStart_data()
+    {
+        QTest::addColumn<int>("onlyRight");  // files only on the right, which the mirror removes
+        QTest::addColumn<bool>("heldBack");
+        QTest::newRow("a new file") << 0 << false;
+        QTest::newRow("many removals") << 25 << true;
+    }
+
+    // Regression: changes made while no owner ran waited for the next change
+    // on disk, however long that took.
+    void whatChangedWhileNothingRanIsSyncedAtStart()
+    {
+        QFETCH(int, onlyRight);
+        QFETCH(bool, heldBack);
+        Fixture f;
+        f.model.reset();  // nothing runs, nothing watches
+        f.left.write("new.txt", "n");
+        for (int i = 0; i < onlyRight; ++i) f.right.write("extra" + std::to_string(i), "x");
+
+        AppModel model(quickOptions(f.support.path()));
+        QSignalSpy finished(&model, &AppModel::syncFinished);
+        model.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
+        const auto result = finished.at(0).at(0).value<SyncResult>();
+        QCOMPARE(result.trigger, AppModel::changesTrigger);
+        QCOMPARE(result.heldBack, heldBack);
+        QCOMPARE(f.right.exists("new.txt"), !heldBack);
+        if (heldBack) QVERIFY(f.right.exists("extra0") && model.state(f.id).heldBack == onlyRight);
+    }
+
+    void aWatchedMirrorSwitchedToTwoWayCarriesARemovalOnTheRight_data()
+    {
+        QTest::addColumn<bool>("byHand");  // the mode changed in "pairs.json" rather than in the app
+        QTest::newRow("in the app") << false;
+        QTest::newRow("by hand") << true;
+    }
+
+    // Regression: after the switch the right folder stayed unwatched, and
+    // with no baseline a file removed there was copied back from the left.
+    void aWatchedMirrorSwitchedToTwoWayCarriesARemovalOnTheRight()
+    {
+        QFETCH(bool, byHand);
+        Fixture f;
+        writeSame(f.left, f.right, "kept.txt");
+        writeSame(f.left, f.right, "removed.txt");
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+
+        SyncPair twoWay = f.pair();
+        twoWay.mode = SyncMode::twoWay;
+        if (byHand) {
+            // Replaced in one step, as editors save, so that it never reads half written.
+            writeAll(f.support.pairsFile() + QStringLiteral(".new"), QByteArray::fromStdString(PairStore::encode({twoWay})));
+            std::filesystem::rename((f.support.pairsFile() + QStringLiteral(".new")).toStdString(),
+                                    f.support.pairsFile().toStdString());
+        } else {
+            f.model->setMode(idText(f.id), QStringLiteral("twoWay"));
+        }
+        QTRY_COMPARE(f.pair().mode, SyncMode::twoWay);
+        // The pair is checked at once under its new mode, which writes the
+        // baseline that later removals are told by.
+        QTRY_VERIFY_WITH_TIMEOUT(exists(f.model->baselinePath(f.id)), 5'000);
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+
+        std::filesystem::remove(f.right.path() + "/removed.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.left.exists("removed.txt"), 5'000);
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        QVERIFY(!f.right.exists("removed.txt"));
+        QVERIFY(f.left.exists("kept.txt") && f.right.exists("kept.txt"));
+    }
+
     void burstOfChangesInTheSourceLeadsToOneSync()
     {
         Fixture f;
