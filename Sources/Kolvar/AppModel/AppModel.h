@@ -183,7 +183,9 @@ public:
 
     // --- Automation --------------------------------------------------------
     // Once per process: watchers for watching pairs, the schedule timer, and
-    // a preview of every pair with both folders. While another process owns
+    // a preview of every pair with both folders; for a watching pair the
+    // preview is a check that syncs ("Changes") what changed while nothing
+    // watched, held back like any automatic run. While another process owns
     // the store, all of this waits until this model takes it over.
     void start();
     // Stops automation, cancels every run between items and waits up to
