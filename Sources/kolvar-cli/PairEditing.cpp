@@ -1,12 +1,13 @@
 #include "PairEditing.h"
 
 #include <QFile>
+#include "FolderPath.h"
 
 namespace kolvar::cli {
 
 namespace {
 
-QString diskText(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString diskText(const std::string& bytes) { return folderpath::fromBytes(bytes); }
 
 bool isInside(const QString& inner, const QString& outer)
 {

@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Type { string, boolean, number, integer, array, id };
+enum class Type { string, boolean, number, integer, array, id, folder };
 
 const char* typeName(Type type)
 {
@@ -23,6 +23,7 @@ const char* typeName(Type type)
     case Type::integer: return "an integer";
     case Type::array: return "a list";
     case Type::id: return "an id such as \"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"";
+    case Type::folder: return "a path, or {\"bytes\": \"<hex>\"} for a path that is not UTF-8";
     }
     return "";
 }
@@ -36,6 +37,12 @@ bool hasType(const json& value, Type type)
     case Type::integer: return value.is_number_integer();
     case Type::array: return value.is_array();
     case Type::id: return value.is_string() && idFromText(value.get<std::string>()).has_value();
+    case Type::folder: {
+        if (value.is_string()) return true;
+        if (!value.is_object() || value.size() != 1 || !value.contains("bytes") || !value["bytes"].is_string()) return false;
+        const std::string hex = value["bytes"].get<std::string>();
+        return hex.size() % 2 == 0 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    }
     }
     return false;
 }
@@ -82,8 +89,8 @@ std::optional<std::string> pairProblem(const json& pair)
     if (!pair.is_object()) return "is not an object";
     if (auto problem = keyProblem(pair, {{"id", Type::id, true},
                                          {"name", Type::string, true},
-                                         {"leftPath", Type::string, false},
-                                         {"rightPath", Type::string, false},
+                                         {"leftPath", Type::folder, false},
+                                         {"rightPath", Type::folder, false},
                                          {"mode", Type::string, true},
                                          {"excludes", Type::array, true},
                                          {"useTrash", Type::boolean, true},

@@ -16,6 +16,7 @@
 #include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
 #include "SupportFolderLock.h"
+#include "FolderPath.h"
 
 namespace kolvar::cli {
 
@@ -87,8 +88,8 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
             << "'; give one of their ids instead:\n";
         for (const QUuid& id : found) {
             const SyncPair pair = *model.pair(id);
-            err << "  " << utf8(idText(id)) << "  " << displayPath(utf8(pair.leftPath.value_or(QStringLiteral("(none)"))))
-                << " \u2192 " << displayPath(utf8(pair.rightPath.value_or(QStringLiteral("(none)")))) << '\n';
+            err << "  " << utf8(idText(id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
+                << " \u2192 " << displayPath(pair.rightPath ? folderpath::toBytes(*pair.rightPath) : "(none)") << '\n';
         }
         return std::nullopt;
     }
@@ -147,7 +148,7 @@ bool previewAndWait(AppModel& model, const QUuid& id)
 std::optional<std::string> pairFolderProblem(const SyncPair& pair)
 {
     for (const auto& path : {pair.leftPath, pair.rightPath}) {
-        if (auto problem = folderProblem(QFile::encodeName(*path).toStdString())) return problem;
+        if (auto problem = folderProblem(folderpath::toBytes(*path))) return problem;
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "FileSystem/Paths.h"
 #include "PairStatus.h"
 #include "PairStore.h"
+#include "FolderPath.h"
 
 namespace kolvar::cli {
 
@@ -33,7 +34,7 @@ std::string padded(const std::string& text, std::size_t width)
 
 std::string folderText(const std::optional<QString>& path)
 {
-    return path ? displayPath(paths::abbreviateHome(QFile::encodeName(*path).toStdString())) : "(none)";
+    return path ? displayPath(paths::abbreviateHome(folderpath::toBytes(*path))) : "(none)";
 }
 
 std::string foldersText(const SyncPair& pair)
@@ -50,7 +51,7 @@ nlohmann::ordered_json textOrNull(const std::optional<QString>& text)
 // Paths are kept as the bytes the disk has.
 nlohmann::ordered_json pathOrNull(const std::optional<QString>& path)
 {
-    return path ? jsonText(QFile::encodeName(*path).toStdString()) : nlohmann::ordered_json();
+    return path ? jsonText(folderpath::toBytes(*path)) : nlohmann::ordered_json();
 }
 
 std::string isoDate(Timestamp time)

@@ -11,6 +11,7 @@
 #include "CliCommands.h"
 #include "StoreDiagnosis.h"
 #include <nlohmann/json.hpp>
+#include "FolderPath.h"
 #include "PairStore.h"
 #include "StoredPairCommands.h"
 #include "StoredPairOutput.h"
@@ -577,4 +578,34 @@ TEST(PairSyncCommand, ManyRemovalsAreRefusedWithoutATerminalAndNotRecorded)
         << err.str();
     EXPECT_TRUE(store.right.listing().empty());
     EXPECT_EQ(store.stored()[0].history.size(), 1u);
+}
+
+// A folder whose name is not UTF-8 is stored as its own bytes: the pair
+// syncs that folder, never the one whose name holds U+FFFD in its place,
+// and the folder is shown escaped.
+TEST(PairsEditCommands, AFolderNamedInBytesThatAreNotUtf8IsStoredAndSyncedAsItself)
+{
+    Store store;
+    const std::string left = store.left / "L\xff";
+    const std::string decoy = store.left / "L\xef\xbf\xbd";
+    store.left.write("L\xff/mine.txt", "mine");
+    store.left.write("L\xef\xbf\xbd/decoy.txt", "decoy");
+
+    CommandRun added = pairsCommand(store, {"pairs", "add", "Latin", left, store.right.path()});
+    ASSERT_EQ(added.status, exitDone) << added.err;
+    EXPECT_NE(readFile(store.pairsFile()).find("\"leftPath\":{\"bytes\":\""), std::string::npos);
+    const std::vector<SyncPair> stored = store.stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(folderpath::toBytes(*stored[0].leftPath), left);
+
+    CommandRun synced = pairSync(store, "Latin");
+    ASSERT_EQ(synced.status, exitDone) << synced.err;
+    EXPECT_EQ(store.right.listing(), (std::set<std::string>{"mine.txt"}));
+
+    CommandRun shown = pairsCommand(store, {"pairs", "show", "Latin"});
+    EXPECT_NE(shown.out.find("L\\xFF"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("L\xff"), std::string::npos);
+    // JSON carries the byte as the lone surrogate U+DCFF.
+    const std::string json = pairsCommand(store, {"pairs", "show", "--json", "Latin"}).out;
+    EXPECT_NE(json.find("/L\\udcff\""), std::string::npos) << json;
 }

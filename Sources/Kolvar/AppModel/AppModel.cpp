@@ -13,6 +13,7 @@
 #include "PairAutomation.h"
 #include "PairRuntimes.h"
 #include "StoreOwnership.h"
+#include "FolderPath.h"
 
 namespace kolvar {
 
@@ -20,7 +21,7 @@ namespace {
 
 std::optional<QUuid> uuid(const QString& text) { return idFromText(text.toStdString()); }
 
-std::string diskPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string diskPath(const QString& path) { return folderpath::toBytes(path); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include "FolderPath.h"
 #include "AppModel.h"
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
@@ -125,8 +126,8 @@ void AppModel::syncEnded(const SyncRun& run, SyncRun::Ending& ending)
     auto current = pair(id);
     const SyncEngine& engine = run.engine();
     const bool settingsMoved = !current || !current->hasBothFolders() ||
-                               QFile::encodeName(*current->leftPath).toStdString() != engine.left() ||
-                               QFile::encodeName(*current->rightPath).toStdString() != engine.right() ||
+                               folderpath::toBytes(*current->leftPath) != engine.left() ||
+                               folderpath::toBytes(*current->rightPath) != engine.right() ||
                                current->mode != engine.mode();
     if (settingsMoved) removeBaseline(id);
 

@@ -12,6 +12,7 @@
 #include "FolderWatcher/FolderWatcher.h"
 #include "FolderWatcher/WatchBatch.h"
 #include "PairRuntimes.h"
+#include "FolderPath.h"
 
 namespace kolvar {
 
@@ -32,8 +33,8 @@ void installWatcherPoster()
 
 std::vector<std::string> watchedFolders(const SyncPair& pair)
 {
-    std::vector<std::string> folders{QFile::encodeName(*pair.leftPath).toStdString()};
-    if (pair.mode == SyncMode::twoWay) folders.push_back(QFile::encodeName(*pair.rightPath).toStdString());
+    std::vector<std::string> folders{folderpath::toBytes(*pair.leftPath)};
+    if (pair.mode == SyncMode::twoWay) folders.push_back(folderpath::toBytes(*pair.rightPath));
     return folders;
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "FileSystem/FileSystem.h"
+#include "FolderPath.h"
 
 namespace kolvar {
 
@@ -44,6 +45,29 @@ std::optional<QString> readOptionalString(const Json& object, const char* key)
     auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
     return readString(object, key);
+}
+
+// A folder is stored as its text when its bytes are UTF-8, and otherwise as
+// {"bytes": "<hex>"}: a reader that expects only text rejects the file
+// rather than read another folder's name.
+Json encodeFolder(const QString& path)
+{
+    if (folderpath::isText(path)) return utf8(path);
+    const std::string bytes = folderpath::toBytes(path);
+    return Json{{"bytes", QByteArray::fromStdString(bytes).toHex().toStdString()}};
+}
+
+std::optional<QString> readOptionalFolder(const Json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end() || found->is_null()) return std::nullopt;
+    if (found->is_string()) return folderpath::fromBytes(found->get_ref<const std::string&>());
+    const auto bytes = found->is_object() && found->size() == 1 ? found->find("bytes") : found->end();
+    if (bytes == found->end() || !bytes->is_string()) throw DecodeError(std::string("not a folder: ") + key);
+    const std::string& hex = bytes->get_ref<const std::string&>();
+    const bool isHex = hex.size() % 2 == 0 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!isHex) throw DecodeError(std::string("not hexadecimal bytes: ") + key);
+    return folderpath::fromBytes(QByteArray::fromHex(QByteArray::fromStdString(hex)).toStdString());
 }
 
 bool readBool(const Json& object, const char* key)
@@ -115,8 +139,8 @@ Json encodePair(const SyncPair& pair)
     Json object = Json::object();
     object["id"] = utf8(idText(pair.id));
     object["name"] = utf8(pair.name);
-    if (pair.leftPath) object["leftPath"] = utf8(*pair.leftPath);
-    if (pair.rightPath) object["rightPath"] = utf8(*pair.rightPath);
+    if (pair.leftPath) object["leftPath"] = encodeFolder(*pair.leftPath);
+    if (pair.rightPath) object["rightPath"] = encodeFolder(*pair.rightPath);
     object["mode"] = std::string(toText(pair.mode));
     Json excludes = Json::array();
     for (const QString& pattern : pair.excludes) excludes.push_back(utf8(pattern));
@@ -155,8 +179,8 @@ SyncPair decodePair(const Json& object)
     SyncPair pair;
     pair.id = readId(object);
     pair.name = readString(object, "name");
-    pair.leftPath = readOptionalString(object, "leftPath");
-    pair.rightPath = readOptionalString(object, "rightPath");
+    pair.leftPath = readOptionalFolder(object, "leftPath");
+    pair.rightPath = readOptionalFolder(object, "rightPath");
     auto mode = syncModeFromText(readString(object, "mode").toStdString());
     if (!mode) throw DecodeError("unknown mode");
     pair.mode = *mode;

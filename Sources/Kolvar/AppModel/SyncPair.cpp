@@ -1,5 +1,6 @@
 #include "SyncPair.h"
 
+#include "FolderPath.h"
 #include "Scanner/Scanner.h"
 
 namespace kolvar {
@@ -16,7 +17,9 @@ SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<
 {
     SyncPair pair;
     pair.id = QUuid::createUuid();
-    pair.name = left ? lastPathComponent(*left) : QStringLiteral("New pair");
+    // A name is text: bytes of the folder's name that are not UTF-8 are
+    // written as "\xFF" in it.
+    pair.name = left ? folderpath::displayText(lastPathComponent(*left)) : QStringLiteral("New pair");
     pair.leftPath = left;
     pair.rightPath = right;
     for (const std::string& pattern : Scanner::newPairExcludes()) pair.excludes.append(QString::fromStdString(pattern));

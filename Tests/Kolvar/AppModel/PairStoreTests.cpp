@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "ModelTestSupport.h"
+#include "FolderPath.h"
 #include "PairStore.h"
 #include "Support/FaultyFileSystem.h"
 
@@ -98,6 +99,44 @@ private slots:
         QVERIFY(first.find("leftPath") == std::string::npos && first.find("rightPath") == std::string::npos);
     }
 
+    // A folder whose name is not UTF-8 keeps its bytes through the model
+    // and the file, and is shown escaped; the file holds it in a form that
+    // a reader of text alone rejects instead of reading another folder.
+    void foldersKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("storedAsText");
+        QTest::newRow("ascii") << QByteArray("/data/L") << QStringLiteral("/data/L") << true;
+        QTest::newRow("utf-8") << QByteArray("/home/zo\xc3\xab") << QStringLiteral("/home/zoë") << true;
+        QTest::newRow("latin-1 byte") << QByteArray("/data/L\xff") << QStringLiteral("/data/L\\xFF") << false;
+        QTest::newRow("replacement character is text")
+            << QByteArray("/data/L\xef\xbf\xbd") << QStringLiteral("/data/L\uFFFD") << true;
+        QTest::newRow("lone continuation") << QByteArray("/x\x80y") << QStringLiteral("/x\\x80y") << false;
+        QTest::newRow("overlong slash") << QByteArray("/a\xc0\xaf" "b") << QStringLiteral("/a\\xC0\\xAFb") << false;
+        QTest::newRow("encoded surrogate") << QByteArray("/s\xed\xb3\xbf") << QStringLiteral("/s\\xED\\xB3\\xBF") << false;
+        QTest::newRow("control and backslash") << QByteArray("/a\nb\\c") << QStringLiteral("/a\\nb\\\\c") << true;
+    }
+
+    void foldersKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(bool, storedAsText);
+        const QString path = folderpath::fromBytes(bytes.toStdString());
+        QCOMPARE(QByteArray::fromStdString(folderpath::toBytes(path)), bytes);
+        QCOMPARE(folderpath::displayText(path), shown);
+        QCOMPARE(folderpath::isText(path), storedAsText);
+        QCOMPARE(QByteArray::fromStdString(folderpath::toBytes(folderpath::fromLocalUrl(folderpath::toLocalUrl(path)))), bytes);
+
+        const SyncPair pair = SyncPair::make(path, QStringLiteral("/b"));
+        const std::string text = PairStore::encode({pair});
+        QCOMPARE(text.find("\"leftPath\":{\"bytes\":") != std::string::npos, !storedAsText);
+        auto decoded = PairStore::decode(text);
+        QVERIFY(decoded && decoded->size() == 1);
+        QCOMPARE(QByteArray::fromStdString(folderpath::toBytes(*(*decoded)[0].leftPath)), bytes);
+    }
+
     void readsStrictly_data()
     {
         QTest::addColumn<QByteArray>("from");
@@ -119,6 +158,12 @@ private slots:
         QTest::newRow("fractional count") << QByteArray(R"("removed":3)") << QByteArray(R"("removed":3.5)") << false;
         QTest::newRow("bool as number") << QByteArray(R"("useTrash":true)") << QByteArray(R"("useTrash":1)") << false;
         QTest::newRow("path as number") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":7)") << false;
+        QTest::newRow("path as bytes") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4cff"})")
+                                       << true;
+        QTest::newRow("bytes not hex") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4g"})")
+                                       << false;
+        QTest::newRow("bytes odd") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4"})") << false;
+        QTest::newRow("path object") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"text":"/a"})") << false;
         QTest::newRow("run without trigger") << QByteArray(R"(,"trigger":"Manual")") << QByteArray() << false;
         QTest::newRow("pattern not text") << QByteArray(R"([".DS_Store"])") << QByteArray("[1]") << false;
         QTest::newRow("object at top") << QByteArray("wrap") << QByteArray() << false;

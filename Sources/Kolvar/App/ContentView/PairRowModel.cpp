@@ -8,6 +8,7 @@
 #include "ContentView/StatusDot.h"
 #include "KolvarApp/ShellTexts.h"
 #include "Theme/Format.h"
+#include "FolderPath.h"
 
 namespace kolvar::app {
 
@@ -143,12 +144,12 @@ QString PairRowModel::windowTitle(const std::optional<SyncPair>& selected)
 
 void PairRowModel::chooseSource(const QString& id, const QUrl& folder)
 {
-    if (folder.isLocalFile()) model_.setLeftPath(id, folder.toLocalFile());
+    if (folder.isLocalFile()) model_.setLeftPath(id, folderpath::fromLocalUrl(folder));
 }
 
 void PairRowModel::chooseDestination(const QString& id, const QUrl& folder)
 {
-    if (folder.isLocalFile()) model_.setRightPath(id, folder.toLocalFile());
+    if (folder.isLocalFile()) model_.setRightPath(id, folderpath::fromLocalUrl(folder));
 }
 
 void PairRowModel::refreshStatuses()

@@ -10,6 +10,7 @@
 #include "KolvarApp/ShellTexts.h"
 #include "KolvarApp/TrayIcon.h"
 #include "Theme/Theme.h"
+#include "FolderPath.h"
 
 namespace kolvar::app {
 
@@ -109,7 +110,7 @@ void AppShell::chooseFolder(const QString& prompt, const QString& current, const
         [this, callback](std::optional<QString> folder) mutable {
             if (!folder || !callback.isCallable()) return;
             // QML turns the URL's text back into a url where one is taken.
-            callback.call({QJSValue(QUrl::fromLocalFile(*folder).toString())});
+            callback.call({QJSValue(folderpath::toLocalUrl(*folder).toString(QUrl::FullyEncoded))});
         },
         [this] { setDialogOpen(false); });
 }

@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "FolderPath.h"
+
 namespace kolvar::app {
 
 void FileManager::reveal(const QString& path)
@@ -13,7 +15,7 @@ void FileManager::reveal(const QString& path)
                                                QStringLiteral("/org/freedesktop/FileManager1"),
                                                QStringLiteral("org.freedesktop.FileManager1"),
                                                QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    call << QStringList{folderpath::toLocalUrl(path).toString(QUrl::FullyEncoded)} << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() == QDBusMessage::ReplyMessage) return;
     QDesktopServices::openUrl(fallbackFolder(path));
@@ -23,7 +25,8 @@ QUrl FileManager::fallbackFolder(const QString& path)
 {
     QString clean = path;
     while (clean.size() > 1 && clean.endsWith(QLatin1Char('/'))) clean.chop(1);
-    return QUrl::fromLocalFile(QFileInfo(clean).absolutePath());
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    return folderpath::toLocalUrl(slash > 0 ? clean.left(slash) : QStringLiteral("/"));
 }
 
 }  // namespace kolvar::app

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
+#include "FileSystem/FileSystem.h"
+#include "FolderPath.h"
 
 namespace kolvar::app {
 
@@ -26,7 +28,7 @@ void FolderChooser::choose(const QString& prompt, const QString& current, Done d
         }
         // The portal answers with URLs; the widget dialog with paths.
         QStringList selected;
-        for (const QUrl& url : dialog->selectedUrls()) selected.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        for (const QUrl& url : dialog->selectedUrls()) selected.append(url.isLocalFile() ? folderpath::fromLocalUrl(url) : url.toString());
         done(chosenFolder(selected));
     });
     dialog->open();
@@ -42,7 +44,7 @@ std::optional<QString> FolderChooser::chosenFolder(const QStringList& selected)
 {
     if (selected.isEmpty() || selected.first().isEmpty()) return std::nullopt;
     const QString folder = QDir::cleanPath(selected.first());
-    if (!QDir::isAbsolutePath(folder) || !QFileInfo(folder).isDir()) return std::nullopt;
+    if (!QDir::isAbsolutePath(folder) || !FileSystem::standard().isDirectory(folderpath::toBytes(folder))) return std::nullopt;
     return folder;
 }
 

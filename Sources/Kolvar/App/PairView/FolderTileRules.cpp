@@ -4,6 +4,8 @@
 
 #include "PairView/NumberText.h"
 #include "SyncPair.h"
+#include "FolderPath.h"
+#include "FileSystem/FileSystem.h"
 
 namespace kolvar::app {
 
@@ -15,15 +17,15 @@ QString FolderTileRules::summary(const TreeTotals* totals)
 
 QString FolderTileRules::folderName(const QString& path)
 {
-    return lastPathComponent(path);
+    return folderpath::displayText(lastPathComponent(path));
 }
 
 QString FolderTileRules::displayPath(const QString& path, const QString& home)
 {
-    if (home.isEmpty() || home == QStringLiteral("/")) return path;
+    if (home.isEmpty() || home == QStringLiteral("/")) return folderpath::displayText(path);
     if (path == home) return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
-    return path;
+    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + folderpath::displayText(path.mid(home.size()));
+    return folderpath::displayText(path);
 }
 
 QString FolderTileRules::tooltip(bool hasPath)
@@ -34,9 +36,9 @@ QString FolderTileRules::tooltip(bool hasPath)
 std::optional<QString> FolderTileRules::droppedFolder(const QList<QUrl>& urls)
 {
     if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
-    const QString path = urls.first().toLocalFile();
-    // QFileInfo follows a link to a folder, as choosing it in a chooser would.
-    if (!QFileInfo(path).isDir()) return std::nullopt;
+    const QString path = folderpath::fromLocalUrl(urls.first());
+    // A link to a folder counts, as choosing it in a chooser would.
+    if (!FileSystem::standard().isDirectory(folderpath::toBytes(path))) return std::nullopt;
     // A URL of a folder may end in "/"; the pair stores the path without it.
     if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) return path.chopped(1);
     return path;

@@ -6,6 +6,7 @@
 #include "PairView/FolderTileRules.h"
 #include "PairView/OptionsRules.h"
 #include "Theme/Format.h"
+#include "FolderPath.h"
 
 namespace kolvar::app {
 
@@ -118,7 +119,7 @@ void PairScreen::refreshCards(bool samePlan)
 QString PairScreen::chosenFolder(const QUrl& url)
 {
     if (!url.isLocalFile()) return {};
-    QString path = url.toLocalFile();
+    QString path = folderpath::fromLocalUrl(url);
     if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     return path;
 }
@@ -131,7 +132,7 @@ QString PairScreen::droppedFolder(const QList<QUrl>& urls)
 QString PairScreen::nameForSource(const QString& path) const
 {
     if (!pair_ || path.isEmpty() || pair_->name != QStringLiteral("New pair")) return {};
-    return lastPathComponent(path);
+    return folderpath::displayText(lastPathComponent(path));
 }
 
 bool PairScreen::addsPattern(const QString& text) const
