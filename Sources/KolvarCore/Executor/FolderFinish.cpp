@@ -10,6 +10,18 @@ namespace kolvar {
 FolderFinish::FolderFinish(const std::string& left, const std::string& right, FileSystem& fileSystem, const SyncPlan& plan)
     : left_(left), right_(right), fileSystem_(fileSystem), plan_(plan)
 {
+    // With list access: the finish writes through the handles themselves.
+    if (!plan.changes.empty()) {
+        fileSystem_.openFolder(left_, FolderAccess::list, leftRoot_);
+        fileSystem_.openFolder(right_, FolderAccess::list, rightRoot_);
+    }
+}
+
+const FolderHandle* FolderFinish::root(Side side)
+{
+    const FolderHandle& held = side == Side::left ? leftRoot_ : rightRoot_;
+    const std::string& path = side == Side::left ? left_ : right_;
+    return held.isOpen() && fileSystem_.isFolderAt(held, path) ? &held : nullptr;
 }
 
 FolderFinish::~FolderFinish()
@@ -53,23 +65,23 @@ void FolderFinish::finish(const UnkeptHandler& unkept)
 
 void FolderFinish::finishSide(Side side, const std::vector<Folder>& folders, const UnkeptHandler& unkept)
 {
-    FolderHandle targetRoot, sourceRoot;
-    const auto rootOf = [&](Side of) -> const std::string& { return of == Side::left ? left_ : right_; };
-    bool opened = false;
+    const FolderHandle* targetRoot = nullptr;
+    const FolderHandle* sourceRoot = nullptr;
+    bool looked = false;
     for (const Folder& folder : folders) {
         if (folder.side != side) continue;
-        if (!opened) {
-            opened = true;
-            if (!fileSystem_.openFolder(rootOf(side), FolderAccess::list, targetRoot) ||
-                !fileSystem_.openFolder(rootOf(other(side)), FolderAccess::list, sourceRoot))
-                return;
+        if (!looked) {
+            looked = true;
+            targetRoot = root(side);
+            sourceRoot = root(other(side));
         }
+        if (!targetRoot || !sourceRoot) return;
         FolderHandle target, source;
-        const FolderHandle* to = &targetRoot;
-        const FolderHandle* from = &sourceRoot;
+        const FolderHandle* to = targetRoot;
+        const FolderHandle* from = sourceRoot;
         if (!folder.path.empty()) {
-            if (!fileSystem_.openFolderBeneath(targetRoot, folder.path, FolderAccess::list, target) ||
-                !fileSystem_.openFolderBeneath(sourceRoot, folder.path, FolderAccess::list, source))
+            if (!fileSystem_.openFolderBeneath(*targetRoot, folder.path, FolderAccess::list, target) ||
+                !fileSystem_.openFolderBeneath(*sourceRoot, folder.path, FolderAccess::list, source))
                 continue;
             to = &target;
             from = &source;

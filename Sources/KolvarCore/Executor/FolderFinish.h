@@ -20,13 +20,15 @@ namespace kolvar {
 //
 // A folder that the run changed on both sides (a two-way run) keeps the time
 // it has: neither side's is its source's any more. One that is gone, on
-// either side, is passed over. Folder times are never compared by a plan, so
+// either side, is passed over, and so is a side whose folder is no longer
+// the one that was there when the run started (a drive taken away). Folder times are never compared by a plan, so
 // one left as it is costs nothing but an rsync's notice.
 //
 // Lives for one run, on the run's thread. Should the run end early (it was
 // cancelled, or a side went away), the folders are finished when it goes.
 class FolderFinish {
 public:
+    // Opens the two sides' folders, to finish nothing outside them.
     FolderFinish(const std::string& left, const std::string& right, FileSystem& fileSystem, const SyncPlan& plan);
     ~FolderFinish();
     FolderFinish(const FolderFinish&) = delete;
@@ -49,11 +51,14 @@ public:
 
 private:
     void finishSide(Side side, const std::vector<Folder>& folders, const UnkeptHandler& unkept);
+    // The side's folder, when it is still the one opened at the start.
+    const FolderHandle* root(Side side);
 
     const std::string& left_;
     const std::string& right_;
     FileSystem& fileSystem_;
     const SyncPlan& plan_;
+    FolderHandle leftRoot_, rightRoot_;
     bool finished_ = false;
 };
 
