@@ -30,8 +30,10 @@ FsStatus stoppedStatus() { return FsStatus::failure(ECANCELED, "Stopped"); }
 // Copies the bytes [start, end) of `source` to the same place in
 // `destination`: with copy_file_range while `inKernel` holds, else by reading
 // and writing. `inKernel` goes false where copy_file_range cannot copy
-// between these two files (it fails so on its first call, nothing copied).
-// `goOn` hears of each chunk copied and says whether to go on.
+// between these two files, which it tells on its first call: only while
+// `anyCopied` is false (no byte of the file copied yet, by any range) may
+// the copy change its way. `goOn` hears of each chunk copied and says
+// whether to go on.
 template <class GoOn>
 FsStatus copyRange(int source, int destination, off_t start, off_t end, bool& inKernel, bool& anyCopied, GoOn&& goOn)
 {
