@@ -39,6 +39,8 @@ packages=(
   dpkg-dev file systemd man-db
   # the app's end-to-end test and the tree maker of bench/
   python3
+  # the judge of a mirror's fidelity in the safety tests (rsync -aAX)
+  rsync
 )
 if [ "$bench" -eq 1 ]; then
   # peers for benchmarks, and the arithmetic of bench/

@@ -155,6 +155,7 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
     out += '\n';
     for (const SyncFailure& failure : outcome.failures)
         out += "failed: " + displayPath(failure.path) + ": " + failure.message + "\n";
+    for (const std::string& notice : outcome.notices) out += "note: " + notice + "\n";
     return out;
 }
 
@@ -170,6 +171,7 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
                      {"conflicts", outcome.conflicts},
                      {"bytes", outcome.bytes},
                      {"failures", std::move(failures)},
+                     {"notices", outcome.notices},
                      {"passedOver", passedOverJson(skipped)}});
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <iostream>
 #include <random>
@@ -129,10 +130,14 @@ TEST(StoppedRuns, SignalDuringALargeCopyLeavesTheOldFileAndNoTemporaryCopy)
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         test::TempFolder left, right;
-        // 2 GB without data on disk: ext4 writes every byte of the copy, so
-        // it lasts long enough to be stopped.
+        // 2 GB allocated but never written: made at once, yet ext4 writes
+        // every byte of its copy, so the copy lasts long enough to be
+        // stopped. (A file of holes would be copied at once: holes stay
+        // holes.)
         left.write("big.bin", "new");
-        ASSERT_EQ(::truncate((left / "big.bin").c_str(), 2'000'000'000), 0);
+        const int big = ::open((left / "big.bin").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_EQ(::fallocate(big, 0, 0, 2'000'000'000), 0);
+        ::close(big);
         right.write("big.bin", "old");
 
         CliRunOptions options;

@@ -180,7 +180,7 @@ TEST(Cli, PreviewThenSyncMirror)
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"passedOver":[]})"
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[]})"
                         "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete

@@ -12,8 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Executor/FolderFinish.h"
 #include "Executor/MoveCarrier.h"
 #include "Executor/SideFolders.h"
+#include "Executor/UnkeptNotices.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 
@@ -291,6 +293,10 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     MoveCarrier moves(plan, left_, right_, *fileSystem_, scanner_);
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
+    // The folders the run makes are given their source's details once they
+    // are filled, at the end of the run, or when it ends early.
+    UnkeptNotices unkept;
+    FolderFinish folderFinish(left_, right_, *fileSystem_, plan);
 
     // A large file's copy reports its bytes as it goes, a few times a second
     // at most, so that a bar moves during it; and it stops between two of its
@@ -300,6 +306,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     auto lastReport = std::chrono::steady_clock::now();
     CopyWatch watch;
     watch.isStopped = isCancelled;
+    watch.unkept = unkept.handler();
     if (progress) {
         watch.copied = [&](std::int64_t copied) {
             const auto now = std::chrono::steady_clock::now();
@@ -373,6 +380,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             try {
                 CopyWatch helperWatch;
                 helperWatch.isStopped = [&] { return stop.load(); };
+                helperWatch.unkept = watch.unkept;
                 copyWith(copier, helperWatch, [&] { return !stop.load(); });
             } catch (...) {
                 helperError = std::current_exception();
@@ -396,6 +404,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         };
         CopyWatch mainWatch;
         mainWatch.isStopped = stopped;
+        mainWatch.unkept = watch.unkept;
         mainWatch.copied = [&](std::int64_t) {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastReport < reportEvery) return;
@@ -467,6 +476,8 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
         record(change, status);
         if (progress) progress({index + 1, total, bytesDone, bytesTotal, change.path});
     }
+    folderFinish.finish(watch.unkept);
+    outcome.notices = unkept.texts();
     return outcome;
 }
 

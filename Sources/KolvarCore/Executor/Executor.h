@@ -26,6 +26,9 @@ using ProgressHandler = std::function<void(const SyncProgress&)>;
 // link inside either folder. An item the plan removes on one side and adds
 // again, unchanged, under another path on that side is renamed there instead
 // (see MoveCarrier); the outcome counts it as the plan's removal and adds.
+// The folders the run made or changed get their source's details at the end
+// (see FolderFinish); what a destination could not keep is said once, in
+// the outcome's notices.
 class Executor {
 public:
     Executor(std::string left, std::string right, bool useTrash);

@@ -22,6 +22,9 @@ struct SyncOutcome {
     int conflicts = 0;
     std::int64_t bytes = 0;
     std::vector<SyncFailure> failures;
+    // What the run could not keep, each said once ("ACLs are not kept on
+    // this drive"); the files were copied without it.
+    std::vector<std::string> notices;
 
     friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };

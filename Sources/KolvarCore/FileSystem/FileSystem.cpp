@@ -162,6 +162,11 @@ FsStatus FileSystem::copyFileWholeAt(const FolderHandle&, const std::string&, co
     return FsStatus::fromErrno(EOPNOTSUPP);
 }
 
+FsStatus FileSystem::carryFolderDetails(const FolderHandle&, const FolderHandle&, FolderDetails, const UnkeptHandler&)
+{
+    return FsStatus::fromErrno(EOPNOTSUPP);
+}
+
 FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const std::string& temporaryName, bool replaceExisting,
                                      const CopyWatch& watch)

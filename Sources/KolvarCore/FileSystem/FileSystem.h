@@ -30,13 +30,31 @@ struct Place {
 
 enum class ItemType { file, directory, symlink, other };
 
+// A kind of detail that a copy carries where the destination's file system
+// can hold it, and goes on without where it cannot.
+enum class UnkeptDetail { extendedAttributes, accessControlLists };
+
+// Told of a detail a copy could not keep; called on the copying thread.
+using UnkeptHandler = std::function<void(UnkeptDetail)>;
+
 // Who follows one file's copy while it runs. Between two chunks of content
 // the copy asks `isStopped`, and on true stops and leaves nothing behind;
-// it tells `copied` the bytes copied so far of this file. Either may be
-// empty. Both are called on the copying thread.
+// it tells `copied` the bytes copied so far of this file, and `unkept` of a
+// detail the destination could not hold (the copy is made without it). Any
+// may be empty. All are called on the copying thread.
 struct CopyWatch {
     std::function<bool()> isStopped;
     std::function<void(std::int64_t)> copied;
+    UnkeptHandler unkept;
+};
+
+// What `carryFolderDetails` gives a folder of its source folder.
+enum class FolderDetails {
+    // The modification time alone: the folder was there before the run.
+    time,
+    // Its owner and group (where this process may give them), its permission
+    // bits, extended attributes and ACLs, then its time: the run made it.
+    all,
 };
 
 // What a walk or a look-up tells about one item.
@@ -133,13 +151,21 @@ public:
     // `name` asks for the folder itself, and fails with "No such file or
     // directory" once the folder has been removed, though still open.
     virtual FsStatus detailsAt(const FolderHandle& folder, const std::string& name, ItemInfo& info) = 0;
-    // Makes the folder `name`; one that exists already fails with "File exists".
+    // Makes the folder `name`, open to this process's user alone (0700)
+    // whatever the umask: a folder is filled before it is given its source's
+    // bits (see `carryFolderDetails`), so it is never open to more people
+    // than its source while it is. One that exists already fails with "File
+    // exists".
     virtual FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) = 0;
     // Copies the regular file `fromName` to the new name `toName`, with its
-    // permission bits and its modification time to the nanosecond. A failed
-    // copy leaves nothing at `toName`; a file that changes while it is
-    // copied fails the copy. A copy stopped through `watch` fails with
-    // ECANCELED.
+    // permission bits, its extended attributes (`user.*`) and ACL, and its
+    // modification time to the nanosecond; its holes stay holes. Run as
+    // root, the copy gets the source's owner and group; a set-user-id or
+    // set-group-id bit is kept only where the copy's owner and group are
+    // the source's. The copy is never readable by more people than the
+    // source at any moment. A failed copy leaves nothing at `toName`; a file
+    // that changes while it is copied fails the copy. A copy stopped through
+    // `watch` fails with ECANCELED.
     virtual FsStatus copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                 const std::string& toName, const CopyWatch& watch) = 0;
     // The same, but `toName` appears only once the copy is whole, in one
@@ -154,6 +180,12 @@ public:
     // Removes a file, link or special file, or with `isFolder` an empty folder.
     virtual FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) = 0;
     virtual FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) = 0;
+    // Gives the folder `to` the `details` of the folder `from`, both opened
+    // with list access; the time comes last. A set-user-id or set-group-id
+    // bit is kept as for a file's copy. A detail `to` cannot hold is told to
+    // `unkept` and passed over. This default fails with EOPNOTSUPP.
+    virtual FsStatus carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
+                                        const UnkeptHandler& unkept);
     // Moves the item to the Trash of its volume. Fails where the volume has
     // no Trash.
     virtual FsStatus trashAt(const FolderHandle& folder, const std::string& name) = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -9,9 +10,11 @@
 
 #include "FileSystem/Descriptor.h"
 #include "FileSystem/PosixFileSystem.h"
+#include "FileSystem/PosixItemDetails.h"
 
-// Copying one file: a reflink where the file system has them, else
-// copy_file_range, else read and write.
+// Copying one file: a reflink where the file system has them, else its data
+// stretch by stretch (holes stay holes) with copy_file_range, else with read
+// and write.
 
 namespace kolvar {
 
@@ -24,14 +27,92 @@ constexpr std::size_t chunkBytes = 8 << 20;
 
 FsStatus stoppedStatus() { return FsStatus::failure(ECANCELED, "Stopped"); }
 
-FsStatus copyContents(int source, int destination, dev_t sourceDevice, const CopyWatch& watch)
+// Copies the bytes [start, end) of `source` to the same place in
+// `destination`: with copy_file_range while `inKernel` holds, else by reading
+// and writing. `inKernel` goes false where copy_file_range cannot copy
+// between these two files, which it tells on its first call: only while
+// `anyCopied` is false (no byte of the file copied yet, by any range) may
+// the copy change its way. `goOn` hears of each chunk copied and says
+// whether to go on.
+template <class GoOn>
+FsStatus copyRange(int source, int destination, off_t start, off_t end, bool& inKernel, bool& anyCopied, GoOn&& goOn)
 {
-    // A reflink is instant where the file system has them (btrfs, xfs).
-    // Remember a device that has none, rather than asking for every file.
+    loff_t from = start, to = start;
+    while (from < end && inKernel) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(end - from, chunkBytes));
+        const ssize_t copied = ::copy_file_range(source, &from, destination, &to, length, 0);
+        if (copied == 0) return FsStatus::success();  // The file ends sooner: its check after the copy fails it.
+        if (copied > 0) {
+            anyCopied = true;
+            if (!goOn(copied)) return stoppedStatus();
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (!anyCopied && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            inKernel = false;
+            break;
+        }
+        return FsStatus::fromErrno(errno);
+    }
+    char buffer[1 << 17];
+    while (from < end) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(end - from, sizeof buffer));
+        const ssize_t got = ::pread(source, buffer, length, from);
+        if (got == 0) return FsStatus::success();
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FsStatus::fromErrno(errno);
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::pwrite(destination, buffer + written, static_cast<std::size_t>(got - written), from + written);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return FsStatus::fromErrno(errno);
+            }
+            written += put;
+        }
+        from += got;
+        anyCopied = true;
+        if (!goOn(got)) return stoppedStatus();
+    }
+    return FsStatus::success();
+}
+
+// Calls `range` for each stretch of `source` that holds data, in order, up
+// to `size`; the holes between them are passed over. A file with fewer
+// blocks than its size has holes; any other is one stretch, with no need to
+// ask where its data lies.
+template <class Range>
+FsStatus forEachDataRange(int source, const struct stat& st, Range&& range)
+{
+    const off_t size = st.st_size;
+    if (static_cast<off_t>(st.st_blocks) * 512 >= size) return range(0, size);
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(source, at, SEEK_DATA);
+        off_t hole = size;
+        if (data < 0) {
+            if (errno == ENXIO) break;  // Nothing but a hole up to the end.
+            data = at;                  // The file system cannot tell: copy the rest.
+        } else {
+            hole = ::lseek(source, data, SEEK_HOLE);
+            if (hole < 0 || hole > size) hole = size;
+        }
+        if (data >= size) break;
+        if (auto status = range(data, hole); !status) return status;
+        at = hole;
+    }
+    return FsStatus::success();
+}
+
+FsStatus copyContents(int source, int destination, const struct stat& st, const CopyWatch& watch)
+{
+    // A reflink is instant where the file system has them (btrfs, xfs), and
+    // keeps the holes. Remember a device that has none, rather than asking
+    // for every file.
     static std::atomic<dev_t> noCloneDevice{0};
-    if (noCloneDevice.load(std::memory_order_relaxed) != sourceDevice) {
+    if (noCloneDevice.load(std::memory_order_relaxed) != st.st_dev) {
         if (::ioctl(destination, FICLONE, source) == 0) return FsStatus::success();
-        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) noCloneDevice.store(sourceDevice);
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL) noCloneDevice.store(st.st_dev);
     }
 
     std::int64_t done = 0;
@@ -41,40 +122,18 @@ FsStatus copyContents(int source, int destination, dev_t sourceDevice, const Cop
         if (watch.copied) watch.copied(done);
         return !(watch.isStopped && watch.isStopped());
     };
-
-    bool firstCall = true;
-    while (true) {
-        ssize_t copied = ::copy_file_range(source, nullptr, destination, nullptr, chunkBytes, 0);
-        if (copied == 0) return FsStatus::success();
-        if (copied > 0) {
-            firstCall = false;
-            if (!goOn(copied)) return stoppedStatus();
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (firstCall && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
-        return FsStatus::fromErrno(errno);
-    }
-
-    // copy_file_range is not available between these two files: plain copy.
-    char buffer[1 << 17];
-    while (true) {
-        ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got == 0) return FsStatus::success();
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return FsStatus::fromErrno(errno);
-        }
-        for (ssize_t written = 0; written < got;) {
-            ssize_t put = ::write(destination, buffer + written, static_cast<std::size_t>(got - written));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return FsStatus::fromErrno(errno);
-            }
-            written += put;
-        }
-        if (!goOn(got)) return stoppedStatus();
-    }
+    // Only the data is copied, each stretch to its own place, so that a
+    // sparse file (a disk image) stays sparse and takes no longer to copy
+    // than its data; its size then comes from a truncation, which leaves
+    // the hole at its end a hole.
+    bool inKernel = true, anyCopied = false;
+    off_t reached = 0;
+    FsStatus status = forEachDataRange(source, st, [&](off_t start, off_t end) {
+        reached = end;
+        return copyRange(source, destination, start, end, inKernel, anyCopied, goOn);
+    });
+    if (status && reached < st.st_size && ::ftruncate(destination, st.st_size) != 0) return FsStatus::fromErrno(errno);
+    return status;
 }
 
 bool sameVersion(const struct stat& a, const struct stat& b)
@@ -99,11 +158,14 @@ FsStatus openSource(const FolderHandle& folder, const std::string& name, Source&
     return FsStatus::success();
 }
 
-// Copies the content, then the permission bits and the time, into the open
-// `destination`.
+// Copies the content, then the owner, the extended attributes and ACL, the
+// permission bits and the time, into the open `destination`. It was made
+// open to this user alone, so it is never open to more people than its
+// source, and the bits come after the owner, which would clear a
+// set-user-id bit.
 FsStatus fill(const Source& source, int destination, const CopyWatch& watch)
 {
-    FsStatus status = copyContents(source.file.get(), destination, source.before.st_dev, watch);
+    FsStatus status = copyContents(source.file.get(), destination, source.before, watch);
     struct stat after;
     if (status && ::fstat(source.file.get(), &after) == 0 && !sameVersion(source.before, after)) {
         // A copy of a file being written may mix old and new content; given
@@ -111,11 +173,13 @@ FsStatus fill(const Source& source, int destination, const CopyWatch& watch)
         // the next run copies the finished file.
         status = FsStatus::failure(EAGAIN, "The file changed while it was being copied");
     }
-    // The bits and the time are carried over where the destination can keep
-    // them; a file system that refuses them (FAT, some shares) still gets
-    // the content, which is what must not be lost.
+    // The details are carried over where the destination can keep them; a
+    // file system that refuses them (FAT, some shares) still gets the
+    // content, which is what must not be lost.
     if (status) {
-        (void)::fchmod(destination, source.before.st_mode & 07777);
+        const mode_t mode = posix::carryOwner(source.before, destination);
+        posix::carryAttributes(source.file.get(), destination, false, watch.unkept);
+        (void)::fchmod(destination, mode);
         const timespec times[2] = {source.before.st_atim, source.before.st_mtim};
         (void)::futimens(destination, times);
     }

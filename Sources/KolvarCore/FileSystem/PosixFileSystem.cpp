@@ -247,7 +247,7 @@ FsStatus PosixFileSystem::detailsAt(const FolderHandle& folder, const std::strin
 
 FsStatus PosixFileSystem::makeFolderAt(const FolderHandle& folder, const std::string& name)
 {
-    if (::mkdirat(folder.descriptor(), name.c_str(), 0777) != 0) return FsStatus::fromErrno(errno);
+    if (::mkdirat(folder.descriptor(), name.c_str(), 0700) != 0) return FsStatus::fromErrno(errno);
     return FsStatus::success();
 }
 

@@ -11,8 +11,9 @@ namespace kolvar {
 //
 // The primitives are spread over files by concern: PosixFileSystem.cpp
 // (opening, listing, details, renames, removal, the Trash),
-// PosixFileCopy.cpp (copying a file) and PosixWholeFile.cpp (whole-file
-// reads and atomic writes).
+// PosixFileCopy.cpp (copying a file), PosixItemDetails.cpp (owners, bits,
+// extended attributes and ACLs carried from one item to another) and
+// PosixWholeFile.cpp (whole-file reads and atomic writes).
 class PosixFileSystem : public FileSystem {
 public:
     PosixFileSystem();
@@ -32,6 +33,8 @@ public:
                       const std::string& toName, RenameMode mode) override;
     FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;
     FsStatus setModificationTimeAt(const FolderHandle& folder, const std::string& name, timespec time) override;
+    FsStatus carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
+                                const UnkeptHandler& unkept) override;
     FsStatus trashAt(const FolderHandle& folder, const std::string& name) override;
     FsStatus fileSystemType(const std::string& path, std::int64_t& type) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
