@@ -575,6 +575,43 @@ TEST(Executor, NextRunClearsWhatAKilledRunLeftAndNothingElse)
     EXPECT_EQ(pair.right.read("Docs/a.txt"), "old");
 }
 
+// Two runs of one folder at once: the second leaves the first's temporary
+// copy alone, and the first puts it in place.
+TEST(Executor, RunStillGoingKeepsItsTemporaryCopies)
+{
+    Pair pair;
+    pair.left.write("Docs/a.txt", "new");
+    pair.right.write("Docs/a.txt", "old");
+    int paused[2], resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The first run waits with its copy made, before putting it in place.
+        test::FaultyFileSystem faulty;
+        faulty.before(Fault::replace, "Docs/a.txt", [&] {
+            char byte = 0;
+            if (::write(paused[1], &byte, 1) != 1 || ::read(resume[0], &byte, 1) != 1) ::_exit(2);
+        });
+        const SyncOutcome outcome = pair.run({{Kind::update, "Docs/a.txt", Side::right, false, 3}}, false, faulty);
+        ::_exit(outcome.updated == 1 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(paused[0], &byte, 1), 1);
+    ASSERT_EQ(temporariesIn(pair.right, "Docs").size(), 1u);
+    pair.left.write("Other/b.txt", "b");
+    EXPECT_EQ(pair.run({{Kind::add, "Other/b.txt", Side::right, false, 1}}).added, 1);
+    EXPECT_EQ(temporariesIn(pair.right, "Docs").size(), 1u);
+
+    ASSERT_EQ(::write(resume[1], &byte, 1), 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(pair.right.read("Docs/a.txt"), "new");
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt", "Other", "Other/b.txt"}));
+    for (int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
+}
+
 // A long stretch of folders made and files copied goes on two threads: the
 // outcome, the failures and their order, and what a stop leaves are as one
 // thread would have them.

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sys/stat.h>
 
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/TimePrecision.h"
+#include "FileSystem/Trash.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -21,6 +24,12 @@ std::vector<std::string> namesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -172,6 +181,45 @@ TEST(FileSystem, TrashGoesToTheHomeTrash)
     if (!status) GTEST_SKIP() << "no Trash on this volume: " << status.message;
     EXPECT_FALSE(folder.exists("Docs/trash-me.txt"));
     EXPECT_TRUE(std::filesystem::exists(trash + "trash-me.txt"));
+}
+
+// A Trash entry is its description in info/ and the item in files/, under a
+// name of its own: a second item of the same name never replaces the first.
+TEST(Trash, WritesTheDescriptionThenTheItemUnderANameOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    const std::string trash = test::dataHome() + "/Trash/";
+    test::TempFolder folder;
+    // Not UTF-8, with a space, a percent sign and a newline: kept as bytes.
+    const std::string name = "trash writer \xff%\n.txt";
+    folder.write("Docs/" + name, "first");
+    FolderHandle docs;
+    ASSERT_TRUE(disk().openFolder(folder / "Docs", FolderAccess::locate, docs));
+    ASSERT_TRUE(Trash(disk()).put(docs, name));
+    folder.write("Docs/" + name, "second");
+    ASSERT_TRUE(Trash(disk()).put(docs, name));
+
+    EXPECT_FALSE(folder.exists("Docs/" + name));
+    EXPECT_EQ(readWhole(trash + "files/" + name), "first");
+    EXPECT_EQ(readWhole(trash + "files/" + name + ".2"), "second");
+    const std::string info = readWhole(trash + "info/" + name + ".trashinfo");
+    const std::string encoded = Trash::encodePath(folder / "Docs") + "/trash%20writer%20%FF%25%0A.txt";
+    const std::string start = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=";
+    ASSERT_TRUE(info.starts_with(start)) << info;
+    EXPECT_TRUE(std::regex_match(info.substr(start.size()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)"))) << info;
+    EXPECT_TRUE(fs::exists(trash + "info/" + name + ".2.trashinfo"));
+    EXPECT_EQ(fs::status(trash + "files").permissions(), fs::perms::owner_all);
+}
+
+TEST(Trash, PathsAreEncodedByteByByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/me/a b.txt", "/home/me/a%20b.txt"},
+        {"/x/caf\xc3\xa9", "/x/caf%C3%A9"},
+        {"/x/\xff\x01#?%", "/x/%FF%01%23%3F%25"},
+        {"/keep/-._~!$&'()*+,;=:@", "/keep/-._~!$&'()*+,;=:@"},
+    };
+    for (const auto& [path, encoded] : cases) EXPECT_EQ(Trash::encodePath(path), encoded) << path;
 }
 
 TEST(FileSystem, Identifiers)

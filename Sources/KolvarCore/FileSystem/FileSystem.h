@@ -65,7 +65,7 @@ struct ItemInfo {
     // be read, 0 when they could. Its type and values are then unknown.
     int unreadable = 0;
     // The device that holds it, and its permission bits with the set-id and
-    // sticky bits (st_mode & 07777). Filled by `detailsAt`; walks leave them 0.
+    // sticky bits (st_mode & 07777), where its details were read.
     std::uint64_t device = 0;
     std::uint32_t permissions = 0;
 };
