@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/TimePrecision.h"
@@ -209,6 +211,60 @@ TEST(Trash, WritesTheDescriptionThenTheItemUnderANameOfItsOwn)
     EXPECT_TRUE(std::regex_match(info.substr(start.size()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)"))) << info;
     EXPECT_TRUE(fs::exists(trash + "info/" + name + ".2.trashinfo"));
     EXPECT_EQ(fs::status(trash + "files").permissions(), fs::perms::owner_all);
+}
+
+// An item on another volume than the home Trash goes to the volume's shared
+// Trash when it is a real folder with the sticky bit, else to the user's own
+// Trash there; its path is written relative to the volume's top. Run on
+// /dev/shm, a volume of its own on Linux, when it is one here.
+TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
+{
+    namespace fs = std::filesystem;
+    const std::string top = "/dev/shm";
+    const std::string user = std::to_string(::getuid());
+    struct stat home, volume;
+    test::dataHome();
+    fs::create_directories(Trash::homePath());
+    if (::stat(top.c_str(), &volume) != 0 || ::stat(Trash::homePath().c_str(), &home) != 0 || home.st_dev == volume.st_dev ||
+        ::access(top.c_str(), W_OK) != 0 || fs::exists(top + "/.Trash") || fs::exists(top + "/.Trash-" + user))
+        GTEST_SKIP() << top << " is no separate volume of this test's own";
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string trash;  // where the item goes, below the top
+    };
+    const Case cases[] = {
+        {"no shared Trash", [] {}, ".Trash-" + user},
+        {"a shared Trash with the sticky bit", [&] { fs::create_directory(top + "/.Trash"); fs::permissions(top + "/.Trash", fs::perms::all | fs::perms::sticky_bit); },
+         ".Trash/" + user},
+        {"a shared Trash without the sticky bit", [&] { fs::create_directory(top + "/.Trash"); }, ".Trash-" + user},
+        {"a shared Trash that is a link", [&] {
+             fs::create_directory(top + "/elsewhere");
+             fs::permissions(top + "/elsewhere", fs::perms::all | fs::perms::sticky_bit);
+             fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash");
+         },
+         ".Trash-" + user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(made));
+        const std::string folderPath = made;
+        std::ofstream(folderPath + "/item.txt") << "volume";
+        FolderHandle folder;
+        ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
+        const FsStatus status = Trash(disk()).put(folder, "item.txt");
+
+        EXPECT_TRUE(status) << status.message;
+        EXPECT_EQ(readWhole(top + "/" + c.trash + "/files/item.txt"), "volume");
+        const std::string info = readWhole(top + "/" + c.trash + "/info/item.txt.trashinfo");
+        EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + folderPath.substr(top.size() + 1) + "/item.txt\n")) << info;
+        if (c.trash.starts_with(".Trash-")) EXPECT_EQ(fs::status(top + "/" + c.trash).permissions(), fs::perms::owner_all);
+        for (const char* made : {"/.Trash", "/.Trash-", "/elsewhere"}) fs::remove_all(top + made + (made == std::string("/.Trash-") ? user : ""));
+        fs::remove_all(folderPath);
+    }
 }
 
 TEST(Trash, PathsAreEncodedByteByByte)
