@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/PosixFileSystem.h"
 #include "FileSystem/TimePrecision.h"
 #include "FileSystem/Trash.h"
 #include "Support/TempFolder.h"
@@ -229,6 +230,29 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         ::access(top.c_str(), W_OK) != 0 || fs::exists(top + "/.Trash") || fs::exists(top + "/.Trash-" + user))
         GTEST_SKIP() << top << " is no separate volume of this test's own";
 
+    // /dev/shm is held in memory, where no Trash is used: here it passes
+    // for a drive.
+    struct OnADrive : PosixFileSystem {
+        FsStatus fileSystemType(const std::string& path, std::int64_t& type) override
+        {
+            if (auto status = PosixFileSystem::fileSystemType(path, type); !status) return status;
+            if (type == 0x01021994) type = 0xEF53;
+            return FsStatus::success();
+        }
+    } drive;
+    {
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(made));
+        std::ofstream(std::string(made) + "/item.txt") << "volume";
+        FolderHandle folder;
+        ASSERT_TRUE(disk().openFolder(made, FolderAccess::locate, folder));
+        const FsStatus status = Trash(disk()).put(folder, "item.txt");
+        EXPECT_EQ(status.code, ENOTSUP) << "held in memory: no Trash";
+        EXPECT_TRUE(fs::exists(std::string(made) + "/item.txt"));
+        EXPECT_FALSE(fs::exists(top + "/.Trash-" + user));
+        fs::remove_all(made);
+    }
+
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -255,7 +279,7 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         std::ofstream(folderPath + "/item.txt") << "volume";
         FolderHandle folder;
         ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
-        const FsStatus status = Trash(disk()).put(folder, "item.txt");
+        const FsStatus status = Trash(drive).put(folder, "item.txt");
 
         EXPECT_TRUE(status) << status.message;
         EXPECT_EQ(readWhole(top + "/" + c.trash + "/files/item.txt"), "volume");

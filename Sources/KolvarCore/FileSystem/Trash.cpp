@@ -23,6 +23,10 @@ namespace {
 // Names taken in the Trash are tried again with a number, this many times.
 constexpr int namesTried = 1000;
 
+// statfs's types of the file systems held in memory.
+constexpr std::int64_t tmpfsType = 0x01021994;
+constexpr std::int64_t ramfsType = 0x858458F6;
+
 std::string deletionDate()
 {
     const std::time_t now = std::time(nullptr);
@@ -138,6 +142,12 @@ FsStatus Trash::openOnVolume(const FolderHandle& folder, std::uint64_t device, C
         opened = std::move(above);
     }
     can.topFolder = top;
+    // A volume held in memory keeps no Trash: what went there would be gone
+    // at the next start, unseen, as the desktop shows no Trash of such
+    // volumes.
+    std::int64_t type = 0;
+    if (!fileSystem_.fileSystemType(top, type) || type == tmpfsType || type == ramfsType)
+        return FsStatus::failure(ENOTSUP, "This drive has no Trash");
     const std::string user = std::to_string(::getuid());
 
     // The volume's shared Trash, set up by its administrator.

@@ -20,8 +20,8 @@ namespace kolvar {
 // alone when missing. The entry's description is written first, as
 // info/NAME.trashinfo (made anew, never over another), then the item is
 // renamed into files/NAME in one step; a name taken already gets a number
-// ("a.txt.2"). Where no Trash can be used the item is left alone and the
-// call fails.
+// ("a.txt.2"). A volume held in memory (tmpfs, ramfs) has no Trash. Where
+// no Trash can be used the item is left alone and the call fails.
 //
 // Composed from FileSystem's primitives only, so that a fault-injecting file
 // system reaches every step. Keeps no state: any thread may use its own.
