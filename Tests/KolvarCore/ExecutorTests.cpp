@@ -28,9 +28,7 @@ struct Pair {
     SyncOutcome run(std::vector<Change> changes, bool useTrash = false, FileSystem& fs = FileSystem::standard(),
                     const CancelCheck& cancel = {}, const ProgressHandler& progress = {})
     {
-        SyncPlan plan;
-        plan.changes = std::move(changes);
-        return Executor(left.path(), right.path(), useTrash, fs).run(plan, cancel, progress);
+        return Executor(left.path(), right.path(), useTrash, fs).run(preview(std::move(changes)), cancel, progress);
     }
 
     // A plan of `changes` with the trees of both folders as they are now,

@@ -37,7 +37,8 @@ bool isSkipped(const FsStatus& status) { return status.code == 0 && status.messa
 //
 // Before it removes or replaces an item it checks that the item is still the
 // one the plan's trees hold for it (kind, size and time; for a folder, all it
-// holds). A plan made without its trees (by hand) is applied unchecked.
+// holds). An item the trees do not hold was not there when the plan was made:
+// it is left alone too.
 class ChangeApplier {
 public:
     ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp,
@@ -103,7 +104,6 @@ private:
     bool matchesPlan(Side side, const std::string& path, const ItemInfo& found) const
     {
         const Tree& planned = tree(side);
-        if (planned.empty()) return true;
         const auto entry = planned.find(path);
         if (entry == planned.end()) return false;
         if (entry->second.isDirectory) return found.type == ItemType::directory;
@@ -117,7 +117,6 @@ private:
     // and is gone since is nothing to lose.
     bool contentsMatchPlan(Side side, const std::string& path, const FolderHandle& parent, const std::string& name)
     {
-        if (tree(side).empty()) return true;
         FolderHandle opened;
         if (!fileSystem_.openFolderBeneath(parent, name, FolderAccess::list, opened)) return false;
         bool matches = true;

@@ -33,7 +33,9 @@ public:
     Executor(std::string left, std::string right, bool useTrash);
     Executor(std::string left, std::string right, bool useTrash, FileSystem& fileSystem);
 
-    // Applies `plan`. `isCancelled` is asked before each change and between
+    // Applies `plan`, which must carry the trees it was made from: an item
+    // to be removed or replaced that they do not hold is left alone.
+    // `isCancelled` is asked before each change and between
     // the chunks of a copy; a cancellation throws CancelledError, leaves
     // applied changes applied and a file stopped partway untouched (its
     // temporary copy removed). `progress` hears of each change before and
