@@ -105,8 +105,9 @@ FsStatus Trash::put(const FolderHandle& folder, const std::string& name)
     Can volume;
     if (auto status = openOnVolume(folder, item.device, volume); !status) return status;
     const std::string top = volume.topFolder == "/" ? "" : volume.topFolder;
-    const bool below = path.starts_with(top + "/");
-    return putInto(volume, folder, name, below ? path.substr(top.size() + 1) : path);
+    const std::string real = paths::join(paths::resolve(folder.path()), name);
+    const bool below = real.starts_with(top + "/");
+    return putInto(volume, folder, name, below ? real.substr(top.size() + 1) : real);
 }
 
 FsStatus Trash::openHome(Can& can)
@@ -126,7 +127,9 @@ FsStatus Trash::openOnVolume(const FolderHandle& folder, std::uint64_t device, C
     // that is still on the item's device. The path is only read to find the
     // Trash; the item itself is reached through `folder`, and a rename into
     // a Trash on another device fails.
-    std::string top = paths::standardize(folder.path());
+    // Links on the way are resolved, so that the Trash is made at the top
+    // of the volume rather than in a folder a link leads to.
+    std::string top = paths::resolve(folder.path());
     ItemInfo found;
     FolderHandle opened;
     if (!fileSystem_.openFolder(top, FolderAccess::locate, opened) || !fileSystem_.detailsAt(opened, "", found) ||
