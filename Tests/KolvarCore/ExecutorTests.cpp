@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,11 @@ struct Pair {
         return plan;
     }
 
-    static Tree treeOf(const test::TempFolder& folder)
+    static Tree treeOf(const test::TempFolder& folder) { return treeOf(folder.path()); }
+    static Tree treeOf(const std::string& folder)
     {
         Tree tree;
-        FileSystem::standard().walk(folder.path(), [&](std::string_view path, const std::optional<ItemInfo>& info) {
+        FileSystem::standard().walk(folder, [&](std::string_view path, const std::optional<ItemInfo>& info) {
             const bool isDirectory = info->type == ItemType::directory;
             tree.emplace(path, FileEntry{isDirectory ? 0 : info->size, info->modified, isDirectory});
             return WalkAction::proceed;
@@ -363,6 +365,37 @@ TEST(Executor, TrashReachesTheItemThroughTheFolderTheRunHolds)
         EXPECT_NE(contents, "not the pair's") << entry.path();
     }
     EXPECT_TRUE(outcome.failures.empty());
+}
+
+// A drive held in memory has no Trash: what a run removes there is kept in
+// the side's removed-items folder, and the outcome says so.
+TEST(Executor, OnADriveWithoutATrashRemovedItemsAreKeptAndCounted)
+{
+    namespace fs = std::filesystem;
+    char made[] = "/dev/shm/kolvar-test-XXXXXX";
+    struct statfs volume;
+    if (::statfs("/dev/shm", &volume) != 0 || volume.f_type != 0x01021994 || !::mkdtemp(made))
+        GTEST_SKIP() << "no memory-held drive at /dev/shm";
+    const std::string right = made;
+    const struct Cleanup {
+        std::string path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{right};
+    test::TempFolder left;
+    fs::create_directory(right + "/Docs");
+    std::ofstream(right + "/Docs/a.txt") << "keep me";
+    SyncPlan plan;
+    plan.changes = {{Kind::remove, "Docs/a.txt", Side::right, false, 0}};
+    plan.rightTree = Pair::treeOf(right);
+
+    const SyncOutcome outcome = Executor(left.path(), right, true).run(plan);
+    EXPECT_EQ(outcome.removed, 1);
+    EXPECT_EQ(outcome.keptWithoutTrash, 1);
+    EXPECT_FALSE(fs::exists(right + "/Docs/a.txt"));
+    EXPECT_FALSE(fs::exists("/dev/shm/.Trash-" + std::to_string(::getuid())));
+    ASSERT_TRUE(fs::is_directory(right + "/.kolvar-removed"));
+    const std::string kept = right + "/.kolvar-removed/" + fs::directory_iterator(right + "/.kolvar-removed")->path().filename().string();
+    EXPECT_TRUE(fs::exists(kept + "/Docs/a.txt"));
 }
 
 TEST(Executor, ConflictKeepsTheOlderCopyBesideTheNewer)
