@@ -2,8 +2,12 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Executor/Executor.h"
 #include "FileSystem/FileSystem.h"
@@ -25,11 +29,58 @@ struct Pair {
     SyncOutcome run(std::vector<Change> changes, bool useTrash = false, FileSystem& fs = FileSystem::standard(),
                     const CancelCheck& cancel = {}, const ProgressHandler& progress = {})
     {
+        return Executor(left.path(), right.path(), useTrash, fs).run(preview(std::move(changes)), cancel, progress);
+    }
+
+    // A plan of `changes` with the trees of both folders as they are now,
+    // as a preview would make it.
+    SyncPlan preview(std::vector<Change> changes) const
+    {
         SyncPlan plan;
         plan.changes = std::move(changes);
-        return Executor(left.path(), right.path(), useTrash, fs).run(plan, cancel, progress);
+        plan.leftTree = treeOf(left);
+        plan.rightTree = treeOf(right);
+        return plan;
+    }
+
+    static Tree treeOf(const test::TempFolder& folder) { return treeOf(folder.path()); }
+    static Tree treeOf(const std::string& folder)
+    {
+        Tree tree;
+        FileSystem::standard().walk(folder, [&](std::string_view path, const std::optional<ItemInfo>& info) {
+            const bool isDirectory = info->type == ItemType::directory;
+            tree.emplace(path, FileEntry{isDirectory ? 0 : info->size, info->modified, isDirectory});
+            return WalkAction::proceed;
+        });
+        return tree;
     }
 };
+
+// Applies `changes` in a child process that ends at once, as a run killed
+// with SIGKILL would, just before the copy into a path holding `pathPart` is
+// renamed into place: its temporary copy and whatever it noted stay behind.
+void killedRun(Pair& pair, std::vector<Change> changes, const std::string& pathPart)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        test::FaultyFileSystem faulty;
+        faulty.before(Fault::replace, pathPart, [] { ::_exit(0); });
+        pair.run(std::move(changes), false, faulty);
+        ::_exit(1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run was not stopped at its copy";
+}
+
+// The names like a temporary copy's in a folder.
+std::set<std::string> temporariesIn(const test::TempFolder& folder, const std::string& inside)
+{
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / inside))
+        if (Executor::isTemporaryName(entry.path().filename().string())) found.insert(entry.path().filename());
+    return found;
+}
 
 }  // namespace
 
@@ -210,11 +261,141 @@ TEST(Executor, WithoutATrashRemovedItemsAreKeptInTheRemovedFolder)
     faulty.fail(Fault::trash, ENOTSUP);
     SyncOutcome outcome = pair.run({{Kind::remove, "Docs/a.txt", Side::right, false, 0}}, true, faulty);
     EXPECT_EQ(outcome.removed, 1);
+    EXPECT_EQ(outcome.keptWithoutTrash, 1);
     std::string kept;
     for (const std::string& item : pair.right.listing())
         if (item.ends_with("/Docs/a.txt")) kept = item;
     EXPECT_TRUE(std::regex_match(kept, std::regex(R"(\.kolvar-removed/\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d/Docs/a\.txt)"))) << kept;
     EXPECT_EQ(pair.right.read(kept), "keep me");
+}
+
+// An item the run would remove or replace is still what the preview saw, or
+// it is left alone and reported: an edit made since is never lost.
+TEST(Executor, LeavesAloneWhatChangedSinceThePreview)
+{
+    namespace fs = std::filesystem;
+    const double then = 1'600'000'000;
+    struct Case {
+        const char* name;
+        Change change;
+        // Runs between the preview and the run.
+        std::function<void(Pair&)> meanwhile;
+        // Runs once the run has copied the new version aside, before it is
+        // put in place.
+        std::function<void(Pair&)> duringCopy;
+        std::set<std::string> right;  // what the right holds afterwards
+        const char* contents;          // what the change's file holds afterwards
+    };
+    const auto edit = [](const char* path) { return [=](Pair& pair) { pair.right.write(path, "edited"); }; };
+    const std::set<std::string> untouched{"Old.txt", "Folder", "Folder/a.txt", "Same.txt", "Conflict.txt"};
+    const Case cases[] = {
+        {"removed file edited", {Kind::remove, "Old.txt", Side::right, false, 0}, edit("Old.txt"), {}, untouched, "edited"},
+        {"removed file made a folder",
+         {Kind::remove, "Old.txt", Side::right, false, 0},
+         [](Pair& pair) {
+             fs::remove(pair.right / "Old.txt");
+             pair.right.write("Old.txt/inside.txt", "x");
+         },
+         {}, {"Old.txt", "Old.txt/inside.txt", "Folder", "Folder/a.txt", "Same.txt", "Conflict.txt"}, nullptr},
+        {"a file saved into a removed folder", {Kind::remove, "Folder", Side::right, true, 0}, edit("Folder/new.txt"), {},
+         {"Old.txt", "Folder", "Folder/a.txt", "Folder/new.txt", "Same.txt", "Conflict.txt"}, nullptr},
+        {"a file in a removed folder edited", {Kind::remove, "Folder", Side::right, true, 0}, edit("Folder/a.txt"), {}, untouched,
+         nullptr},
+        {"updated file edited during the copy", {Kind::update, "Same.txt", Side::right, false, 3}, {}, edit("Same.txt"), untouched,
+         "edited"},
+        {"a conflict's older copy edited", {Kind::conflict, "Conflict.txt", Side::right, false, 3}, edit("Conflict.txt"), {},
+         untouched, "edited"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        pair.left.write("Same.txt", "new", then + 10);
+        pair.left.write("Conflict.txt", "new", then + 10);
+        pair.right.write("Old.txt", "old", then);
+        pair.right.write("Folder/a.txt", "old", then);
+        pair.right.write("Same.txt", "old", then);
+        pair.right.write("Conflict.txt", "old", then);
+        const SyncPlan plan = pair.preview({c.change});
+        if (c.meanwhile) c.meanwhile(pair);
+        test::FaultyFileSystem faulty;
+        if (c.duringCopy) faulty.before(Fault::copyFile, c.change.path, [&] { c.duringCopy(pair); });
+
+        const SyncOutcome outcome = Executor(pair.left.path(), pair.right.path(), false, faulty).run(plan);
+        EXPECT_EQ(outcome.skipped, (std::vector<SkippedChange>{{c.change.path, "changed since the preview"}}));
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(outcome.removed + outcome.updated + outcome.conflicts, 0);
+        EXPECT_EQ(pair.right.listing(), c.right);
+        if (c.contents) EXPECT_EQ(pair.right.read(c.change.path), c.contents);
+        if (std::string(c.name) == "a file in a removed folder edited") EXPECT_EQ(pair.right.read("Folder/a.txt"), "edited");
+    }
+
+    // What is still as the preview saw it goes as planned.
+    Pair pair;
+    pair.right.write("Folder/a.txt", "old", then);
+    pair.right.write("Old.txt", "old", then);
+    const SyncPlan plan = pair.preview({{Kind::remove, "Folder", Side::right, true, 0}, {Kind::remove, "Old.txt", Side::right, false, 0}});
+    const SyncOutcome outcome = Executor(pair.left.path(), pair.right.path(), false).run(plan);
+    EXPECT_EQ(outcome.removed, 2);
+    EXPECT_TRUE(outcome.skipped.empty());
+    EXPECT_TRUE(pair.right.listing().empty());
+}
+
+// Regression: the Trash was reached by the item's path once more, so a folder
+// swapped for a link just before sent a file from outside the pair there.
+TEST(Executor, TrashReachesTheItemThroughTheFolderTheRunHolds)
+{
+    namespace fs = std::filesystem;
+    Pair pair;
+    test::TempFolder outside;
+    outside.write("Docs/a.txt", "not the pair's");
+    pair.right.write("Docs/a.txt", "the pair's");
+    const SyncPlan plan = pair.preview({{Kind::remove, "Docs/a.txt", Side::right, false, 0}});
+    test::FaultyFileSystem faulty;
+    faulty.before(Fault::trash, "Docs/a.txt", [&] {
+        fs::rename(pair.right / "Docs", pair.right / "Moved");
+        pair.right.link("Docs", outside / "Docs");
+    });
+
+    const SyncOutcome outcome = Executor(pair.left.path(), pair.right.path(), true, faulty).run(plan);
+    EXPECT_EQ(outside.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+    EXPECT_EQ(outside.read("Docs/a.txt"), "not the pair's");
+    for (const auto& entry : fs::directory_iterator(pair.trash)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_NE(contents, "not the pair's") << entry.path();
+    }
+    EXPECT_TRUE(outcome.failures.empty());
+}
+
+// A drive held in memory has no Trash: what a run removes there is kept in
+// the side's removed-items folder, and the outcome says so.
+TEST(Executor, OnADriveWithoutATrashRemovedItemsAreKeptAndCounted)
+{
+    namespace fs = std::filesystem;
+    char made[] = "/dev/shm/kolvar-test-XXXXXX";
+    struct statfs volume;
+    if (::statfs("/dev/shm", &volume) != 0 || volume.f_type != 0x01021994 || !::mkdtemp(made))
+        GTEST_SKIP() << "no memory-held drive at /dev/shm";
+    const std::string right = made;
+    const struct Cleanup {
+        std::string path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{right};
+    test::TempFolder left;
+    fs::create_directory(right + "/Docs");
+    std::ofstream(right + "/Docs/a.txt") << "keep me";
+    SyncPlan plan;
+    plan.changes = {{Kind::remove, "Docs/a.txt", Side::right, false, 0}};
+    plan.rightTree = Pair::treeOf(right);
+
+    const SyncOutcome outcome = Executor(left.path(), right, true).run(plan);
+    EXPECT_EQ(outcome.removed, 1);
+    EXPECT_EQ(outcome.keptWithoutTrash, 1);
+    EXPECT_FALSE(fs::exists(right + "/Docs/a.txt"));
+    EXPECT_FALSE(fs::exists("/dev/shm/.Trash-" + std::to_string(::getuid())));
+    ASSERT_TRUE(fs::is_directory(right + "/.kolvar-removed"));
+    const std::string kept = right + "/.kolvar-removed/" + fs::directory_iterator(right + "/.kolvar-removed")->path().filename().string();
+    EXPECT_TRUE(fs::exists(kept + "/Docs/a.txt"));
 }
 
 TEST(Executor, ConflictKeepsTheOlderCopyBesideTheNewer)
@@ -399,22 +580,67 @@ TEST(Executor, RemovalCountsAsDoneOnlyWhenNothingIsThere)
     EXPECT_TRUE(pair.right.exists("locked.txt"));
 }
 
-// Regression: temporary copies left by a killed run stayed for good.
-TEST(Executor, CopyIntoAFolderRemovesTemporaryCopiesLeftAnHourAgo)
+// Regression: temporary copies left by a killed run stayed for good, or
+// were cleared only from a folder a later run copied into, and then along
+// with any file of the user's named like one.
+TEST(Executor, NextRunClearsWhatAKilledRunLeftAndNothingElse)
 {
     Pair pair;
-    const std::string old = ".kolvar-0B7E1C53-9D3A-4E7B-8F21-5A6C4D3B2E10";
-    const std::string recent = ".kolvar-1B7E1C53-9D3A-4E7B-8F21-5A6C4D3B2E10";
-    const double now = static_cast<double>(std::time(nullptr));
-    pair.right.write("Docs/" + old, "half", now - 3700);
-    pair.right.write("Docs/" + recent, "half", now - 60);  // perhaps a run still writing it
-    pair.right.write("Docs/.kolvar-notes", "mine", now - 7200);
-    pair.right.write("Other/" + old, "half", now - 3700);  // no copy goes there
-    pair.left.write("Docs/new.txt", "new");
-    SyncOutcome outcome = pair.run({{Kind::add, "Docs/new.txt", Side::right, false, 3}});
+    pair.left.write("Docs/a.txt", "new");
+    pair.right.write("Docs/a.txt", "old");
+    killedRun(pair, {{Kind::update, "Docs/a.txt", Side::right, false, 3}}, "Docs/a.txt");
+    const std::set<std::string> leftover = temporariesIn(pair.right, "Docs");
+    ASSERT_EQ(leftover.size(), 1u);
+
+    // The user's own files that merely look like temporary copies, old ones
+    // too, are no run's leftovers.
+    const std::string lookalike = ".kolvar-0B7E1C53-9D3A-4E7B-8F21-5A6C4D3B2E10";
+    pair.right.write("Docs/" + lookalike, "mine", static_cast<double>(std::time(nullptr) - 7200));
+    pair.right.write("Docs/.kolvar-notes", "mine too");
+    // The next run copies nothing into Docs.
+    pair.left.write("Other/b.txt", "b");
+    const SyncOutcome outcome = pair.run({{Kind::add, "Other/b.txt", Side::right, false, 1}});
     EXPECT_EQ(outcome.added, 1);
-    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/new.txt", "Docs/" + recent, "Docs/.kolvar-notes", "Other",
-                                                           "Other/" + old}));
+    EXPECT_EQ(pair.right.listing(),
+              (std::set<std::string>{"Docs", "Docs/a.txt", "Docs/" + lookalike, "Docs/.kolvar-notes", "Other", "Other/b.txt"}));
+    EXPECT_EQ(pair.right.read("Docs/a.txt"), "old");
+}
+
+// Two runs of one folder at once: the second leaves the first's temporary
+// copy alone, and the first puts it in place.
+TEST(Executor, RunStillGoingKeepsItsTemporaryCopies)
+{
+    Pair pair;
+    pair.left.write("Docs/a.txt", "new");
+    pair.right.write("Docs/a.txt", "old");
+    int paused[2], resume[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The first run waits with its copy made, before putting it in place.
+        test::FaultyFileSystem faulty;
+        faulty.before(Fault::replace, "Docs/a.txt", [&] {
+            char byte = 0;
+            if (::write(paused[1], &byte, 1) != 1 || ::read(resume[0], &byte, 1) != 1) ::_exit(2);
+        });
+        const SyncOutcome outcome = pair.run({{Kind::update, "Docs/a.txt", Side::right, false, 3}}, false, faulty);
+        ::_exit(outcome.updated == 1 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(paused[0], &byte, 1), 1);
+    ASSERT_EQ(temporariesIn(pair.right, "Docs").size(), 1u);
+    pair.left.write("Other/b.txt", "b");
+    EXPECT_EQ(pair.run({{Kind::add, "Other/b.txt", Side::right, false, 1}}).added, 1);
+    EXPECT_EQ(temporariesIn(pair.right, "Docs").size(), 1u);
+
+    ASSERT_EQ(::write(resume[1], &byte, 1), 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(pair.right.read("Docs/a.txt"), "new");
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt", "Other", "Other/b.txt"}));
+    for (int fd : {paused[0], paused[1], resume[0], resume[1]}) ::close(fd);
 }
 
 // A long stretch of folders made and files copied goes on two threads: the
@@ -434,8 +660,9 @@ TEST(Executor, LongStretchOfCopiesOnTwoThreads)
         }
         pair.right.write("D9/f9", "old");
         changes[9 * 21 + 1 + 9].kind = Kind::update;  // D9/f9
-        // Left by a run killed two hours ago: swept before the copies start.
-        pair.right.write("D9/.kolvar-0123ABCD-0123-4567-89AB-0123456789AB", "half", static_cast<double>(::time(nullptr) - 7200));
+        // Left by a killed run: cleared before the copies start.
+        killedRun(pair, {changes[9 * 21 + 1 + 9]}, "D9/f9");
+        ASSERT_EQ(temporariesIn(pair.right, "D9").size(), 1u);
     };
     const auto noTemporaries = [](const Pair& pair) {
         for (const std::string& item : pair.right.listing()) EXPECT_EQ(item.find(".kolvar-"), std::string::npos) << item;

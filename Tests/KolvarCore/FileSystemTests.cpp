@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/PosixFileSystem.h"
 #include "FileSystem/TimePrecision.h"
+#include "FileSystem/Trash.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -21,6 +27,12 @@ std::vector<std::string> namesIn(const std::string& folder)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -172,6 +184,122 @@ TEST(FileSystem, TrashGoesToTheHomeTrash)
     if (!status) GTEST_SKIP() << "no Trash on this volume: " << status.message;
     EXPECT_FALSE(folder.exists("Docs/trash-me.txt"));
     EXPECT_TRUE(std::filesystem::exists(trash + "trash-me.txt"));
+}
+
+// A Trash entry is its description in info/ and the item in files/, under a
+// name of its own: a second item of the same name never replaces the first.
+TEST(Trash, WritesTheDescriptionThenTheItemUnderANameOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    const std::string trash = test::dataHome() + "/Trash/";
+    test::TempFolder folder;
+    // Not UTF-8, with a space, a percent sign and a newline: kept as bytes.
+    const std::string name = "trash writer \xff%\n.txt";
+    folder.write("Docs/" + name, "first");
+    FolderHandle docs;
+    ASSERT_TRUE(disk().openFolder(folder / "Docs", FolderAccess::locate, docs));
+    ASSERT_TRUE(Trash(disk()).put(docs, name));
+    folder.write("Docs/" + name, "second");
+    ASSERT_TRUE(Trash(disk()).put(docs, name));
+
+    EXPECT_FALSE(folder.exists("Docs/" + name));
+    EXPECT_EQ(readWhole(trash + "files/" + name), "first");
+    EXPECT_EQ(readWhole(trash + "files/" + name + ".2"), "second");
+    const std::string info = readWhole(trash + "info/" + name + ".trashinfo");
+    const std::string encoded = Trash::encodePath(folder / "Docs") + "/trash%20writer%20%FF%25%0A.txt";
+    const std::string start = "[Trash Info]\nPath=" + encoded + "\nDeletionDate=";
+    ASSERT_TRUE(info.starts_with(start)) << info;
+    EXPECT_TRUE(std::regex_match(info.substr(start.size()), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\n)"))) << info;
+    EXPECT_TRUE(fs::exists(trash + "info/" + name + ".2.trashinfo"));
+    EXPECT_EQ(fs::status(trash + "files").permissions(), fs::perms::owner_all);
+}
+
+// An item on another volume than the home Trash goes to the volume's shared
+// Trash when it is a real folder with the sticky bit, else to the user's own
+// Trash there; its path is written relative to the volume's top. Run on
+// /dev/shm, a volume of its own on Linux, when it is one here.
+TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
+{
+    namespace fs = std::filesystem;
+    const std::string top = "/dev/shm";
+    const std::string user = std::to_string(::getuid());
+    struct stat home, volume;
+    test::dataHome();
+    fs::create_directories(Trash::homePath());
+    if (::stat(top.c_str(), &volume) != 0 || ::stat(Trash::homePath().c_str(), &home) != 0 || home.st_dev == volume.st_dev ||
+        ::access(top.c_str(), W_OK) != 0 || fs::exists(top + "/.Trash") || fs::exists(top + "/.Trash-" + user))
+        GTEST_SKIP() << top << " is no separate volume of this test's own";
+
+    // /dev/shm is held in memory, where no Trash is used: here it passes
+    // for a drive.
+    struct OnADrive : PosixFileSystem {
+        FsStatus fileSystemType(const std::string& path, std::int64_t& type) override
+        {
+            if (auto status = PosixFileSystem::fileSystemType(path, type); !status) return status;
+            if (type == 0x01021994) type = 0xEF53;
+            return FsStatus::success();
+        }
+    } drive;
+    {
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(made));
+        std::ofstream(std::string(made) + "/item.txt") << "volume";
+        FolderHandle folder;
+        ASSERT_TRUE(disk().openFolder(made, FolderAccess::locate, folder));
+        const FsStatus status = Trash(disk()).put(folder, "item.txt");
+        EXPECT_EQ(status.code, ENOTSUP) << "held in memory: no Trash";
+        EXPECT_TRUE(fs::exists(std::string(made) + "/item.txt"));
+        EXPECT_FALSE(fs::exists(top + "/.Trash-" + user));
+        fs::remove_all(made);
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string trash;  // where the item goes, below the top
+    };
+    const Case cases[] = {
+        {"no shared Trash", [] {}, ".Trash-" + user},
+        {"a shared Trash with the sticky bit", [&] { fs::create_directory(top + "/.Trash"); fs::permissions(top + "/.Trash", fs::perms::all | fs::perms::sticky_bit); },
+         ".Trash/" + user},
+        {"a shared Trash without the sticky bit", [&] { fs::create_directory(top + "/.Trash"); }, ".Trash-" + user},
+        {"a shared Trash that is a link", [&] {
+             fs::create_directory(top + "/elsewhere");
+             fs::permissions(top + "/elsewhere", fs::perms::all | fs::perms::sticky_bit);
+             fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash");
+         },
+         ".Trash-" + user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(made));
+        const std::string folderPath = made;
+        std::ofstream(folderPath + "/item.txt") << "volume";
+        FolderHandle folder;
+        ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
+        const FsStatus status = Trash(drive).put(folder, "item.txt");
+
+        EXPECT_TRUE(status) << status.message;
+        EXPECT_EQ(readWhole(top + "/" + c.trash + "/files/item.txt"), "volume");
+        const std::string info = readWhole(top + "/" + c.trash + "/info/item.txt.trashinfo");
+        EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + folderPath.substr(top.size() + 1) + "/item.txt\n")) << info;
+        if (c.trash.starts_with(".Trash-")) EXPECT_EQ(fs::status(top + "/" + c.trash).permissions(), fs::perms::owner_all);
+        for (const char* made : {"/.Trash", "/.Trash-", "/elsewhere"}) fs::remove_all(top + made + (made == std::string("/.Trash-") ? user : ""));
+        fs::remove_all(folderPath);
+    }
+}
+
+TEST(Trash, PathsAreEncodedByteByByte)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/me/a b.txt", "/home/me/a%20b.txt"},
+        {"/x/caf\xc3\xa9", "/x/caf%C3%A9"},
+        {"/x/\xff\x01#?%", "/x/%FF%01%23%3F%25"},
+        {"/keep/-._~!$&'()*+,;=:@", "/keep/-._~!$&'()*+,;=:@"},
+    };
+    for (const auto& [path, encoded] : cases) EXPECT_EQ(Trash::encodePath(path), encoded) << path;
 }
 
 TEST(FileSystem, Identifiers)

@@ -204,7 +204,11 @@ TEST(Moves, RenameThatMeetsAChangedItemGivesWayToTheCopy)
         EXPECT_TRUE(outcome.failures.empty());
         EXPECT_EQ(pair.right.read("Trip/a.jpg"), c.expectedAtNewPath);
         EXPECT_NE(inodeOf(pair.right / "Trip/a.jpg"), copied);
-        EXPECT_FALSE(pair.right.exists("Photos/2019"));
+        // An old folder that changed on the right since the preview is left
+        // there, reported, rather than removed with the change in it.
+        const bool changedOnRight = c.expectedAtNewPath == std::string("aaaa");
+        EXPECT_EQ(pair.right.exists("Photos/2019"), changedOnRight);
+        EXPECT_EQ(outcome.skipped.size(), changedOnRight ? 1u : 0u);
     }
 }
 

@@ -90,7 +90,10 @@ TEST(TwoWayRounds, NoChangedVersionIsEverLost)
             for (const Snapshot* side : {&left, &right}) {
                 for (const auto& [path, text] : *side) {
                     auto known = even.find(path);
-                    if (text != "<folder>" && (known == even.end() || known->second != text)) news.insert(text);
+                    // A run's own files (a journal whose removal met an
+                    // injected fault) are not the user's news.
+                    const bool runsOwn = path.find(".kolvar-") != std::string::npos;
+                    if (text != "<folder>" && !runsOwn && (known == even.end() || known->second != text)) news.insert(text);
                 }
             }
 

@@ -1,5 +1,7 @@
 #include "FaultyFileSystem.h"
 
+#include <algorithm>
+
 namespace kolvar::test {
 
 void FaultyFileSystem::fail(Operation operation, int error, std::string pathPart, int times)
@@ -8,14 +10,34 @@ void FaultyFileSystem::fail(Operation operation, int error, std::string pathPart
     rules_.push_back({operation, error, std::move(pathPart), times});
 }
 
+void FaultyFileSystem::before(Operation operation, std::string pathPart, std::function<void()> action)
+{
+    std::lock_guard lock(mutex_);
+    hooks_.push_back({operation, std::move(pathPart), std::move(action)});
+}
+
 void FaultyFileSystem::clear()
 {
     std::lock_guard lock(mutex_);
     rules_.clear();
+    hooks_.clear();
 }
 
 FsStatus FaultyFileSystem::check(Operation operation, const std::string& path)
 {
+    std::function<void()> action;
+    {
+        std::lock_guard lock(mutex_);
+        const auto hook = std::find_if(hooks_.begin(), hooks_.end(), [&](const Hook& candidate) {
+            return candidate.operation == operation && path.find(candidate.pathPart) != std::string::npos;
+        });
+        if (hook != hooks_.end()) {
+            action = std::move(hook->action);
+            hooks_.erase(hook);
+        }
+    }
+    // Outside the lock: the action may use this file system itself.
+    if (action) action();
     std::lock_guard lock(mutex_);
     for (Rule& rule : rules_) {
         if (rule.operation != operation || rule.times == 0) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     // every path), `times` times (-1: always). Copies and renames match on
     // either of their two paths.
     void fail(Operation operation, int error, std::string pathPart = {}, int times = -1);
+    // Runs `action` once, just before the next `operation` on a path
+    // containing `pathPart`: how a test changes the disk between a run's
+    // look at an item and its act on it, without timing.
+    void before(Operation operation, std::string pathPart, std::function<void()> action);
     void clear();
 
     FsStatus list(const FolderHandle& folder, const ListingVisitor& visitor) override;
@@ -55,11 +60,18 @@ private:
         std::string pathPart;
         int times;
     };
-    // The injected failure for this call, if any.
+    struct Hook {
+        Operation operation;
+        std::string pathPart;
+        std::function<void()> action;
+    };
+    // Runs the hook for this call, if any, then gives the injected failure
+    // for it, if any.
     FsStatus check(Operation operation, const std::string& path);
 
     std::mutex mutex_;
     std::vector<Rule> rules_;
+    std::vector<Hook> hooks_;
 };
 
 }  // namespace kolvar::test

@@ -34,7 +34,7 @@ private:
 };
 
 // The process's XDG_DATA_HOME for tests: a temporary folder set on first use
-// and kept for the whole run, because GIO reads the variable only once.
+// and kept for the whole run, so that nothing a test does reaches the user's own.
 // Holds the home Trash ("Trash/files/...") and the support folder.
 const std::string& dataHome();
 

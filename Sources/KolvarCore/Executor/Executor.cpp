@@ -8,6 +8,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Executor/MoveCarrier.h"
 #include "Executor/SideFolders.h"
 #include "Executor/UnkeptNotices.h"
+#include "Executor/TemporaryJournal.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 
@@ -23,16 +25,35 @@ namespace kolvar {
 
 namespace {
 
+// The reason given for a change left alone because its item is no longer
+// what the plan saw.
+constexpr std::string_view changedReason = "changed since the preview";
+
+// A change left alone on purpose is told apart from a failure by carrying
+// no error number.
+FsStatus changedSincePreview() { return FsStatus{0, std::string(changedReason)}; }
+bool isSkipped(const FsStatus& status) { return status.code == 0 && status.message == changedReason; }
+
 // Applies one change; owns the naming rules for temporary, conflict and
 // removed-items paths. Lives for one run.
+//
+// Before it removes or replaces an item it checks that the item is still the
+// one the plan's trees hold for it (kind, size and time; for a folder, all it
+// holds). An item the trees do not hold was not there when the plan was made:
+// it is left alone too.
 class ChangeApplier {
 public:
-    ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp)
+    ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp,
+                  const SyncPlan& plan, TemporaryJournal& leftJournal, TemporaryJournal& rightJournal, const Scanner* scanner)
         : left_(left),
           right_(right),
           useTrash_(useTrash),
           fileSystem_(fileSystem),
           stamp_(std::move(stamp)),
+          plan_(plan),
+          leftJournal_(leftJournal),
+          rightJournal_(rightJournal),
+          scanner_(scanner),
           leftFolders_(fileSystem, left),
           rightFolders_(fileSystem, right)
     {
@@ -48,55 +69,14 @@ public:
         case Change::Kind::update:
             if (change.isDirectory) return fileSystem_.createDirectories(target);
             return copyFile(change, replacesExisting(change));
-        case Change::Kind::remove: return remove(target, change.path);
-        case Change::Kind::conflict: {
-            // A conflict whose source is a folder keeps the target's file
-            // under its conflict name and makes the folder in its place.
-            const auto bringOver = [&] {
-                return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(change, true);
-            };
-            // A link or special file that took the file's place since
-            // planning is not kept as the conflict copy: the copy below then
-            // refuses to replace it.
-            if (isPlannedOn(fileSystem_.info(target))) {
-                const Place kept{target.folder, Executor::conflictPath(change.path, stamp_)};
-                if (auto status = fileSystem_.move(target, kept); !status) return status;
-                // Should the newer copy fail to come, the older one goes
-                // back under its own name rather than stay renamed.
-                FsStatus status = bringOver();
-                if (status) return status;
-                if (!fileSystem_.move(kept, target)) {
-                    // The older copy stays renamed: say where, so it is not
-                    // taken for lost.
-                    return FsStatus::failure(status.code, status.message + ". The older copy could not be put back; it is now " +
-                                                              kept.relative);
-                }
-                return status;
-            }
-            return bringOver();
-        }
+        case Change::Kind::remove: return remove(change);
+        case Change::Kind::conflict: return keepBoth(change);
         }
         return FsStatus::success();
     }
 
     const std::string& stampText() const { return stamp_; }
-
-    // Removes the leftovers in the folder `copy` goes into before any copy
-    // into it, where copies go on two threads: a copy of the other thread,
-    // given its source's time just before its rename, must not be taken for
-    // one.
-    void sweepAhead(const Change& copy)
-    {
-        // Counted as swept even when it cannot be opened now: no copy's
-        // sweep may run beside the other thread's copies.
-        if (!sweptFolders_.insert(sweepKey(copy)).second) return;
-        FolderHandle opened;
-        const FolderHandle* to = nullptr;
-        std::string name;
-        if (folders(copy.target).writeTo(copy.path, opened, to, name)) sweep(*to);
-    }
-    // Takes over the folders `other` has swept: they are not swept again.
-    void sweptAs(const ChangeApplier& other) { sweptFolders_ = other.sweptFolders_; }
+    int keptWithoutTrash() const { return keptWithoutTrash_; }
 
     // The run changed the item at `change`'s path on its target side: no
     // folder held open from before may be read from under that path again.
@@ -104,6 +84,8 @@ public:
 
 private:
     const std::string& folder(Side side) const { return side == Side::right ? right_ : left_; }
+    const Tree& tree(Side side) const { return side == Side::right ? plan_.rightTree : plan_.leftTree; }
+    TemporaryJournal& journal(Side side) { return side == Side::right ? rightJournal_ : leftJournal_; }
 
     // An add was planned where nothing stood: should something have appeared
     // there since (a file saved meanwhile, or a link or special file that
@@ -118,22 +100,81 @@ private:
         return found && (found->type == ItemType::file || found->type == ItemType::directory);
     }
 
+    // True when `found`, at `path` on `side`, is what the plan's tree holds
+    // there: a folder for a folder, a file of the same size and time for a
+    // file.
+    bool matchesPlan(Side side, const std::string& path, const ItemInfo& found) const
+    {
+        const Tree& planned = tree(side);
+        const auto entry = planned.find(path);
+        if (entry == planned.end()) return false;
+        if (entry->second.isDirectory) return found.type == ItemType::directory;
+        return found.type == ItemType::file && found.size == entry->second.size && found.modified == entry->second.modified;
+    }
+
+    // True when everything in the folder `name` of `parent` (at `path` on
+    // `side`) is what the plan's tree holds, and nothing has come into it
+    // since: links and special files only where the scan passed them over,
+    // items the scanner's patterns exclude passed over. What the plan saw
+    // and is gone since is nothing to lose.
+    bool contentsMatchPlan(Side side, const std::string& path, const FolderHandle& parent, const std::string& name)
+    {
+        FolderHandle opened;
+        if (!fileSystem_.openFolderBeneath(parent, name, FolderAccess::list, opened)) return false;
+        bool matches = true;
+        const std::unordered_set<std::string>& passedOver = skippedPaths(side);
+        fileSystem_.walkBelow(opened, path, [&](std::string_view relative, const std::optional<ItemInfo>& info) {
+            const std::string item(relative);
+            if (scanner_ && scanner_->isExcluded(item)) return WalkAction::skipDescendants;
+            const bool known = info && !info->unreadable && !info->unlistable &&
+                               (isPlannedOn(info) ? matchesPlan(side, item, *info) : passedOver.contains(item));
+            matches = matches && known;
+            return matches ? WalkAction::proceed : WalkAction::stop;
+        });
+        return matches;
+    }
+
+    const std::unordered_set<std::string>& skippedPaths(Side side)
+    {
+        auto& paths = side == Side::right ? rightSkipped_ : leftSkipped_;
+        if (!paths) {
+            paths.emplace();
+            for (const SkippedItem& item : plan_.skippedItems)
+                if (item.side == side) paths->insert(item.path);
+        }
+        return *paths;
+    }
+
     SideFolders& folders(Side side) { return side == Side::right ? rightFolders_ : leftFolders_; }
+
+    // The item a change replaces, just before it does: absent (nothing to
+    // lose), a link or special file (the rename refuses it by itself), or
+    // what the plan saw.
+    FsStatus replaceable(const Change& change, const FolderHandle& to, const std::string& toName)
+    {
+        ItemInfo found;
+        if (FsStatus looked = fileSystem_.detailsAt(to, toName, found); !looked)
+            return looked.code == ENOENT ? FsStatus::success() : looked;
+        if (!isPlannedOn(found) || matchesPlan(change.target, change.path, found)) return FsStatus::success();
+        return changedSincePreview();
+    }
 
     FsStatus copyFile(const Change& change, bool replaceExisting)
     {
         const FolderHandle* to = nullptr;
         FolderHandle opened;
         std::string toName;
-        FsStatus status = copyFrom(change, [&](const FolderHandle& from, const std::string& fromName) {
+        TemporaryJournal& notes = journal(change.target);
+        const std::string_view into = paths::parent(change.path);
+        CopyWatch watch = *watch_;
+        watch.beforeTemporary = [&](const std::string&) { notes.aboutToMake(into); };
+        watch.beforeReplace = [&] { return replaceable(change, *to, toName); };
+        return copyFrom(change, [&](const FolderHandle& from, const std::string& fromName) {
             if (!to) {
                 if (auto status = folders(change.target).writeTo(change.path, opened, to, toName); !status) return status;
             }
-            return fileSystem_.copyIntoPlaceAt(from, fromName, *to, toName, ".kolvar-" + newIdentifier(), replaceExisting,
-                                               *watch_);
+            return fileSystem_.copyIntoPlaceAt(from, fromName, *to, toName, notes.newName(), replaceExisting, watch);
         });
-        if (status) removeLeftovers(change, *to);
-        return status;
     }
 
     // Calls `copy` with the folder and name of `change`'s source. A source
@@ -155,57 +196,100 @@ private:
         return copy(*from, fromName);
     }
 
-    static std::string sweepKey(const Change& copied)
+    // Finds the item at `change`'s path on its target side through the
+    // folders the run holds, and its details. As for a copy's source, an
+    // item missing from a folder held from before is looked for once more
+    // in the folder now at the path.
+    FsStatus locateTarget(const Change& change, const FolderHandle*& folder, std::string& name, ItemInfo& found)
     {
-        std::string key = copied.target == Side::right ? "right:" : "left:";
-        key += paths::parent(copied.path);
-        return key;
+        SideFolders& side = folders(change.target);
+        bool wasHeld = false;
+        if (auto status = side.readFrom(change.path, folder, name, wasHeld); !status) return status;
+        FsStatus looked = fileSystem_.detailsAt(*folder, name, found);
+        if (looked || looked.code != ENOENT || !wasHeld) return looked;
+        side.forget(paths::parent(change.path));
+        if (auto status = side.readFrom(change.path, folder, name, wasHeld); !status) return status;
+        return fileSystem_.detailsAt(*folder, name, found);
     }
 
-    // Removes the temporary copies that a killed run left in the folder a
-    // copy just went into, once per folder and run. A copy unmodified for an
-    // hour is no longer being written by any run.
-    void removeLeftovers(const Change& copied, const FolderHandle& folder)
+    // A conflict keeps the target's item under its conflict name and brings
+    // the source's in its place; a conflict whose source is a folder makes
+    // the folder there.
+    FsStatus keepBoth(const Change& change)
     {
-        if (sweptFolders_.insert(sweepKey(copied)).second) sweep(folder);
+        const Place target{folder(change.target), change.path};
+        const auto bringOver = [&](bool replaceExisting) {
+            return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(change, replaceExisting);
+        };
+        const FolderHandle* held = nullptr;
+        std::string name;
+        ItemInfo found;
+        // A link or special file that took the file's place since planning
+        // is not kept as the conflict copy: the copy below then refuses to
+        // replace it.
+        if (!locateTarget(change, held, name, found) || !isPlannedOn(found)) return bringOver(true);
+        if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
+        const std::string keptName(paths::lastComponent(Executor::conflictPath(change.path, stamp_)));
+        if (auto status = fileSystem_.renameAt(*held, name, *held, keptName, RenameMode::keepExisting); !status) return status;
+        // Should the newer copy fail to come, the older one goes back under
+        // its own name rather than stay renamed. Nothing that appeared at
+        // the name meanwhile is replaced.
+        FsStatus status = bringOver(false);
+        if (status) return status;
+        bool wasHeld = false;
+        const bool putBack = folders(change.target).readFrom(change.path, held, name, wasHeld) &&
+                             fileSystem_.renameAt(*held, keptName, *held, name, RenameMode::keepExisting);
+        if (!putBack) {
+            // The older copy stays renamed: say where, so it is not taken
+            // for lost.
+            return FsStatus::failure(status.code, status.message + ". The older copy could not be put back; it is now " +
+                                                      Executor::conflictPath(change.path, stamp_));
+        }
+        return status;
     }
 
-    void sweep(const FolderHandle& folder)
-    {
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        const double hourAgo = std::chrono::duration<double>(now).count() - 3600;
-        std::vector<std::string> stale;
-        fileSystem_.list(folder, [&](const ListedEntry& entry) {
-            ItemInfo found;
-            if (Executor::isTemporaryName(entry.name) && fileSystem_.detailsAt(folder, std::string(entry.name), found) &&
-                found.type == ItemType::file && found.modified < hourAgo)
-                stale.emplace_back(entry.name);
-            return true;
-        });
-        for (const std::string& leftover : stale) fileSystem_.removeAt(folder, leftover, false);
-    }
-
-    FsStatus remove(const Place& item, const std::string& relative)
+    FsStatus remove(const Change& change)
     {
         // An item already gone counts as removed; so does one whose place a
         // link or special file has taken since planning, which is left alone.
         // One that cannot be looked at ("Permission denied") is not gone;
         // one below a link or file that took its folder's place is out of
         // the pair, as good as gone.
+        const FolderHandle* held = nullptr;
+        std::string name;
         ItemInfo found;
-        if (FsStatus looked = fileSystem_.details(item, found); !looked) {
+        if (FsStatus looked = locateTarget(change, held, name, found); !looked)
             return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
-        }
         if (!isPlannedOn(found)) return FsStatus::success();
-        if (!useTrash_) return fileSystem_.removeTree(item);
-        if (fileSystem_.trash(item)) return FsStatus::success();
+        if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
+        if (found.type == ItemType::directory && !contentsMatchPlan(change.target, change.path, *held, name))
+            return changedSincePreview();
+        if (!useTrash_) return fileSystem_.removeTreeAt(*held, name);
+        if (fileSystem_.trashAt(*held, name)) return FsStatus::success();
+        return keepRemoved(change);
+    }
 
-        // No Trash on this volume: keep the item in the side's own
-        // removed-items folder instead.
-        const Place kept{item.folder, ".kolvar-removed/" + stamp_ + "/" + relative};
-        if (auto status = fileSystem_.createDirectories({kept.folder, std::string(paths::parent(kept.relative))}); !status)
-            return status;
-        return fileSystem_.move(item, kept);
+    // No Trash can be used for the item: it is kept in the side's own
+    // removed-items folder instead.
+    FsStatus keepRemoved(const Change& change)
+    {
+        FolderHandle keptFolder;
+        const FolderHandle* into = nullptr;
+        std::string keptName;
+        const std::string kept = ".kolvar-removed/" + stamp_ + "/" + change.path;
+        if (auto status = folders(change.target).writeTo(kept, keptFolder, into, keptName); !status) return status;
+        // Opening that folder may have let go of the ones held before: the
+        // item is found again, and must still be what the plan saw.
+        const FolderHandle* held = nullptr;
+        std::string name;
+        ItemInfo found;
+        if (FsStatus looked = locateTarget(change, held, name, found); !looked)
+            return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
+        if (!isPlannedOn(found)) return FsStatus::success();
+        if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
+        FsStatus moved = fileSystem_.renameAt(*held, name, *into, keptName, RenameMode::keepExisting);
+        if (moved) ++keptWithoutTrash_;
+        return moved;
     }
 
     const std::string& left_;
@@ -213,9 +297,15 @@ private:
     bool useTrash_;
     FileSystem& fileSystem_;
     std::string stamp_;
+    const SyncPlan& plan_;
+    TemporaryJournal& leftJournal_;
+    TemporaryJournal& rightJournal_;
+    const Scanner* scanner_;
     SideFolders leftFolders_;
     SideFolders rightFolders_;
-    std::unordered_set<std::string> sweptFolders_;
+    std::optional<std::unordered_set<std::string>> leftSkipped_;
+    std::optional<std::unordered_set<std::string>> rightSkipped_;
+    int keptWithoutTrash_ = 0;
     const CopyWatch* watch_ = nullptr;
 };
 
@@ -289,7 +379,11 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
 {
     const std::int64_t bytesTotal = plan.totalBytes();
     const int total = static_cast<int>(plan.changes.size());
-    ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp());
+    // What a killed run left goes first, whatever this run copies.
+    TemporaryJournal leftJournal(*fileSystem_, left_), rightJournal(*fileSystem_, right_);
+    leftJournal.clearLeftovers();
+    rightJournal.clearLeftovers();
+    ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp(), plan, leftJournal, rightJournal, scanner_);
     MoveCarrier moves(plan, left_, right_, *fileSystem_, scanner_);
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
@@ -319,7 +413,9 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
 
     // Records a change's result in the outcome.
     const auto record = [&](const Change& change, const FsStatus& status) {
-        if (!status) {
+        if (isSkipped(status)) {
+            outcome.skipped.push_back({change.path, status.message});
+        } else if (!status) {
             outcome.failures.push_back({change.path, status.message});
         } else {
             switch (change.kind) {
@@ -352,7 +448,6 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             results[at - first] = applier.apply(change, watch);
             applier.changed(change);
         }
-        for (std::size_t at : copies) applier.sweepAhead(plan.changes[at]);
 
         std::atomic<std::size_t> next{0};
         std::atomic<int> copied{0};
@@ -374,8 +469,8 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             }
         };
 
-        ChangeApplier copier(left_, right_, useTrash_, *fileSystem_, applier.stampText());
-        copier.sweptAs(applier);
+        ChangeApplier copier(left_, right_, useTrash_, *fileSystem_, applier.stampText(), plan, leftJournal, rightJournal,
+                             scanner_);
         std::thread helper([&] {
             try {
                 CopyWatch helperWatch;
@@ -478,6 +573,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     }
     folderFinish.finish(watch.unkept);
     outcome.notices = unkept.texts();
+    outcome.keptWithoutTrash = applier.keptWithoutTrash();
     return outcome;
 }
 

@@ -21,8 +21,10 @@ using ProgressHandler = std::function<void(const SyncProgress&)>;
 // in the outcome, in plan order, and the run goes on.
 // Copies land beside their destination under ".kolvar-" + an identifier and
 // are put in place in one step; removals go to the Trash (or to the side's
-// ".kolvar-removed/{stamp}" folder where the volume has none), or are deleted
-// at once when `useTrash` is off. Nothing is ever reached through a symbolic
+// ".kolvar-removed/{stamp}" folder where the volume has none, counted in the
+// outcome), or are deleted at once when `useTrash` is off. An item to be
+// removed or replaced that is no longer what the plan's trees hold is left
+// alone and reported as skipped, "changed since the preview". Nothing is ever reached through a symbolic
 // link inside either folder. An item the plan removes on one side and adds
 // again, unchanged, under another path on that side is renamed there instead
 // (see MoveCarrier); the outcome counts it as the plan's removal and adds.
@@ -34,7 +36,9 @@ public:
     Executor(std::string left, std::string right, bool useTrash);
     Executor(std::string left, std::string right, bool useTrash, FileSystem& fileSystem);
 
-    // Applies `plan`. `isCancelled` is asked before each change and between
+    // Applies `plan`, which must carry the trees it was made from: an item
+    // to be removed or replaced that they do not hold is left alone.
+    // `isCancelled` is asked before each change and between
     // the chunks of a copy; a cancellation throws CancelledError, leaves
     // applied changes applied and a file stopped partway untouched (its
     // temporary copy removed). `progress` hears of each change before and
@@ -52,8 +56,8 @@ public:
     // "report.txt" -> "report (conflict 2025-03-07 14.05.09).txt".
     static std::string conflictPath(const std::string& path, const std::string& stamp);
     // True for the name of a copy on its way into place (".kolvar-" and an
-    // identifier). A run removes those it finds an hour old in a folder it
-    // copies into: a killed run left them.
+    // identifier). A run removes those that a killed run's journal names
+    // (see TemporaryJournal), and no others.
     static bool isTemporaryName(std::string_view name);
     // The current local time as "2025-03-07 14.05.09".
     static std::string stamp();

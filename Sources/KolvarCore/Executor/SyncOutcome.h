@@ -14,6 +14,17 @@ struct SyncFailure {
     friend bool operator==(const SyncFailure&, const SyncFailure&) = default;
 };
 
+// A change that a run left alone on purpose, with why ("changed since the
+// preview": the item it would have removed or replaced is no longer what the
+// plan saw). Not a failure: nothing went wrong, and the next preview plans
+// the item afresh.
+struct SkippedChange {
+    std::string path;
+    std::string reason;
+
+    friend bool operator==(const SkippedChange&, const SkippedChange&) = default;
+};
+
 // What a run did. Only changes applied without error count.
 struct SyncOutcome {
     int added = 0;
@@ -25,6 +36,11 @@ struct SyncOutcome {
     // What the run could not keep, each said once ("ACLs are not kept on
     // this drive"); the files were copied without it.
     std::vector<std::string> notices;
+    std::vector<SkippedChange> skipped;
+    // Removed items that went to the side's ".kolvar-removed" folder instead
+    // of the Trash, because no Trash could be used on their drive; counted in
+    // `removed` too.
+    int keptWithoutTrash = 0;
 
     friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "FileSystem/Paths.h"
+#include "FileSystem/Trash.h"
 
 // The operations on Places, composed from the primitives. Each opens the
 // folders it needs from the Place's folder down, never through a link, and
@@ -175,9 +176,11 @@ FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::
         FsStatus status = copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
         if (status.code != EOPNOTSUPP) return status;
     }
+    if (watch.beforeTemporary) watch.beforeTemporary(temporaryName);
     if (auto status = copyFileAt(fromFolder, fromName, toFolder, temporaryName, watch); !status) return status;
     const RenameMode mode = replaceExisting ? RenameMode::replaceFile : RenameMode::keepExisting;
-    FsStatus status = renameAt(toFolder, temporaryName, toFolder, toName, mode);
+    FsStatus status = replaceExisting && watch.beforeReplace ? watch.beforeReplace() : FsStatus::success();
+    if (status) status = renameAt(toFolder, temporaryName, toFolder, toName, mode);
     if (!status) removeAt(toFolder, temporaryName, false);
     return status;
 }
@@ -212,11 +215,18 @@ FsStatus FileSystem::trash(const Place& place)
     return trashAt(parent, name);
 }
 
+FsStatus FileSystem::trashAt(const FolderHandle& folder, const std::string& name) { return Trash(*this).put(folder, name); }
+
 FsStatus FileSystem::removeTree(const Place& place)
 {
     FolderHandle parent;
     std::string name;
     if (auto status = openParent(place, parent, name); !status) return status;
+    return removeTreeAt(parent, name);
+}
+
+FsStatus FileSystem::removeTreeAt(const FolderHandle& parent, const std::string& name)
+{
     // Most items are files: try that first, and learn it is a folder from the
     // refusal.
     FsStatus removed = removeAt(parent, name, false);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileSystem/Descriptor.h"
 #include "FileSystem/FolderHandle.h"
 #include "FileSystem/FsStatus.h"
 #include "FileSystem/Identifier.h"
@@ -46,6 +47,14 @@ struct CopyWatch {
     std::function<bool()> isStopped;
     std::function<void(std::int64_t)> copied;
     UnkeptHandler unkept;
+    // Asked just before a temporary copy is made under its name: what made
+    // the name can note it first, so that a run killed during the copy has
+    // its leftover found. May be empty.
+    std::function<void(const std::string& temporaryName)> beforeTemporary;
+    // Asked just before the copy replaces the item at its name; a failure
+    // leaves that item as it is and fails the copy with this status. May be
+    // empty.
+    std::function<FsStatus()> beforeReplace;
 };
 
 // What `carryFolderDetails` gives a folder of its source folder.
@@ -73,6 +82,10 @@ struct ItemInfo {
     // For an item met by a walk: the errno with which its details could not
     // be read, 0 when they could. Its type and values are then unknown.
     int unreadable = 0;
+    // The device that holds it, and its permission bits with the set-id and
+    // sticky bits (st_mode & 07777), where its details were read.
+    std::uint64_t device = 0;
+    std::uint32_t permissions = 0;
 };
 
 enum class WalkAction { proceed, skipDescendants, stop };
@@ -157,6 +170,23 @@ public:
     // than its source while it is. One that exists already fails with "File
     // exists".
     virtual FsStatus makeFolderAt(const FolderHandle& folder, const std::string& name) = 0;
+    // The same, open to its owner alone (mode 0700), whatever the umask.
+    virtual FsStatus makePrivateFolderAt(const FolderHandle& folder, const std::string& name) = 0;
+    // Makes the new file `name` holding `contents`, readable by its owner
+    // alone; one that exists already (a link too) fails with "File exists".
+    // A write that fails leaves no file.
+    virtual FsStatus createFileAt(const FolderHandle& folder, const std::string& name, std::string_view contents) = 0;
+    // Opens the regular file `name` (never through a link) for reading and
+    // appending, made first with `create` (then one that exists fails with
+    // "File exists"), and takes the lock that marks it in use by a live
+    // process: the lock goes when `file` is closed or the process ends, kill
+    // -9 included. A file another holds fails at once with EWOULDBLOCK.
+    virtual FsStatus openLockedFileAt(const FolderHandle& folder, const std::string& name, bool create, Descriptor& file) = 0;
+    // Appends `text` to a file opened by `openLockedFileAt`. No flush to
+    // disk: what is written survives the process, not a power cut.
+    virtual FsStatus appendToFile(const Descriptor& file, std::string_view text) = 0;
+    // Reads a file opened by `openLockedFileAt` from its start.
+    virtual FsStatus readOpenFile(const Descriptor& file, std::string& contents) = 0;
     // Copies the regular file `fromName` to the new name `toName`, with its
     // permission bits, its extended attributes (`user.*`) and ACL, and its
     // modification time to the nanosecond; its holes stay holes. Run as
@@ -186,9 +216,10 @@ public:
     // `unkept` and passed over. This default fails with EOPNOTSUPP.
     virtual FsStatus carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
                                         const UnkeptHandler& unkept);
-    // Moves the item to the Trash of its volume. Fails where the volume has
-    // no Trash.
-    virtual FsStatus trashAt(const FolderHandle& folder, const std::string& name) = 0;
+    // Moves the item to the Trash (see Trash.h), reached through `folder`
+    // alone. Fails where no Trash can be used for it. Composed from the
+    // primitives above; virtual so that tests can break it as a whole.
+    virtual FsStatus trashAt(const FolderHandle& folder, const std::string& name);
     // The type of the file system that holds the item at an absolute path
     // (statfs's `f_type`, such as 0xEF53 for ext4).
     virtual FsStatus fileSystemType(const std::string& path, std::int64_t& type) = 0;
@@ -262,6 +293,8 @@ public:
     // Deletes the item at once, a folder with all it holds. Links are
     // removed, never followed.
     FsStatus removeTree(const Place& place);
+    // The same for the item `name` in an open folder.
+    FsStatus removeTreeAt(const FolderHandle& folder, const std::string& name);
 
     std::optional<timespec> modificationTime(const Place& place);
     FsStatus setModificationTime(const Place& place, timespec time);

@@ -15,7 +15,7 @@ struct FsStatus {
 
     static FsStatus success() { return {}; }
     static FsStatus fromErrno(int error);
-    // A failure whose text comes from elsewhere (GIO); `error` may be 0.
+    // A failure with a text of its own; an `error` of 0 is taken as EIO.
     static FsStatus failure(int error, std::string text);
 };
 

@@ -5,11 +5,11 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -32,6 +32,8 @@ ItemInfo infoOf(const struct stat& st)
     info.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
     info.modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     info.modifiedTime = st.st_mtim;
+    info.device = static_cast<std::uint64_t>(st.st_dev);
+    info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
     return info;
 }
 
@@ -280,21 +282,74 @@ FsStatus PosixFileSystem::fileSystemType(const std::string& path, std::int64_t& 
     return FsStatus::success();
 }
 
-FsStatus PosixFileSystem::trashAt(const FolderHandle& folder, const std::string& name)
+FsStatus PosixFileSystem::makePrivateFolderAt(const FolderHandle& folder, const std::string& name)
 {
-    // GIO takes a path text: make sure the item is there, reached without
-    // links, before it moves it.
-    struct stat st;
-    if (::fstatat(folder.descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FsStatus::fromErrno(errno);
+    if (::mkdirat(folder.descriptor(), name.c_str(), 0700) != 0) return FsStatus::fromErrno(errno);
+    return FsStatus::success();
+}
 
-    GFile* file = g_file_new_for_path(folder.pathOf(name).c_str());
-    GError* error = nullptr;
-    const bool trashed = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (trashed) return FsStatus::success();
-    FsStatus status = FsStatus::failure(EIO, error ? error->message : "");
-    if (error) g_error_free(error);
-    return status;
+namespace {
+
+// Writes all of `text` to `fd`. Gives errno or 0.
+int writeAll(int fd, std::string_view text)
+{
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::createFileAt(const FolderHandle& folder, const std::string& name, std::string_view contents)
+{
+    Descriptor file(::openat(folder.descriptor(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid()) return FsStatus::fromErrno(errno);
+    int error = writeAll(file.get(), contents);
+    if (error == 0 && ::close(file.release()) != 0) error = errno;
+    if (error == 0) return FsStatus::success();
+    ::unlinkat(folder.descriptor(), name.c_str(), 0);
+    return FsStatus::fromErrno(error);
+}
+
+FsStatus PosixFileSystem::openLockedFileAt(const FolderHandle& folder, const std::string& name, bool create, Descriptor& file)
+{
+    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    Descriptor opened(::openat(folder.descriptor(), name.c_str(), flags, 0600));
+    if (!opened.valid()) return FsStatus::fromErrno(errno);
+    struct stat st;
+    if (::fstat(opened.get(), &st) != 0) return FsStatus::fromErrno(errno);
+    if (!S_ISREG(st.st_mode)) return FsStatus::failure(EINVAL, "Not a regular file");
+    if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0) return FsStatus::fromErrno(errno);
+    file = std::move(opened);
+    return FsStatus::success();
+}
+
+FsStatus PosixFileSystem::appendToFile(const Descriptor& file, std::string_view text)
+{
+    const int error = writeAll(file.get(), text);
+    return error == 0 ? FsStatus::success() : FsStatus::fromErrno(error);
+}
+
+FsStatus PosixFileSystem::readOpenFile(const Descriptor& file, std::string& contents)
+{
+    contents.clear();
+    char buffer[1 << 14];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file.get(), buffer, sizeof buffer, at);
+        if (got == 0) return FsStatus::success();
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FsStatus::fromErrno(errno);
+        }
+        contents.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
 }
 
 }  // namespace kolvar
