@@ -24,8 +24,9 @@ using ProgressHandler = std::function<void(const SyncProgress&)>;
 // ".kolvar-removed/{stamp}" folder where the volume has none), or are deleted
 // at once when `useTrash` is off. Nothing is ever reached through a symbolic
 // link inside either folder. An item the plan removes on one side and adds
-// again, unchanged, under another path on that side is renamed there instead
-// (see MoveCarrier); the outcome counts it as the plan's removal and adds.
+// again, byte for byte the same, under another path on that side is renamed
+// there instead (see MoveCarrier); the outcome counts it as the plan's
+// removal and adds.
 class Executor {
 public:
     Executor(std::string left, std::string right, bool useTrash);
@@ -37,6 +38,12 @@ public:
     // temporary copy removed). `progress` hears of each change before and
     // after it is applied, and of a copy's bytes a few times a second while
     // it runs. Both are called synchronously on the calling thread.
+    // The run works on the folders the plan's scans walked (or, where the
+    // plan does not name them, on those at the two paths as it starts).
+    // Should either path stop leading to its folder (a drive removed, or
+    // another folder put in its place), the run stops there and writes
+    // nothing more: the outcome's `stopped` says which folder, and its
+    // counts what the run did up to there.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
     // The scanner the plan's trees came from: items its patterns exclude

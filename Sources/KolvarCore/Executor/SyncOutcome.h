@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Scanner/SyncError.h"
 
 namespace kolvar {
 
@@ -22,6 +25,17 @@ struct SyncOutcome {
     int conflicts = 0;
     std::int64_t bytes = 0;
     std::vector<SyncFailure> failures;
+    // Set when the run stopped before its end because one of the pair's
+    // folders was no longer the folder it started on (SyncError's
+    // `folderReplaced`): nothing was written after that, the counts and
+    // failures above say what the run did up to there, and the changes it
+    // did not come to are `notReached`. Such a run did not succeed, even
+    // without failures.
+    std::optional<SyncError> stopped;
+    int notReached = 0;
+
+    // True when every change was applied.
+    bool succeeded() const { return failures.empty() && !stopped; }
 
     friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };
