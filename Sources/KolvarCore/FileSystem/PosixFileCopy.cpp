@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -11,7 +13,7 @@
 #include "FileSystem/PosixFileSystem.h"
 
 // Copying one file: a reflink where the file system has them, else
-// copy_file_range, else read and write.
+// copy_file_range, else read and write. Comparing two files byte by byte.
 
 namespace kolvar {
 
@@ -130,7 +132,53 @@ bool canNameUnnamedFiles()
     return can;
 }
 
+// Reads up to `size` bytes, fewer only at the end of the file.
+ssize_t readFully(int file, char* buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = ::read(file, buffer + got, size - got);
+        if (read == 0) break;
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
+
+FsStatus PosixFileSystem::compareFilesAt(const FolderHandle& aFolder, const std::string& aName, const FolderHandle& bFolder,
+                                         const std::string& bName, bool& same)
+{
+    same = false;
+    Source a, b;
+    if (auto status = openSource(aFolder, aName, a); !status) return status;
+    if (auto status = openSource(bFolder, bName, b); !status) return status;
+    if (a.before.st_dev == b.before.st_dev && a.before.st_ino == b.before.st_ino) {
+        same = true;
+        return FsStatus::success();
+    }
+    if (a.before.st_size != b.before.st_size) return FsStatus::success();
+    ::posix_fadvise(a.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(b.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t chunk = 256 * 1024;
+    const std::unique_ptr<char[]> aBytes(new char[chunk]), bBytes(new char[chunk]);
+    while (true) {
+        const ssize_t aGot = readFully(a.file.get(), aBytes.get(), chunk);
+        const ssize_t bGot = readFully(b.file.get(), bBytes.get(), chunk);
+        if (aGot < 0 || bGot < 0) return FsStatus::fromErrno(errno);
+        if (aGot != bGot || std::memcmp(aBytes.get(), bBytes.get(), static_cast<std::size_t>(aGot)) != 0) return FsStatus::success();
+        if (aGot == 0) break;
+    }
+    // A file written while it was read may have matched only in part.
+    struct stat aAfter, bAfter;
+    same = ::fstat(a.file.get(), &aAfter) == 0 && ::fstat(b.file.get(), &bAfter) == 0 && sameVersion(a.before, aAfter) &&
+           sameVersion(b.before, bAfter);
+    return FsStatus::success();
+}
 
 FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const CopyWatch& watch)
