@@ -1,8 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -162,16 +162,19 @@ FsStatus PosixFileSystem::compareFilesAt(const FolderHandle& aFolder, const std:
         return FsStatus::success();
     }
     if (a.before.st_size != b.before.st_size) return FsStatus::success();
-    ::posix_fadvise(a.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    ::posix_fadvise(b.file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    constexpr std::size_t chunk = 256 * 1024;
-    const std::unique_ptr<char[]> aBytes(new char[chunk]), bBytes(new char[chunk]);
-    while (true) {
-        const ssize_t aGot = readFully(a.file.get(), aBytes.get(), chunk);
-        const ssize_t bGot = readFully(b.file.get(), bBytes.get(), chunk);
+    // On the stack: buffers from the heap, this large, would be mapped
+    // afresh for every file, and their pages faulted in each time. Only the
+    // size noted is read: a file that grew since is told by its time below.
+    constexpr std::size_t chunk = 64 * 1024;
+    char aBytes[chunk], bBytes[chunk];
+    for (auto left = static_cast<std::size_t>(a.before.st_size); left > 0;) {
+        const std::size_t size = std::min(left, chunk);
+        const ssize_t aGot = readFully(a.file.get(), aBytes, size);
+        const ssize_t bGot = readFully(b.file.get(), bBytes, size);
         if (aGot < 0 || bGot < 0) return FsStatus::fromErrno(errno);
-        if (aGot != bGot || std::memcmp(aBytes.get(), bBytes.get(), static_cast<std::size_t>(aGot)) != 0) return FsStatus::success();
-        if (aGot == 0) break;
+        if (aGot != bGot || std::memcmp(aBytes, bBytes, static_cast<std::size_t>(aGot)) != 0) return FsStatus::success();
+        if (static_cast<std::size_t>(aGot) < size) break;
+        left -= size;
     }
     // A file written while it was read may have matched only in part.
     struct stat aAfter, bAfter;
