@@ -191,3 +191,61 @@ TEST(ReplacedFolders, RunStopsWhenASideFolderStopsBeingItself)
         EXPECT_EQ(readFile(pair.baseline), baselineBefore) << "the baseline is left as it was";
     }
 }
+
+// A pair kept between runs (as in the app): the run stops, and the step
+// after it neither lists the folder that took the pair's place nor writes
+// the baseline from it; the trees kept are dropped, so the next preview
+// scans afresh.
+TEST(ReplacedFolders, HeldRunStopsAndIsNotSettled)
+{
+    MountPair pair;
+    writeBelow(pair.left, "kept.txt", "kept", 1'700'000'000);
+    writeBelow(pair.right, "kept.txt", "kept", 1'700'000'000);
+    const SyncEngine engine = pair.engine(SyncMode::twoWay, FileSystem::standard());
+    HeldScan held;
+    const SyncPlan first = engine.preview(held, std::nullopt);
+    engine.settle(first, engine.apply(first, held), held);
+    const std::string baselineBefore = readFile(pair.baseline);
+    ASSERT_FALSE(baselineBefore.empty());
+    writeBelow(pair.left, "new.txt", "new", 1'700'000'000);
+
+    const SyncPlan plan = engine.preview(held, std::nullopt);
+    ASSERT_EQ(plan.changes.size(), 1u);
+    std::filesystem::rename(pair.right, pair.right + " away");
+    std::filesystem::create_directory(pair.right);
+    const SyncOutcome outcome = engine.apply(plan, held);
+    ASSERT_TRUE(outcome.stopped.has_value());
+    EXPECT_EQ(outcome.notReached, 1);
+    EXPECT_THROW(
+        {
+            try {
+                engine.settle(plan, outcome, held);
+            } catch (const SyncError& error) {
+                EXPECT_EQ(error.kind(), SyncError::Kind::folderReplaced);
+                throw;
+            }
+        },
+        SyncError);
+    EXPECT_TRUE(held.left.tree.empty() && held.right.tree.empty() && !held.hasEvenPoint);
+    EXPECT_TRUE(snapshot(pair.right).empty());
+    EXPECT_EQ(readFile(pair.baseline), baselineBefore);
+}
+
+// kolvar-cli, whose destination is replaced while it copies: it says why it
+// stopped, exits 1, and writes nothing into the folder now at the path.
+TEST(ReplacedFolders, CommandLineRunThatStopsExitsWithAnError)
+{
+    MountPair pair;
+    for (int index = 0; index < 6; ++index) writeBelow(pair.left, fileName(index), "content", 1'700'000'000);
+    ReadHook hook(pair.left + "/" + fileName(2), [&] {
+        std::filesystem::rename(pair.right, pair.right + " away");
+        std::filesystem::create_directory(pair.right);
+    });
+    if (!hook.available()) GTEST_SKIP() << "fanotify permission events need CAP_SYS_ADMIN";
+    const CliResult run = runCli({"sync", "--json", "--no-trash", pair.left, pair.right});
+    EXPECT_TRUE(hook.fired());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(pair.right + " is no longer the one being synced"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(R"("stopped":)"), std::string::npos) << run.out;
+    EXPECT_TRUE(snapshot(pair.right).empty());
+}
