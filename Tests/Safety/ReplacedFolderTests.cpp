@@ -42,6 +42,9 @@ public:
         return PosixFileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
     }
 
+    // The copies started so far.
+    int copies() const { return copies_; }
+
 private:
     // One copy, counted once: a copy without a temporary name may fall back
     // on one with it.
@@ -108,88 +111,114 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+enum class Trouble { rightUnmountedLazily, rightReplaced, leftReplaced };
+
+struct StopCase {
+    const char* name;
+    Trouble trouble;
+    int files;
+    // The copy before which the folder goes; 0: between the preview and the
+    // run.
+    int atCopy;
+    SyncMode mode;
+};
+
+// Syncs `c.files` new files from left to right while the trouble strikes,
+// and checks that the run stopped there.
+void expectStop(const StopCase& c)
+{
+    SCOPED_TRACE(c.name);
+    MountPair pair;
+    std::string reason;
+    if (c.trouble == Trouble::rightUnmountedLazily) ASSERT_TRUE(pair.mountRight(reason)) << reason;
+    // A file both sides hold, so that a two-way baseline has an entry.
+    for (const std::string& side : {pair.left, pair.right}) writeBelow(side, "kept.txt", "kept", 1'700'000'000);
+    {
+        const SyncEngine first = pair.engine(c.mode, FileSystem::standard());
+        ASSERT_TRUE(first.run(first.preview()).succeeded());
+    }
+    const std::string baselineBefore = readFile(pair.baseline);
+    for (int index = 0; index < c.files; ++index) writeBelow(pair.left, fileName(index), "content " + std::to_string(index), 1'700'000'000);
+
+    const std::string replaced = c.trouble == Trouble::leftReplaced ? pair.left : pair.right;
+    const std::string away = replaced + " away";
+    // The copies started by the time the folder went: the other thread
+    // goes on copying while this one is held up.
+    const CopyHook* hook = nullptr;
+    int startedBefore = 0;
+    const auto trouble = [&] {
+        if (c.trouble == Trouble::rightUnmountedLazily) {
+            pair.unmountRightLazily();
+        } else {
+            std::filesystem::rename(replaced, away);
+            std::filesystem::create_directory(replaced);
+        }
+        startedBefore = hook ? hook->copies() : 0;
+    };
+    CopyHook disk(c.atCopy, trouble);
+    hook = &disk;
+    const SyncEngine engine = pair.engine(c.mode, disk);
+    const SyncPlan plan = engine.preview();
+    ASSERT_EQ(plan.changes.size(), static_cast<std::size_t>(c.files));
+    if (c.atCopy == 0) trouble();
+    const SyncOutcome outcome = engine.run(plan);
+
+    ASSERT_TRUE(outcome.stopped.has_value());
+    EXPECT_EQ(outcome.stopped->kind(), SyncError::Kind::folderReplaced);
+    EXPECT_EQ(outcome.stopped->path(), replaced);
+    EXPECT_NE(outcome.stopped->description().find(replaced + " is no longer the one being synced"), std::string::npos)
+        << outcome.stopped->description();
+    EXPECT_FALSE(outcome.succeeded());
+    // What took the folder's place holds nothing from the run.
+    EXPECT_TRUE(snapshot(replaced).empty()) << snapshot(replaced).size() << " items";
+    // The counts are those of the copies made up to the stop: those started
+    // before the folder went, and on two threads one more, whose folder the
+    // other thread had looked at just before.
+    EXPECT_EQ(outcome.added + static_cast<int>(outcome.failures.size()) + outcome.notReached, c.files);
+    EXPECT_LE(outcome.added, startedBefore + 1);
+    EXPECT_TRUE(outcome.failures.empty());
+    if (c.trouble != Trouble::rightUnmountedLazily) {
+        // The copies made reached the pair's own folders, whole.
+        const std::string destination = c.trouble == Trouble::rightReplaced ? away : pair.right;
+        const Snapshot copied = snapshot(destination);
+        EXPECT_FALSE(holdsTemporaries(copied));
+        EXPECT_EQ(static_cast<int>(copied.size()) - 1, outcome.added);
+        for (const auto& [path, content] : copied)
+            if (path != "kept.txt") EXPECT_EQ(content, "content " + path.substr(5, path.size() - 9)) << path;
+    }
+    EXPECT_EQ(readFile(pair.baseline), baselineBefore) << "the baseline is left as it was";
+}
+
 }  // namespace
 
-TEST(ReplacedFolders, RunStopsWhenASideFolderStopsBeingItself)
+// The right folder a tmpfs mount, unmounted lazily: its bare mount point
+// takes its path at once, on the system disk.
+TEST(ReplacedFolders, RunStopsWhenItsDriveIsUnmounted)
 {
-    enum class Trouble { rightUnmountedLazily, rightReplaced, leftReplaced };
-    struct Case {
-        const char* name;
-        Trouble trouble;
-        int files;
-        // The copy before which the folder goes; 0: between the preview and
-        // the run.
-        int atCopy;
-        SyncMode mode;
-    };
-    const Case cases[] = {
-        {"drive unmounted lazily, one thread", Trouble::rightUnmountedLazily, 6, 3, SyncMode::mirror},
-        {"drive unmounted lazily, two threads", Trouble::rightUnmountedLazily, 300, 40, SyncMode::mirror},
-        {"drive unmounted lazily, two-way", Trouble::rightUnmountedLazily, 6, 3, SyncMode::twoWay},
-        {"drive unmounted between the preview and the run", Trouble::rightUnmountedLazily, 6, 0, SyncMode::twoWay},
-        {"destination renamed away and replaced, one thread", Trouble::rightReplaced, 6, 3, SyncMode::mirror},
-        {"destination renamed away and replaced, two threads", Trouble::rightReplaced, 300, 40, SyncMode::twoWay},
-        {"destination replaced between the preview and the run", Trouble::rightReplaced, 6, 0, SyncMode::mirror},
-        {"source renamed away and replaced, one thread", Trouble::leftReplaced, 6, 3, SyncMode::mirror},
-        {"source renamed away and replaced, two threads", Trouble::leftReplaced, 300, 40, SyncMode::mirror},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        MountPair pair;
-        if (c.trouble == Trouble::rightUnmountedLazily) {
-            std::string reason;
-            if (!pair.mountRight(reason)) GTEST_SKIP() << "cannot mount a tmpfs here: " << reason;
-        }
-        // A file both sides hold, so that a two-way baseline has an entry.
-        for (const std::string& side : {pair.left, pair.right}) writeBelow(side, "kept.txt", "kept", 1'700'000'000);
-        {
-            const SyncEngine first = pair.engine(c.mode, FileSystem::standard());
-            ASSERT_TRUE(first.run(first.preview()).succeeded());
-        }
-        const std::string baselineBefore = readFile(pair.baseline);
-        for (int index = 0; index < c.files; ++index) writeBelow(pair.left, fileName(index), "content " + std::to_string(index), 1'700'000'000);
-
-        const std::string replaced = c.trouble == Trouble::leftReplaced ? pair.left : pair.right;
-        const std::string away = replaced + " away";
-        const auto trouble = [&] {
-            if (c.trouble == Trouble::rightUnmountedLazily) {
-                pair.unmountRightLazily();
-            } else {
-                std::filesystem::rename(replaced, away);
-                std::filesystem::create_directory(replaced);
-            }
-        };
-        CopyHook disk(c.atCopy, trouble);
-        const SyncEngine engine = pair.engine(c.mode, disk);
-        const SyncPlan plan = engine.preview();
-        ASSERT_EQ(plan.changes.size(), static_cast<std::size_t>(c.files));
-        if (c.atCopy == 0) trouble();
-        const SyncOutcome outcome = engine.run(plan);
-
-        ASSERT_TRUE(outcome.stopped.has_value());
-        EXPECT_EQ(outcome.stopped->kind(), SyncError::Kind::folderReplaced);
-        EXPECT_EQ(outcome.stopped->path(), replaced);
-        EXPECT_NE(outcome.stopped->description().find(replaced + " is no longer the one being synced"), std::string::npos)
-            << outcome.stopped->description();
-        EXPECT_FALSE(outcome.succeeded());
-        // What took the folder's place holds nothing from the run.
-        EXPECT_TRUE(snapshot(replaced).empty()) << snapshot(replaced).size() << " items";
-        // The counts are those of the copies made up to the stop (on two
-        // threads, the other thread's copy may have been under way).
-        EXPECT_EQ(outcome.added + static_cast<int>(outcome.failures.size()) + outcome.notReached, c.files);
-        EXPECT_LE(outcome.added, c.atCopy + 1);
-        EXPECT_TRUE(outcome.failures.empty());
-        if (c.trouble != Trouble::rightUnmountedLazily) {
-            // The copies made reached the pair's own folders, whole.
-            const std::string destination = c.trouble == Trouble::rightReplaced ? away : pair.right;
-            const Snapshot copied = snapshot(destination);
-            EXPECT_FALSE(holdsTemporaries(copied));
-            EXPECT_EQ(static_cast<int>(copied.size()) - 1, outcome.added);
-            for (const auto& [path, content] : copied)
-                if (path != "kept.txt") EXPECT_EQ(content, "content " + path.substr(5, path.size() - 9)) << path;
-        }
-        EXPECT_EQ(readFile(pair.baseline), baselineBefore) << "the baseline is left as it was";
+    {
+        MountPair probe;
+        std::string reason;
+        if (!probe.mountRight(reason)) GTEST_SKIP() << "cannot mount a tmpfs here: " << reason;
     }
+    const StopCase cases[] = {
+        {"one thread", Trouble::rightUnmountedLazily, 6, 3, SyncMode::mirror},
+        {"two threads", Trouble::rightUnmountedLazily, 300, 40, SyncMode::mirror},
+        {"two-way", Trouble::rightUnmountedLazily, 6, 3, SyncMode::twoWay},
+        {"between the preview and the run", Trouble::rightUnmountedLazily, 6, 0, SyncMode::twoWay},
+    };
+    for (const StopCase& c : cases) expectStop(c);
+}
+
+TEST(ReplacedFolders, RunStopsWhenASideFolderIsReplaced)
+{
+    const StopCase cases[] = {
+        {"destination, one thread", Trouble::rightReplaced, 6, 3, SyncMode::mirror},
+        {"destination, two threads", Trouble::rightReplaced, 300, 40, SyncMode::twoWay},
+        {"destination, between the preview and the run", Trouble::rightReplaced, 6, 0, SyncMode::mirror},
+        {"source, one thread", Trouble::leftReplaced, 6, 3, SyncMode::mirror},
+        {"source, two threads", Trouble::leftReplaced, 300, 40, SyncMode::mirror},
+    };
+    for (const StopCase& c : cases) expectStop(c);
 }
 
 // A pair kept between runs (as in the app): the run stops, and the step
