@@ -165,7 +165,11 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
         bar.finish();
         out << (options.json ? outcomeJson(outcome, plan.skippedItems) : outcomeText(outcome, plan.skippedItems));
         release(plan);
-        return outcome.failures.empty() ? exitDone : exitItemFailures;
+        // A run stopped partway says so where errors go, with what it left.
+        if (outcome.stopped)
+            err << "kolvar-cli: " << outcome.stopped->description() << " Stopped there; " << outcome.notReached
+                << " changes were not made.\n";
+        return outcome.succeeded() ? exitDone : exitItemFailures;
     } catch (const CancelledError&) {
         bar.finish();
         err << "kolvar-cli: stopped; the changes made so far stay in place\n";

@@ -164,15 +164,20 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const SyncFailure& failure : outcome.failures)
         failures.push_back({{"path", jsonText(failure.path)}, {"message", jsonText(failure.message)}});
-    return dumpJson({{"format", jsonFormat},
-                     {"added", outcome.added},
-                     {"updated", outcome.updated},
-                     {"removed", outcome.removed},
-                     {"conflicts", outcome.conflicts},
-                     {"bytes", outcome.bytes},
-                     {"failures", std::move(failures)},
-                     {"notices", outcome.notices},
-                     {"passedOver", passedOverJson(skipped)}});
+    nlohmann::ordered_json document{{"format", jsonFormat},
+                                    {"added", outcome.added},
+                                    {"updated", outcome.updated},
+                                    {"removed", outcome.removed},
+                                    {"conflicts", outcome.conflicts},
+                                    {"bytes", outcome.bytes},
+                                    {"failures", std::move(failures)},
+                                    {"notices", outcome.notices},
+                                    {"passedOver", passedOverJson(skipped)}};
+    if (outcome.stopped) {
+        document["stopped"] = jsonText(outcome.stopped->description());
+        document["notReached"] = outcome.notReached;
+    }
+    return dumpJson(document);
 }
 
 std::string progressLine(const SyncProgress& progress, int width)

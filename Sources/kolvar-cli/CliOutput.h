@@ -41,7 +41,9 @@ std::string planJson(const SyncPlan& plan);
 // the line ends with their count when there are any.
 std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
 // {"format","added","updated","removed","conflicts","bytes",
-//  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}]}
+//  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}]},
+// and for a run that stopped before its end "stopped" (why) and "notReached"
+// (the changes it did not come to).
 std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".

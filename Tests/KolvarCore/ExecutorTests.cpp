@@ -171,7 +171,8 @@ TEST(Executor, FailedCopyLeavesTheOldFileAndNoTemporary)
 
 // A run keeps folders open from one file to the next: a folder removed,
 // renamed or replaced between two copies must still be met as it now stands
-// at its path, never written to where it went nor through a link.
+// at its path, never written to where it went nor through a link. A side's
+// own folder replaced is no longer the pair's: the run stops there.
 TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
 {
     namespace fs = std::filesystem;
@@ -181,6 +182,7 @@ TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
         std::vector<SyncFailure> failures;
         std::set<std::string> right;
         const char* second;  // what the right A/2 holds afterwards, when there
+        bool stops = false;
     };
     const Case cases[] = {
         {"destination folder removed and made again",
@@ -203,7 +205,7 @@ TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
              fs::rename(pair.right.path(), outside + "/old right");
              fs::create_directory(pair.right.path());
          },
-         {}, {"A", "A/2"}, "2"},
+         {}, {}, nullptr, true},
         {"source folder removed and made again",
          [](Pair& pair, const std::string&) {
              fs::remove_all(pair.left / "A");
@@ -226,12 +228,13 @@ TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
                          c.change(pair, outside.path());
                      });
         EXPECT_EQ(outcome.failures, c.failures);
+        EXPECT_EQ(outcome.stopped.has_value(), c.stops);
         // The listing names a link by where it leads: the link is looked at
         // on its own, and the folder it leads to must have stayed empty.
         std::set<std::string> right = pair.right.listing();
         std::erase_if(right, [](const std::string& path) { return path.starts_with("../"); });
         EXPECT_EQ(right, c.right);
-        EXPECT_EQ(fs::is_symlink(pair.right / "A"), !c.second);
+        if (!c.stops) EXPECT_EQ(fs::is_symlink(pair.right / "A"), !c.second);
         if (c.second) EXPECT_EQ(pair.right.read("A/2"), c.second);
         EXPECT_FALSE(outside.exists("2"));
         EXPECT_FALSE(outside.exists("old right/A/2"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -238,4 +239,60 @@ TEST(Moves, MovedFolderThatArrivesInsideAnotherMovedFolder)
     const SyncOutcome outcome = pair.sync(SyncMode::mirror);
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(pair.right.listing(), pair.left.listing());
+}
+
+// Two files written within one tick of the clock share their time to the
+// nanosecond: with equal sizes they look alike in every value a scan keeps.
+// A removed one and an added one are then no move: the added content
+// arrives, not the removed one under the new name.
+TEST(Moves, ItemsAlikeButForTheirBytesAreCopied)
+{
+    const timespec tick{1'700'000'000, 123'456'789};
+    const auto setTick = [&](const std::string& path) {
+        const timespec times[2] = {tick, tick};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    };
+    struct Case {
+        const char* name;
+        // On the right (the removed items) and on the left (the added ones),
+        // each file with its content.
+        std::vector<std::pair<std::string, std::string>> right;
+        std::vector<std::pair<std::string, std::string>> left;
+    };
+    const std::vector<Case> cases{
+        {"a file", {{"old.txt", "AAAA"}}, {{"new.txt", "BBBB"}}},
+        {"one file of a folder", {{"A/x.txt", "1111"}, {"A/Sub/y.txt", "2222"}}, {{"B/x.txt", "1111"}, {"B/Sub/y.txt", "9999"}}},
+    };
+    for (SyncMode mode : {SyncMode::mirror, SyncMode::twoWay}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::string(toText(mode)));
+            MovePair pair;
+            for (const auto& [path, content] : c.right) {
+                pair.right.write(path, content);
+                setTick(pair.right / path);
+            }
+            for (const auto& [path, content] : c.left) {
+                pair.left.write(path, content);
+                setTick(pair.left / path);
+            }
+            SyncEngine engine = pair.engine(mode);
+            SyncPlan plan = engine.preview();
+            // Two-way, without a baseline, adds both ways: the right's items
+            // are taken as removed once a baseline holds them.
+            if (mode == SyncMode::twoWay) {
+                Tree baseline;
+                for (const auto& [path, content] : c.right) baseline.emplace(path, plan.rightTree.at(path));
+                for (std::string_view folder : {"A", "A/Sub"})
+                    if (plan.rightTree.contains(std::string(folder))) baseline.emplace(std::string(folder), plan.rightTree.at(std::string(folder)));
+                engine.saveBaseline(baseline);
+                plan = engine.preview();
+            }
+            ASSERT_EQ(findMoves(plan).size(), 1u) << "the items look alike";
+            const SyncOutcome outcome = engine.run(plan);
+            EXPECT_TRUE(outcome.succeeded());
+            for (const auto& [path, content] : c.left) EXPECT_EQ(pair.right.read(path), content) << path;
+            for (const auto& [path, content] : c.right) EXPECT_FALSE(pair.right.exists(path)) << path;
+            EXPECT_TRUE(pair.engine(mode).preview().isEmpty());
+        }
+    }
 }

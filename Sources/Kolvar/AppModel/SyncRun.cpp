@@ -160,8 +160,16 @@ void SyncRun::applied(StepResult result)
             QString::fromStdString(first.path) + QStringLiteral(": ") + QString::fromStdString(first.message);
         applyError_ = QStringLiteral("%1 items couldn't be synced.").arg(outcome.failures.size());
     }
+    if (outcome.stopped) {
+        // The changes the run did not come to could not be synced either;
+        // why is the run's message.
+        runRecord.failures += outcome.notReached;
+        runRecord.message = QString::fromStdString(outcome.stopped->description());
+        applyError_ = runRecord.message;
+    }
     applyRecord_ = runRecord;
-    if (skipRescan_) {
+    // A folder that is no longer the pair's is not looked at for the screen.
+    if (skipRescan_ || outcome.stopped) {
         // Trees that were never brought to what the run did are no use.
         held_.reset();
         record(ending(std::nullopt, applyError_, applyRecord_, std::nullopt, false));

@@ -43,8 +43,11 @@ bool isSkipped(const FsStatus& status) { return status.code == 0 && status.messa
 // it is left alone too.
 class ChangeApplier {
 public:
+    // `leftFolder` and `rightFolder` are the folders the run works on (see
+    // SideFolders).
     ChangeApplier(const std::string& left, const std::string& right, bool useTrash, FileSystem& fileSystem, std::string stamp,
-                  const SyncPlan& plan, TemporaryJournal& leftJournal, TemporaryJournal& rightJournal, const Scanner* scanner)
+                  const SyncPlan& plan, TemporaryJournal& leftJournal, TemporaryJournal& rightJournal, const Scanner* scanner,
+                  std::optional<FolderInode> leftFolder, std::optional<FolderInode> rightFolder)
         : left_(left),
           right_(right),
           useTrash_(useTrash),
@@ -54,9 +57,18 @@ public:
           leftJournal_(leftJournal),
           rightJournal_(rightJournal),
           scanner_(scanner),
-          leftFolders_(fileSystem, left),
-          rightFolders_(fileSystem, right)
+          leftFolders_(fileSystem, left, leftFolder),
+          rightFolders_(fileSystem, right, rightFolder)
     {
+    }
+
+    // Throws SyncError::folderReplaced when either side's folder is no
+    // longer the one the run works on: asked before each change, so that
+    // none reaches whatever took its place.
+    void confirmSides()
+    {
+        leftFolders_.confirm();
+        rightFolders_.confirm();
     }
 
     // Applies `change`, its copy followed by `watch`.
@@ -67,7 +79,7 @@ public:
         switch (change.kind) {
         case Change::Kind::add:
         case Change::Kind::update:
-            if (change.isDirectory) return fileSystem_.createDirectories(target);
+            if (change.isDirectory) return makeFolder(change);
             return copyFile(change, replacesExisting(change));
         case Change::Kind::remove: return remove(change);
         case Change::Kind::conflict: return keepBoth(change);
@@ -159,6 +171,14 @@ private:
         return changedSincePreview();
     }
 
+    // Makes the folder at `change`'s path and its missing parents, below
+    // the side's folder held open.
+    FsStatus makeFolder(const Change& change)
+    {
+        FolderHandle made;
+        return folders(change.target).makeFolder(change.path, made);
+    }
+
     FsStatus copyFile(const Change& change, bool replaceExisting)
     {
         const FolderHandle* to = nullptr;
@@ -219,7 +239,7 @@ private:
     {
         const Place target{folder(change.target), change.path};
         const auto bringOver = [&](bool replaceExisting) {
-            return change.isDirectory ? fileSystem_.createDirectories(target) : copyFile(change, replaceExisting);
+            return change.isDirectory ? makeFolder(change) : copyFile(change, replaceExisting);
         };
         const FolderHandle* held = nullptr;
         std::string name;
@@ -322,6 +342,15 @@ bool isStretchable(const Change& change, std::size_t index, const MoveCarrier& m
 // thread pays off over many files, not a few.
 constexpr std::size_t shortestStretch = 256;
 
+// The folder at `path` now, as the file system numbers it; none when it
+// cannot be opened.
+std::optional<FolderInode> folderAt(FileSystem& fileSystem, const std::string& path)
+{
+    FolderHandle opened;
+    if (!fileSystem.openFolder(path, FolderAccess::locate, opened)) return std::nullopt;
+    return opened.identity();
+}
+
 }  // namespace
 
 Executor::Executor(std::string left, std::string right, bool useTrash)
@@ -383,7 +412,13 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     TemporaryJournal leftJournal(*fileSystem_, left_), rightJournal(*fileSystem_, right_);
     leftJournal.clearLeftovers();
     rightJournal.clearLeftovers();
-    ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp(), plan, leftJournal, rightJournal, scanner_);
+    if (total == 0) return {};
+    // The folders the run works on, for all its threads: those the scans
+    // walked, or else those at the paths as the run starts.
+    const std::optional<FolderInode> leftFolder = plan.leftFolder ? plan.leftFolder : folderAt(*fileSystem_, left_);
+    const std::optional<FolderInode> rightFolder = plan.rightFolder ? plan.rightFolder : folderAt(*fileSystem_, right_);
+    ChangeApplier applier(left_, right_, useTrash_, *fileSystem_, stamp(), plan, leftJournal, rightJournal, scanner_,
+                          leftFolder, rightFolder);
     MoveCarrier moves(plan, left_, right_, *fileSystem_, scanner_);
     SyncOutcome outcome;
     std::int64_t bytesDone = 0;
@@ -412,7 +447,9 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     }
 
     // Records a change's result in the outcome.
+    int recorded = 0;
     const auto record = [&](const Change& change, const FsStatus& status) {
+        ++recorded;
         if (isSkipped(status)) {
             outcome.skipped.push_back({change.path, status.message});
         } else if (!status) {
@@ -437,16 +474,32 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     // `progress`; the other thread is stopped through a flag.
     const auto applyStretch = [&](std::size_t first, std::size_t last) {
         std::vector<FsStatus> results(last - first);
-        std::vector<std::size_t> copies;
-        for (std::size_t at = first; at < last; ++at) {
-            const Change& change = plan.changes[at];
-            if (!change.isDirectory) {
-                copies.push_back(at);
-                continue;
+        // Which changes were applied, so that a run stopped partway records
+        // them; a copy stopped partway left nothing, and was not made.
+        std::vector<char> applied(last - first, 0);
+        const auto recordApplied = [&] {
+            for (std::size_t at = first; at < last; ++at) {
+                const FsStatus& result = results[at - first];
+                if (applied[at - first] && (result || result.code != ECANCELED)) record(plan.changes[at], result);
             }
-            if (isCancelled && isCancelled()) throw CancelledError();
-            results[at - first] = applier.apply(change, watch);
-            applier.changed(change);
+        };
+        std::vector<std::size_t> copies;
+        try {
+            for (std::size_t at = first; at < last; ++at) {
+                const Change& change = plan.changes[at];
+                if (!change.isDirectory) {
+                    copies.push_back(at);
+                    continue;
+                }
+                if (isCancelled && isCancelled()) throw CancelledError();
+                applier.confirmSides();
+                results[at - first] = applier.apply(change, watch);
+                applied[at - first] = 1;
+                applier.changed(change);
+            }
+        } catch (const SyncError&) {
+            recordApplied();
+            throw;
         }
 
         std::atomic<std::size_t> next{0};
@@ -464,13 +517,14 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
                 if (taken >= copies.size()) return;
                 const Change& change = plan.changes[copies[taken]];
                 results[copies[taken] - first] = copier.apply(change, copyWatch);
+                applied[copies[taken] - first] = 1;
                 bytesCopied += change.bytes;
                 ++copied;
             }
         };
 
         ChangeApplier copier(left_, right_, useTrash_, *fileSystem_, applier.stampText(), plan, leftJournal, rightJournal,
-                             scanner_);
+                             scanner_, leftFolder, rightFolder);
         std::thread helper([&] {
             try {
                 CopyWatch helperWatch;
@@ -527,8 +581,12 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
             }
         }
         helper.join();
-        if (mainError) std::rethrow_exception(mainError);
-        if (helperError) std::rethrow_exception(helperError);
+        if (mainError || helperError) {
+            // A run stopped because a folder was replaced tells what it did
+            // up to there.
+            recordApplied();
+            std::rethrow_exception(mainError ? mainError : helperError);
+        }
         // A copy stopped partway has removed its temporary copy; the run
         // stops with the changes applied so far applied.
         if (stop) throw CancelledError();
@@ -538,38 +596,47 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     };
 
     std::size_t shortStretchEnd = 0;
-    for (; index < total; ++index) {
-        const Change& change = plan.changes[static_cast<std::size_t>(index)];
-        if (isCancelled && isCancelled()) throw CancelledError();
+    try {
+        for (; index < total; ++index) {
+            const Change& change = plan.changes[static_cast<std::size_t>(index)];
+            if (isCancelled && isCancelled()) throw CancelledError();
+            applier.confirmSides();
 
-        // A long stretch of folders made and files copied (a first sync, a
-        // folder of photos added) is applied on two threads.
-        if (static_cast<std::size_t>(index) >= shortStretchEnd) {
-            auto end = static_cast<std::size_t>(index);
-            while (end < plan.changes.size() && isStretchable(plan.changes[end], end, moves)) ++end;
-            if (end - static_cast<std::size_t>(index) >= shortestStretch) {
-                applyStretch(static_cast<std::size_t>(index), end);
-                index = static_cast<int>(end) - 1;
-                continue;
+            // A long stretch of folders made and files copied (a first sync, a
+            // folder of photos added) is applied on two threads.
+            if (static_cast<std::size_t>(index) >= shortStretchEnd) {
+                auto end = static_cast<std::size_t>(index);
+                while (end < plan.changes.size() && isStretchable(plan.changes[end], end, moves)) ++end;
+                if (end - static_cast<std::size_t>(index) >= shortestStretch) {
+                    applyStretch(static_cast<std::size_t>(index), end);
+                    index = static_cast<int>(end) - 1;
+                    continue;
+                }
+                // Too short: its changes are not looked at again.
+                shortStretchEnd = end;
             }
-            // Too short: its changes are not looked at again.
-            shortStretchEnd = end;
+
+
+            if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
+            lastReport = std::chrono::steady_clock::now();
+
+            // A move's removal is its rename, and the adds it carried are done.
+            const auto position = static_cast<std::size_t>(index);
+            const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
+            const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
+            applier.changed(change);
+            // A copy stopped partway has removed its temporary copy; the run
+            // stops as it would have before the change.
+            if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();
+            record(change, status);
+            if (progress) progress({index + 1, total, bytesDone, bytesTotal, change.path});
         }
-
-
-        if (progress) progress({index, total, bytesDone, bytesTotal, change.path});
-        lastReport = std::chrono::steady_clock::now();
-
-        // A move's removal is its rename, and the adds it carried are done.
-        const auto position = static_cast<std::size_t>(index);
-        const bool moved = moves.isCarried(position) || (change.kind == Change::Kind::remove && moves.carry(position));
-        const FsStatus status = moved ? FsStatus::success() : applier.apply(change, watch);
-        applier.changed(change);
-        // A copy stopped partway has removed its temporary copy; the run
-        // stops as it would have before the change.
-        if (!status && status.code == ECANCELED && isCancelled && isCancelled()) throw CancelledError();
-        record(change, status);
-        if (progress) progress({index + 1, total, bytesDone, bytesTotal, change.path});
+    } catch (const SyncError& error) {
+        // A side's folder is no longer the one the run works on: nothing
+        // more is written, and the outcome says what was done up to there.
+        if (error.kind() != SyncError::Kind::folderReplaced) throw;
+        outcome.stopped = error;
+        outcome.notReached = total - recorded;
     }
     folderFinish.finish(watch.unkept);
     outcome.notices = unkept.texts();

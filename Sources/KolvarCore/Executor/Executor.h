@@ -26,11 +26,11 @@ using ProgressHandler = std::function<void(const SyncProgress&)>;
 // removed or replaced that is no longer what the plan's trees hold is left
 // alone and reported as skipped, "changed since the preview". Nothing is ever reached through a symbolic
 // link inside either folder. An item the plan removes on one side and adds
-// again, unchanged, under another path on that side is renamed there instead
-// (see MoveCarrier); the outcome counts it as the plan's removal and adds.
-// The folders the run made or changed get their source's details at the end
-// (see FolderFinish); what a destination could not keep is said once, in
-// the outcome's notices.
+// again, byte for byte the same, under another path on that side is renamed
+// there instead (see MoveCarrier); the outcome counts it as the plan's
+// removal and adds. The folders the run made or changed get their source's
+// details at the end (see FolderFinish); what a destination could not keep
+// is said once, in the outcome's notices.
 class Executor {
 public:
     Executor(std::string left, std::string right, bool useTrash);
@@ -44,6 +44,12 @@ public:
     // temporary copy removed). `progress` hears of each change before and
     // after it is applied, and of a copy's bytes a few times a second while
     // it runs. Both are called synchronously on the calling thread.
+    // The run works on the folders the plan's scans walked (or, where the
+    // plan does not name them, on those at the two paths as it starts).
+    // Should either path stop leading to its folder (a drive removed, or
+    // another folder put in its place), the run stops there and writes
+    // nothing more: the outcome's `stopped` says which folder, and its
+    // counts what the run did up to there.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
 
     // The scanner the plan's trees came from: items its patterns exclude

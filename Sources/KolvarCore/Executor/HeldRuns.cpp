@@ -129,6 +129,8 @@ SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const Cancel
     lent.changes = plan.changes;
     lent.unlisted = plan.unlisted;
     lent.timeTolerance = plan.timeTolerance;
+    lent.leftFolder = plan.leftFolder;
+    lent.rightFolder = plan.rightFolder;
     lent.leftTree.swap(held.left.tree);
     lent.rightTree.swap(held.right.tree);
     struct GiveBack {
@@ -150,6 +152,12 @@ SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const Cancel
 
 SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const
 {
+    // The folder at the path is not the one the trees and the baseline
+    // describe: neither is brought to it.
+    if (outcome.stopped) {
+        held = HeldScan{};
+        throw *outcome.stopped;
+    }
     const bool clean = outcome.failures.empty() && plan.unlisted.empty();
     if (clean && canPatch(held)) {
         if (patchBoth(held, foldersToList(held, foldersTouched(plan)), {})) {
@@ -202,6 +210,8 @@ void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
     held.timeTolerance = plan.timeTolerance;
     held.leftRoot = left_;
     held.rightRoot = right_;
+    held.leftFolder = plan.leftFolder;
+    held.rightFolder = plan.rightFolder;
     held.mode = mode_;
     held.excludes = scanner_.excludes();
     held.scannedAt = steadySeconds();
@@ -248,6 +258,8 @@ SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>
     plan.skippedItems.insert(plan.skippedItems.end(), held.right.skipped.begin(), held.right.skipped.end());
     plan.leftTotals = held.left.totals;
     plan.rightTotals = held.right.totals;
+    plan.leftFolder = held.leftFolder;
+    plan.rightFolder = held.rightFolder;
     return plan;
 }
 

@@ -41,6 +41,10 @@ struct HeldScan {
     // What the trees were scanned for; other settings never use them.
     std::string leftRoot;
     std::string rightRoot;
+    // The folders the last full scan walked (see SyncPlan::leftFolder): the
+    // trees are theirs, and so are the plans made from them.
+    std::optional<FolderInode> leftFolder;
+    std::optional<FolderInode> rightFolder;
     SyncMode mode = SyncMode::mirror;
     std::vector<std::string> excludes;
 

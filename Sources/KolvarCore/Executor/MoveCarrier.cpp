@@ -45,12 +45,69 @@ bool MoveCarrier::isCarried(std::size_t index) const { return index < carried_.s
 bool MoveCarrier::stillAsPlanned(const PlannedMove& move) const
 {
     if (!itemAsPlanned(move.side, move.from, move) || !itemAsPlanned(other(move.side), move.to, move)) return false;
-    if (!move.isDirectory) return true;
+    if (!move.isDirectory) return sameFile(move);
     // The two folders are walked at the same time: a large folder moved
     // would otherwise take two walks, one after the other.
     auto arriving = std::async(std::launch::async, [&] { return contentsAsPlanned(other(move.side), move.to, move.contents); });
     const bool leaving = contentsAsPlanned(move.side, move.from, move.contents);
-    return arriving.get() && leaving;
+    return arriving.get() && leaving && sameFolder(move);
+}
+
+// Equal sizes and times do not prove the same content: two files written
+// within one tick of the clock share a time to the nanosecond, and a rename
+// would then put one in the place of the other, which no later run would
+// notice. The bytes are compared, through folders held open.
+bool MoveCarrier::sameFile(const PlannedMove& move) const
+{
+    FolderHandle leaving, arriving;
+    std::string leavingName, arrivingName;
+    if (!fileSystem_.openParent({folder(move.side), move.from}, leaving, leavingName) ||
+        !fileSystem_.openParent({folder(other(move.side)), move.to}, arriving, arrivingName))
+        return false;
+    bool same = false;
+    return fileSystem_.compareFilesAt(leaving, leavingName, arriving, arrivingName, same) && same;
+}
+
+bool MoveCarrier::sameFolder(const PlannedMove& move) const
+{
+    FolderHandle leavingRoot, arrivingRoot, leaving, arriving;
+    if (!fileSystem_.openFolder(folder(move.side), FolderAccess::locate, leavingRoot) ||
+        !fileSystem_.openFolder(folder(other(move.side)), FolderAccess::locate, arrivingRoot) ||
+        !fileSystem_.openFolderBeneath(leavingRoot, move.from, FolderAccess::locate, leaving) ||
+        !fileSystem_.openFolderBeneath(arrivingRoot, move.to, FolderAccess::locate, arriving))
+        return false;
+    std::vector<const PlannedMove::Item*> files;
+    for (const PlannedMove::Item& item : move.contents)
+        if (!item.second.isDirectory) files.push_back(&item);
+    // Two threads share the files, each a run of them in path order, so
+    // that each opens every folder on its way once.
+    const auto middle = files.begin() + static_cast<std::ptrdiff_t>(files.size() / 2);
+    auto secondHalf = std::async(std::launch::async, [&] { return sameFiles(leaving, arriving, middle, files.end()); });
+    const bool firstHalf = sameFiles(leaving, arriving, files.begin(), middle);
+    return secondHalf.get() && firstHalf;
+}
+
+bool MoveCarrier::sameFiles(const FolderHandle& leaving, const FolderHandle& arriving, FileIterator first, FileIterator last) const
+{
+    std::string heldPath;
+    FolderHandle leavingHeld, arrivingHeld;
+    for (; first != last; ++first) {
+        const std::string& path = (*first)->first;
+        const std::string_view parent = paths::parent(path);
+        if (!parent.empty() && parent != heldPath) {
+            if (!fileSystem_.openFolderBeneath(leaving, parent, FolderAccess::locate, leavingHeld) ||
+                !fileSystem_.openFolderBeneath(arriving, parent, FolderAccess::locate, arrivingHeld))
+                return false;
+            heldPath = parent;
+        }
+        const std::string name(paths::lastComponent(path));
+        bool same = false;
+        if (!fileSystem_.compareFilesAt(parent.empty() ? leaving : leavingHeld, name, parent.empty() ? arriving : arrivingHeld,
+                                        name, same) ||
+            !same)
+            return false;
+    }
+    return true;
 }
 
 bool MoveCarrier::itemAsPlanned(Side side, const std::string& path, const PlannedMove& move) const

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Executor/MoveFinder.h"
+#include "FileSystem/FolderHandle.h"
 #include "Models/SyncPlan.h"
 
 namespace kolvar {
@@ -16,9 +17,12 @@ class Scanner;
 // Carries out a plan's moves (see findMoves) as renames during one run. The
 // executor asks it at each removal whether that removal is the first half of
 // a move and lets it try the rename; when the rename is done, the adds it
-// carried need no copy. A move whose items no longer look as the plan saw
-// them on either side, or whose rename fails, is left to the ordinary
-// removal and copies. Lives for one run, on the run's thread.
+// carried need no copy. A move is carried out only once the item leaving is
+// proven to hold the bytes of the item arriving, every file of a folder
+// compared with its counterpart. A move whose items no longer look as the
+// plan saw them on either side, whose content differs or cannot be read, or
+// whose rename fails, is left to the ordinary removal and copies. Lives for
+// one run, on the run's thread.
 class MoveCarrier {
 public:
     // `scanner`, when given, holds the exclusions the plan's scans were made
@@ -39,6 +43,12 @@ private:
     bool stillAsPlanned(const PlannedMove& move) const;
     bool itemAsPlanned(Side side, const std::string& path, const PlannedMove& move) const;
     bool contentsAsPlanned(Side side, const std::string& path, const std::vector<PlannedMove::Item>& contents) const;
+    bool sameFile(const PlannedMove& move) const;
+    bool sameFolder(const PlannedMove& move) const;
+    using FileIterator = std::vector<const PlannedMove::Item*>::const_iterator;
+    // True when each of the files [first, last), by path below the two
+    // folders, holds the same bytes in both.
+    bool sameFiles(const FolderHandle& leaving, const FolderHandle& arriving, FileIterator first, FileIterator last) const;
 
     const std::string& left_;
     const std::string& right_;

@@ -10,9 +10,10 @@
 
 namespace kolvar {
 
-// One item that a plan removes on a side and adds again, with the same
-// content, under another path on that same side: the executor may carry it
-// out as a rename instead of a removal and a copy.
+// One item that a plan removes on a side and adds again, to all appearances
+// the same, under another path on that same side: the executor may carry it
+// out as a rename instead of a removal and a copy, once it has proven the
+// content the same (see MoveCarrier).
 struct PlannedMove {
     // A file or folder below a moved folder, by its path below that folder,
     // with the values the plan was made from.
@@ -39,7 +40,7 @@ struct PlannedMove {
 };
 
 // Finds the moves in a plan, from its changes and its two trees. A move is
-// taken only where its identity is certain:
+// taken only where nothing the trees tell sets the two items apart:
 // - the removed and the added item have equal sizes and exactly equal
 //   modification times, and, for a folder, the same names, kinds, sizes and
 //   exact times all through their trees;
@@ -48,8 +49,10 @@ struct PlannedMove {
 //   two different versions can look alike;
 // - the removal has this one add as its only match, and the add this one
 //   removal.
-// Everything else is left to the ordinary removal and copy. Pure: looks at
-// no disk. The result is ordered by removal index.
+// Everything else is left to the ordinary removal and copy. Equal values
+// are no proof (two files written within one tick share a time): the
+// carrier compares the contents before any rename. Pure: looks at no disk.
+// The result is ordered by removal index.
 std::vector<PlannedMove> findMoves(const SyncPlan& plan);
 
 }  // namespace kolvar

@@ -4,15 +4,38 @@
 #include <cerrno>
 
 #include "FileSystem/Paths.h"
+#include "Scanner/SyncError.h"
 
 namespace kolvar {
 
-SideFolders::SideFolders(FileSystem& fileSystem, const std::string& root) : fileSystem_(fileSystem), root_(root) {}
+SideFolders::SideFolders(FileSystem& fileSystem, const std::string& root, std::optional<FolderInode> expected)
+    : fileSystem_(fileSystem), root_(root), expected_(expected)
+{
+}
+
+void SideFolders::stop() const { throw SyncError::folderReplaced(root_); }
 
 FsStatus SideFolders::openRoot()
 {
     if (rootFolder_.isOpen()) return FsStatus::success();
-    return fileSystem_.openFolder(root_, FolderAccess::locate, rootFolder_);
+    FolderHandle opened;
+    if (FsStatus status = fileSystem_.openFolder(root_, FolderAccess::locate, opened); !status) {
+        // Nothing, or no folder, at the path of the folder the run started
+        // on: it has gone from there.
+        if (expected_ && (status.code == ENOENT || status.code == ENOTDIR)) stop();
+        return status;
+    }
+    if (!expected_) expected_ = opened.identity();
+    else if (opened.identity() && *opened.identity() != *expected_) stop();
+    rootFolder_ = std::move(opened);
+    return FsStatus::success();
+}
+
+FsStatus SideFolders::confirm()
+{
+    if (!rootFolder_.isOpen()) return openRoot();
+    if (!fileSystem_.isFolderAt(rootFolder_, root_)) stop();
+    return FsStatus::success();
 }
 
 FsStatus SideFolders::readFrom(std::string_view relative, const FolderHandle*& folder, std::string& name, bool& wasHeld)
@@ -20,7 +43,7 @@ FsStatus SideFolders::readFrom(std::string_view relative, const FolderHandle*& f
     wasHeld = false;
     if (!paths::isPlainRelative(relative)) return FsStatus::fromErrno(EINVAL);
     const bool rootWasOpen = rootFolder_.isOpen();
-    if (auto status = openRoot(); !status) return status;
+    if (auto status = confirm(); !status) return status;
     name.assign(paths::lastComponent(relative));
     const std::string_view parent = paths::parent(relative);
     if (parent.empty()) {
@@ -46,14 +69,7 @@ FsStatus SideFolders::readFrom(std::string_view relative, const FolderHandle*& f
 FsStatus SideFolders::writeTo(std::string_view relative, FolderHandle& opened, const FolderHandle*& folder, std::string& name)
 {
     if (!paths::isPlainRelative(relative)) return FsStatus::fromErrno(EINVAL);
-    if (rootFolder_.isOpen() && !fileSystem_.isFolderAt(rootFolder_, root_)) {
-        // The side's folder is not the one opened before: start again from
-        // whatever now stands at its path, and read nothing more from the
-        // old one either.
-        rootFolder_ = FolderHandle();
-        held_.clear();
-    }
-    if (auto status = openRoot(); !status) return status;
+    if (auto status = confirm(); !status) return status;
     name.assign(paths::lastComponent(relative));
     const std::string_view parent = paths::parent(relative);
     if (parent.empty()) {
@@ -64,6 +80,13 @@ FsStatus SideFolders::writeTo(std::string_view relative, FolderHandle& opened, c
     // Usually the folder is there already; it is made only when it is not.
     if (fileSystem_.openFolderBeneath(rootFolder_, parent, FolderAccess::locate, opened)) return FsStatus::success();
     return fileSystem_.openOrMakeFolderBeneath(rootFolder_, parent, opened);
+}
+
+FsStatus SideFolders::makeFolder(std::string_view relative, FolderHandle& made)
+{
+    if (!paths::isPlainRelative(relative)) return FsStatus::fromErrno(EINVAL);
+    if (auto status = confirm(); !status) return status;
+    return fileSystem_.openOrMakeFolderBeneath(rootFolder_, relative, made);
 }
 
 void SideFolders::forget(std::string_view relative)

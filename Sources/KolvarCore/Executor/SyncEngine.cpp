@@ -130,6 +130,11 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     // The left one's error wins, so a missing left folder is the error
     // reported when both are missing.
     Scans scans;
+    // The folders the scans walk, noted before they start and looked at
+    // again once they end: a plan names the folders it was made from.
+    FolderHandle leftFolder, rightFolder;
+    fileSystem_->openFolder(left_, FolderAccess::locate, leftFolder);
+    fileSystem_->openFolder(right_, FolderAccess::locate, rightFolder);
     std::vector<UnlistedFolder> rightUnlisted;
     std::vector<SkippedItem> rightSkipped;
     auto rightScan =
@@ -146,6 +151,11 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
         if (!leftError) throw;
     }
     if (leftError) std::rethrow_exception(leftError);
+    for (const auto& [folder, path] : {std::pair(&leftFolder, &left_), std::pair(&rightFolder, &right_)}) {
+        if (folder->isOpen() && !fileSystem_->isFolderAt(*folder, *path)) throw SyncError::folderReplaced(*path);
+    }
+    scans.leftFolder = leftFolder.identity();
+    scans.rightFolder = rightFolder.identity();
 
     for (UnlistedFolder& folder : rightUnlisted) {
         folder.side = Side::right;
@@ -167,6 +177,8 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
         plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
+    plan.leftFolder = scans.leftFolder;
+    plan.rightFolder = scans.rightFolder;
     // Leaving out what could not be listed took entries out of the trees.
     plan.leftTotals = plan.unlisted.empty() ? scans.leftTotals : TreeTotals::of(plan.leftTree);
     plan.rightTotals = plan.unlisted.empty() ? scans.rightTotals : TreeTotals::of(plan.rightTree);
@@ -176,7 +188,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
     SyncOutcome outcome = execute(plan, isCancelled, progress);
-    if (doneWithoutTrees(plan, outcome)) return outcome;
+    if (outcome.stopped || doneWithoutTrees(plan, outcome)) return outcome;
     HeldSide left, right;
     left.tree = plan.leftTree;
     right.tree = plan.rightTree;
@@ -187,7 +199,7 @@ SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled
 SyncOutcome SyncEngine::run(SyncPlan&& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
 {
     SyncOutcome outcome = execute(plan, isCancelled, progress);
-    if (doneWithoutTrees(plan, outcome)) return outcome;
+    if (outcome.stopped || doneWithoutTrees(plan, outcome)) return outcome;
     HeldSide left, right;
     left.tree = std::move(plan.leftTree);
     right.tree = std::move(plan.rightTree);

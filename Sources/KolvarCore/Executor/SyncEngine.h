@@ -42,7 +42,9 @@ public:
     // Applies exactly `plan`; in twoWay mode then brings the plan's trees to
     // what the run left (by listing again the folders it touched, or after a
     // failure by scanning both sides) and saves the new baseline. Throws
-    // CancelledError, or SyncError when a folder is gone.
+    // CancelledError, or SyncError when a folder is gone. A run stopped
+    // because a folder was replaced (see SyncOutcome::stopped) leaves the
+    // baseline as it was: the folder at the path now is not the pair's.
     SyncOutcome run(const SyncPlan& plan, const CancelCheck& isCancelled = {}, const ProgressHandler& progress = {}) const;
     // The same, without copying the plan's trees: in twoWay mode they are
     // brought to what the run left and handed back in `plan`.
@@ -73,7 +75,9 @@ public:
     // re-listing the folders the plan touched (both folders are scanned
     // instead when a change failed, a folder was unlisted or a patch cannot
     // serve), saves the two-way baseline from it, and gives the plan the
-    // folders make now. Throws SyncError when a folder is gone.
+    // folders make now. Throws SyncError when a folder is gone, and the
+    // outcome's `stopped` when the run stopped, leaving the baseline and an
+    // empty `held`.
     SyncPlan settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const;
 
     static constexpr int patchesPerScan = 10;
@@ -97,6 +101,9 @@ private:
         TreeTotals rightTotals;
         std::vector<UnlistedFolder> unlisted;
         std::vector<SkippedItem> skipped;
+        // The folders walked (see SyncPlan::leftFolder).
+        std::optional<FolderInode> leftFolder;
+        std::optional<FolderInode> rightFolder;
     };
     Scans scanBoth(const CancelCheck& isCancelled) const;
     // A preview of folders already validated.

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Scanner/SyncError.h"
 
 namespace kolvar {
 
@@ -41,6 +44,17 @@ struct SyncOutcome {
     // of the Trash, because no Trash could be used on their drive; counted in
     // `removed` too.
     int keptWithoutTrash = 0;
+    // Set when the run stopped before its end because one of the pair's
+    // folders was no longer the folder it started on (SyncError's
+    // `folderReplaced`): nothing was written after that, the counts and
+    // failures above say what the run did up to there, and the changes it
+    // did not come to are `notReached`. Such a run did not succeed, even
+    // without failures.
+    std::optional<SyncError> stopped;
+    int notReached = 0;
+
+    // True when every change was applied.
+    bool succeeded() const { return failures.empty() && !stopped; }
 
     friend bool operator==(const SyncOutcome&, const SyncOutcome&) = default;
 };

@@ -157,6 +157,11 @@ FsStatus FileSystem::copyIntoPlace(const Place& from, const Place& to, const std
     return copyIntoPlaceAt(fromParent, fromName, toParent, toName, temporaryName, replaceExisting, watch);
 }
 
+FsStatus FileSystem::compareFilesAt(const FolderHandle&, const std::string&, const FolderHandle&, const std::string&, bool&)
+{
+    return FsStatus::fromErrno(EOPNOTSUPP);
+}
+
 FsStatus FileSystem::copyFileWholeAt(const FolderHandle&, const std::string&, const FolderHandle&, const std::string&,
                                      const CopyWatch&)
 {

@@ -205,6 +205,12 @@ public:
     // a temporary name and renames it.
     virtual FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName,
                                      const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch);
+    // Sets `same` to whether the regular files `aName` in `aFolder` and
+    // `bName` in `bFolder` hold the same bytes (or are one file); a link or
+    // anything but a regular file fails with the reason. Where the file
+    // system cannot tell, it fails with EOPNOTSUPP, as this default does.
+    virtual FsStatus compareFilesAt(const FolderHandle& aFolder, const std::string& aName, const FolderHandle& bFolder,
+                                    const std::string& bName, bool& same);
     virtual FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                               const std::string& toName, RenameMode mode) = 0;
     // Removes a file, link or special file, or with `isFolder` an empty folder.

@@ -19,6 +19,8 @@ enum class FolderAccess { locate, list };
 struct FolderInode {
     dev_t device = 0;
     ino_t inode = 0;
+
+    friend bool operator==(const FolderInode&, const FolderInode&) = default;
 };
 
 // An open folder: the items in it are reached by name through the handle, so

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <linux/fs.h>
@@ -14,7 +15,7 @@
 
 // Copying one file: a reflink where the file system has them, else its data
 // stretch by stretch (holes stay holes) with copy_file_range, else with read
-// and write.
+// and write. Comparing two files byte by byte.
 
 namespace kolvar {
 
@@ -194,7 +195,56 @@ bool canNameUnnamedFiles()
     return can;
 }
 
+// Reads up to `size` bytes, fewer only at the end of the file.
+ssize_t readFully(int file, char* buffer, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = ::read(file, buffer + got, size - got);
+        if (read == 0) break;
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
+
+FsStatus PosixFileSystem::compareFilesAt(const FolderHandle& aFolder, const std::string& aName, const FolderHandle& bFolder,
+                                         const std::string& bName, bool& same)
+{
+    same = false;
+    Source a, b;
+    if (auto status = openSource(aFolder, aName, a); !status) return status;
+    if (auto status = openSource(bFolder, bName, b); !status) return status;
+    if (a.before.st_dev == b.before.st_dev && a.before.st_ino == b.before.st_ino) {
+        same = true;
+        return FsStatus::success();
+    }
+    if (a.before.st_size != b.before.st_size) return FsStatus::success();
+    // On the stack: buffers from the heap, this large, would be mapped
+    // afresh for every file, and their pages faulted in each time. Only the
+    // size noted is read: a file that grew since is told by its time below.
+    constexpr std::size_t chunk = 64 * 1024;
+    char aBytes[chunk], bBytes[chunk];
+    for (auto left = static_cast<std::size_t>(a.before.st_size); left > 0;) {
+        const std::size_t size = std::min(left, chunk);
+        const ssize_t aGot = readFully(a.file.get(), aBytes, size);
+        const ssize_t bGot = readFully(b.file.get(), bBytes, size);
+        if (aGot < 0 || bGot < 0) return FsStatus::fromErrno(errno);
+        if (aGot != bGot || std::memcmp(aBytes, bBytes, static_cast<std::size_t>(aGot)) != 0) return FsStatus::success();
+        if (static_cast<std::size_t>(aGot) < size) break;
+        left -= size;
+    }
+    // A file written while it was read may have matched only in part.
+    struct stat aAfter, bAfter;
+    same = ::fstat(a.file.get(), &aAfter) == 0 && ::fstat(b.file.get(), &bAfter) == 0 && sameVersion(a.before, aAfter) &&
+           sameVersion(b.before, bAfter);
+    return FsStatus::success();
+}
 
 FsStatus PosixFileSystem::copyFileAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const CopyWatch& watch)

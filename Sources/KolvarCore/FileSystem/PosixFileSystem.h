@@ -11,9 +11,9 @@ namespace kolvar {
 //
 // The primitives are spread over files by concern: PosixFileSystem.cpp
 // (opening, listing, details, renames, removal, small files),
-// PosixFileCopy.cpp (copying a file), PosixItemDetails.cpp (owners, bits,
-// extended attributes and ACLs carried from one item to another) and
-// PosixWholeFile.cpp (whole-file reads and atomic writes).
+// PosixFileCopy.cpp (copying and comparing files), PosixItemDetails.cpp
+// (owners, bits, extended attributes and ACLs carried from one item to
+// another) and PosixWholeFile.cpp (whole-file reads and atomic writes).
 class PosixFileSystem : public FileSystem {
 public:
     PosixFileSystem();
@@ -34,6 +34,8 @@ public:
                         const std::string& toName, const CopyWatch& watch) override;
     FsStatus copyFileWholeAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                              const std::string& toName, const CopyWatch& watch) override;
+    FsStatus compareFilesAt(const FolderHandle& aFolder, const std::string& aName, const FolderHandle& bFolder,
+                            const std::string& bName, bool& same) override;
     FsStatus renameAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                       const std::string& toName, RenameMode mode) override;
     FsStatus removeAt(const FolderHandle& folder, const std::string& name, bool isFolder) override;

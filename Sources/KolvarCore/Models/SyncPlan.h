@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FileSystem/FolderHandle.h"
 #include "Models/Change.h"
 #include "Models/FileEntry.h"
 
@@ -70,6 +71,12 @@ struct SyncPlan {
     // with, when that file holds exactly what the trees have even. A run
     // that finds the file unwritten since leaves it as it is.
     std::optional<FileStamp> evenBaseline;
+    // The folders the scans walked, as the file system numbers them, where
+    // they were noted: a run applies the plan to these folders or to none.
+    // Should a path lead elsewhere by then (a drive removed, leaving its
+    // bare mount point, or another folder put in its place), the run stops.
+    std::optional<FolderInode> leftFolder;
+    std::optional<FolderInode> rightFolder;
 
     bool isEmpty() const { return changes.empty(); }
     // More than `manyRemovals` removals, and more than `largeShare` of the

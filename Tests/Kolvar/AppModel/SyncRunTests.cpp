@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <filesystem>
 #include <thread>
 
 #include "GateFileSystem.h"
@@ -226,6 +227,35 @@ private slots:
         QVERIFY(!f.state().plan && !f.state().progress);
         QVERIFY(!f.pair().lastSync && f.pair().history.empty());
         QVERIFY2(f.right.listing().size() <= 1, "the engine stopped at its next check");
+    }
+
+    // The right folder renamed away and an empty one put at its path while
+    // the run copies: the run stops, writes nothing into the new folder, and
+    // is recorded as failed, with the changes it did not come to.
+    void folderReplacedDuringTheApplyStopsTheRunAsFailed()
+    {
+        GateFileSystem gate;
+        Fixture f(&gate);
+        auto opener = qScopeGuard([&] { gate.open(); });
+        for (int i = 0; i < 5; ++i) f.left.write("f" + std::to_string(i), "x");
+        const std::string away = f.right.path() + " away";
+        auto tidy = qScopeGuard([&] { std::filesystem::remove_all(away); });
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+
+        QVERIFY(f.model->sync(f.id, manual));
+        QVERIFY(gate.waitUntilReached());
+        std::filesystem::rename(f.right.path(), away);
+        std::filesystem::create_directory(f.right.path());
+        gate.open();
+
+        auto result = waitForEnd(finished);
+        QVERIFY(result && result->record);
+        QCOMPARE(result->record->added, 1);  // the copy under way, into the folder that went
+        QCOMPARE(result->record->failures, 4);
+        QVERIFY(f.state().error);
+        QVERIFY2(f.state().error->contains(QStringLiteral("is no longer the one being synced")), qPrintable(*f.state().error));
+        QCOMPARE(result->record->message, f.state().error);
+        QVERIFY(f.right.listing().empty());
     }
 
     void deletingAPairDuringItsRunLeavesNoTrace()
