@@ -128,7 +128,8 @@ TEST_F(PairScreenTest, SyncNowAsksBeforeMovingItemsToTheTrashOnly)
     screen.setPairId(textOf(id));
     ASSERT_TRUE(screen.changesCard().showsPlan);
     EXPECT_TRUE(screen.header().needsConfirmation);
-    EXPECT_EQ(screen.header().confirmationTitle, "Move 3 items to the Trash?");
+    EXPECT_EQ(screen.header().confirmationTitle, "Move 3 items (30 bytes) to the Trash?");
+    EXPECT_FALSE(screen.header().confirmationWarns);
 
     model->setUseTrash(textOf(id), false);  // deletes outright: no question
     EXPECT_FALSE(screen.header().needsConfirmation);
