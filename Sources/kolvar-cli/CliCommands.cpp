@@ -109,7 +109,8 @@ std::string startErrorText(const SyncError& error)
 
 std::string removalsWarning(const SyncPlan& plan)
 {
-    return "This sync would remove " + std::to_string(plan.count(Change::Kind::remove)) + " items, more than half of the " +
+    return "This sync would remove many items: " + std::to_string(plan.removing.items) + " (" +
+           formatBytes(plan.removing.bytes) + "), more than half of the " +
            std::to_string(std::max(plan.leftTotals.items, plan.rightTotals.items)) + " in the larger folder.";
 }
 

@@ -36,8 +36,8 @@ std::optional<std::string> folderProblem(const std::string& path);
 // the engine cannot use, what folderProblem() finds.
 std::string startErrorText(const SyncError& error);
 
-// "This sync would remove 30 items, more than half of the 40 in the larger
-// folder."
+// "This sync would remove many items: 39 (36.0 kB), more than half of the 40
+// in the larger folder.", counting all that removed folders hold.
 std::string removalsWarning(const SyncPlan& plan);
 
 // How a command asks the user a yes-or-no question on the terminal. An

@@ -85,7 +85,20 @@ nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
     return items;
 }
 
+// " (39 items, 36.0 kB)": what the removals take away, removed folders'
+// contents included; empty for a plan that removes nothing.
+std::string removingText(const SyncPlan& plan)
+{
+    if (plan.count(Change::Kind::remove) == 0) return {};
+    return " (" + std::to_string(plan.removing.items) + " items, " + formatBytes(plan.removing.bytes) + ")";
+}
+
 }  // namespace
+
+nlohmann::ordered_json removingDocument(const RemovalTotals& removing)
+{
+    return {{"items", removing.items}, {"bytes", removing.bytes}};
+}
 
 std::string planText(const SyncPlan& plan)
 {
@@ -106,9 +119,10 @@ std::string planText(const SyncPlan& plan)
         out += head + displayPath(folder.path) + "/  " + folder.message + "\n";
     }
     char summary[200];
-    std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove, %zu conflicts; %s to copy",
+    std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove%s, %zu conflicts; %s to copy",
                   plan.changes.size(), plan.count(Change::Kind::add), plan.count(Change::Kind::update),
-                  plan.count(Change::Kind::remove), plan.count(Change::Kind::conflict), formatBytes(plan.totalBytes()).c_str());
+                  plan.count(Change::Kind::remove), removingText(plan).c_str(), plan.count(Change::Kind::conflict),
+                  formatBytes(plan.totalBytes()).c_str());
     out += summary;
     if (!plan.unlisted.empty())
         out += "; " + std::to_string(plan.unlisted.size()) + " folders could not be listed, nothing below them is changed";
@@ -137,6 +151,7 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
               {"update", plan.count(Change::Kind::update)},
               {"remove", plan.count(Change::Kind::remove)},
               {"conflict", plan.count(Change::Kind::conflict)}}},
+            {"removing", removingDocument(plan.removing)},
             {"bytes", plan.totalBytes()},
             {"leftEntries", plan.leftTotals.items},
             {"rightEntries", plan.rightTotals.items},

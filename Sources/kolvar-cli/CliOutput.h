@@ -24,14 +24,19 @@ std::string displayPath(std::string_view path);
 // Decimal units, as file managers show sizes: "512 bytes", "1.2 kB", "3.4 GB".
 std::string formatBytes(std::int64_t bytes);
 
+// {"items","bytes"}: what a plan's removals take away, removed folders'
+// contents included.
+nlohmann::ordered_json removingDocument(const RemovalTotals& removing);
+
 // One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
 // the scans could not list ("unlisted left   Private/  Permission denied")
-// and a count line, which also says how many links and special files the
-// scans passed over.
+// and a count line ("3 to remove (39 items, 36.0 kB)" counts what removed
+// folders hold), which also says how many links and special files the scans
+// passed over.
 std::string planText(const SyncPlan& plan);
 // {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
-//  "counts":{"add","update","remove","conflict"},"bytes","leftEntries",
-//  "rightEntries","unlisted":[{"side","path","message"}],
+//  "counts":{"add","update","remove","conflict"},"removing":{"items","bytes"},
+//  "bytes","leftEntries","rightEntries","unlisted":[{"side","path","message"}],
 //  "passedOver":[{"side","path","kind"}]}
 nlohmann::ordered_json planDocument(const SyncPlan& plan);
 std::string planJson(const SyncPlan& plan);

@@ -173,11 +173,13 @@ nlohmann::ordered_json listingDocument(const PairListing& listing)
                               {"update", state.plan->count(Change::Kind::update)},
                               {"remove", state.plan->count(Change::Kind::remove)},
                               {"conflict", state.plan->count(Change::Kind::conflict)}};
+        document["removing"] = removingDocument(state.plan->removing);
         document["bytes"] = state.plan->totalBytes();
         document["unlisted"] = state.plan->unlisted.size();
     } else {
         document["changes"] = nullptr;
         document["counts"] = nullptr;
+        document["removing"] = nullptr;
         document["bytes"] = nullptr;
         document["unlisted"] = nullptr;
     }

@@ -31,8 +31,8 @@ std::string statusText(const PairListing& listing, Timestamp now);
 std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now);
 // {"format","pairs":[{the stored settings: "id","name","leftPath",
 //  "rightPath","mode","excludes","useTrash","watch","schedule","lastSync";
-//  the state: "state","changes","counts","bytes","unlisted","progress",
-//  "error","heldBack","runs"}]}; absent values are null, dates ISO 8601 in
+//  the state: "state","changes","counts","removing":{"items","bytes"},
+//  "bytes","unlisted","progress","error","heldBack","runs"}]}; absent values are null, dates ISO 8601 in
 // UTC, paths in the disk's bytes. Counts, never display text.
 std::string pairsJson(const std::vector<PairListing>& pairs);
 

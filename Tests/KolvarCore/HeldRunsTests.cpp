@@ -127,6 +127,29 @@ TEST(HeldRuns, PathsLeftByAPlanNotRunArePlannedFromFreshListings)
     }
 }
 
+// A watched source swapped for an empty folder (a drive that did not mount
+// over its mount point): the patched plan lists the three removed folders
+// once each, and counts all 39 items in them as a full scan does, so the
+// pair's automatic run is held back.
+TEST(HeldRuns, APatchedPlanCountsWhatRemovedFoldersHold)
+{
+    TempFolder left, right;
+    for (const TempFolder* side : {&left, &right})
+        for (const std::string folder : {"2019", "2020", "2021"})
+            for (int i = 0; i < 12; ++i) side->write(folder + "/" + std::to_string(i) + ".jpg", "photo", 1'600'000'000);
+    const SyncEngine engine(left.path(), right.path(), SyncMode::mirror, {}, false);
+    HeldScan held;
+    ASSERT_TRUE(engine.preview(held, std::nullopt).isEmpty());
+
+    for (const char* folder : {"2019", "2020", "2021"}) std::filesystem::remove_all(left / folder);
+    const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{"", true}});
+    EXPECT_EQ(held.patches, 1);
+    EXPECT_EQ(patched.count(Change::Kind::remove), 3u);
+    EXPECT_EQ(patched.removing.items, 39u);
+    EXPECT_EQ(patched.removing.bytes, 36 * 5);
+    EXPECT_TRUE(patched.removesMany());
+}
+
 // A full preview that plans a folder's removal names none of what the folder
 // holds: its trees are not even anywhere else, and a later patch must not
 // take them to be.

@@ -209,6 +209,77 @@ TEST(PlannerTwoWay, FolderHoldingNewsWinsItsKindClash)
     });
 }
 
+namespace {
+
+// Three folders of twelve 1,000-byte photos: 39 items, 36,000 bytes.
+Tree nestedBackup(std::initializer_list<const char*> folders = {"2019", "2020", "2021"})
+{
+    Tree tree;
+    for (const std::string folder : folders) {
+        tree[folder] = dir();
+        for (int i = 0; i < 12; ++i) tree[folder + "/" + std::to_string(i) + ".jpg"] = file(1000);
+    }
+    return tree;
+}
+
+// `count` files of `size` bytes side by side, named after `prefix`.
+Tree flatFolder(int count, std::int64_t size, const std::string& prefix = "f")
+{
+    Tree tree;
+    for (int i = 0; i < count; ++i) tree[prefix + std::to_string(i)] = file(size);
+    return tree;
+}
+
+Tree joined(Tree a, const Tree& b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+// A tidied plan lists a removed folder once; what it removes, and the guard
+// against a folder that looks empty, count every item inside it. The same
+// photos weigh the same flat or in folders.
+TEST(PlannerRemovals, CountWhatRemovedFoldersHold)
+{
+    struct Case {
+        const char* name;
+        SyncMode mode;
+        Tree left, right;
+        std::optional<Tree> baseline;
+        std::size_t lines;
+        RemovalTotals removing;
+        bool many;
+    };
+    const Case cases[] = {
+        {"an empty source against nested folders", SyncMode::mirror, {}, nestedBackup(), std::nullopt, 3, {39, 36'000}, true},
+        {"an empty source against the photos, flat", SyncMode::mirror, {}, flatFolder(36, 1000), std::nullopt, 36, {36, 36'000}, true},
+        {"twenty flat files are not many", SyncMode::mirror, {}, flatFolder(20, 10), std::nullopt, 20, {20, 200}, false},
+        {"one folder of 13 is not many", SyncMode::mirror, nestedBackup({"2020", "2021"}), nestedBackup(), std::nullopt, 1,
+         {13, 12'000}, false},
+        {"two folders of 13, of 39, are many", SyncMode::mirror, nestedBackup({"2021"}), nestedBackup(), std::nullopt, 2,
+         {26, 24'000}, true},
+        {"39 of 79 is not more than half", SyncMode::mirror, flatFolder(40, 1, "kept"),
+         joined(nestedBackup(), flatFolder(40, 1, "kept")), std::nullopt, 3, {39, 36'000}, false},
+        {"a file inside a kept folder counts alone", SyncMode::mirror, {{"2019", dir()}}, {{"2019", dir()}, {"2019/a.jpg", file(7)}},
+         std::nullopt, 1, {1, 7}, false},
+        {"two-way: folders removed on the right go on the left", SyncMode::twoWay, nestedBackup(), {}, nestedBackup(), 3,
+         {39, 36'000}, true},
+        {"update removes nothing", SyncMode::update, {}, nestedBackup(), std::nullopt, 0, {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline);
+        plan.leftTotals = TreeTotals::of(plan.leftTree);
+        plan.rightTotals = TreeTotals::of(plan.rightTree);
+        EXPECT_EQ(plan.count(Change::Kind::remove), c.lines);
+        EXPECT_EQ(plan.removing.items, c.removing.items);
+        EXPECT_EQ(plan.removing.bytes, c.removing.bytes);
+        EXPECT_EQ(plan.removesMany(), c.many);
+    }
+}
+
 // Within a microsecond, as on file systems that keep fine times, a
 // same-size edit made within two seconds is a change in every mode.
 TEST(PlannerTimeTolerance, FineToleranceSeesSameSizeEdits)

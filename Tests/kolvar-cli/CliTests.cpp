@@ -167,14 +167,15 @@ TEST(Cli, PreviewThenSyncMirror)
               "remove   right  cli-extra.txt\n"
               "add      right  Docs/\n"
               "add      right  Docs/a.txt  5 bytes\n"
-              "3 changes: 2 to add, 0 to update, 1 to remove, 0 conflicts; 5 bytes to copy\n");
+              "3 changes: 2 to add, 0 to update, 1 to remove (1 items, 1 byte), 0 conflicts; 5 bytes to copy\n");
 
     CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(json.out,
               R"({"format":1,"changes":[{"kind":"remove","path":"cli-extra.txt","target":"right","isDirectory":false,"bytes":0},)"
               R"({"kind":"add","path":"Docs","target":"right","isDirectory":true,"bytes":0},)"
               R"({"kind":"add","path":"Docs/a.txt","target":"right","isDirectory":false,"bytes":5}],)"
-              R"("counts":{"add":2,"update":0,"remove":1,"conflict":0},"bytes":5,"leftEntries":2,"rightEntries":1,)"
+              R"("counts":{"add":2,"update":0,"remove":1,"conflict":0},"removing":{"items":1,"bytes":1},"bytes":5,)"
+              R"("leftEntries":2,"rightEntries":1,)"
               R"("unlisted":[],"passedOver":[]})"
               "\n");
 
@@ -222,14 +223,23 @@ TEST(Cli, CannotStartGivesStatusTwoAndSaysWhy)
     }
 }
 
-// A plan of `removals` removals on the right beside trees of these sizes.
+// A plan of `removals` removals of files on the right beside trees of these
+// sizes.
 SyncPlan removalPlan(std::size_t removals, std::size_t leftEntries, std::size_t rightEntries)
 {
     SyncPlan plan;
     for (std::size_t i = 0; i < removals; ++i) plan.changes.push_back(Change{Change::Kind::remove, "f" + std::to_string(i)});
+    plan.removing = RemovalTotals::of(plan.changes, plan.leftTree, plan.rightTree);
     plan.leftTotals.items = leftEntries;
     plan.rightTotals.items = rightEntries;
     return plan;
+}
+
+// Three folders of twelve 1,000-byte photos in `folder`: 39 items.
+void writeNestedBackup(const test::TempFolder& folder)
+{
+    for (const std::string year : {"2019", "2020", "2021"})
+        for (int i = 0; i < 12; ++i) folder.write(year + "/" + std::to_string(i) + ".jpg", std::string(1000, 'x'));
 }
 
 TEST(Cli, ManyRemovalsFollowTheHoldBackRule)
@@ -246,7 +256,8 @@ TEST(Cli, ManyRemovalsFollowTheHoldBackRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(removalPlan(c.removals, c.left, c.right).removesMany(), c.many) << c.removals << " of " << c.left << "/" << c.right;
-    EXPECT_EQ(removalsWarning(removalPlan(30, 0, 40)), "This sync would remove 30 items, more than half of the 40 in the larger folder.");
+    EXPECT_EQ(removalsWarning(removalPlan(30, 0, 40)),
+              "This sync would remove many items: 30 (0 bytes), more than half of the 40 in the larger folder.");
 }
 
 TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
@@ -269,7 +280,8 @@ TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
     // Without a terminal: refused, with the way on.
     CliRun refused = sync({}, {});
     EXPECT_EQ(refused.status, exitCannotStart);
-    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove 30 items, more than half of the 30 in the larger folder. "
+    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 30 (30 bytes), more than half of the 30 in the "
+                           "larger folder. "
                            "Nothing was changed. Check that both folders are the right ones (a drive that did not mount "
                            "looks empty), preview the changes, then run again with --yes to go on.\n");
     // On a terminal the answer decides; no is the default.
@@ -279,7 +291,8 @@ TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
         return false;
     });
     EXPECT_EQ(declined.status, exitCannotStart);
-    EXPECT_EQ(asked, "This sync would remove 30 items, more than half of the 30 in the larger folder. Go on? [y/N] ");
+    EXPECT_EQ(asked, "This sync would remove many items: 30 (30 bytes), more than half of the 30 in the larger folder. "
+                     "Go on? [y/N] ");
     EXPECT_EQ(declined.err, "kolvar-cli: nothing was changed\n");
     EXPECT_EQ(f.right.listing(), before);
 
@@ -291,6 +304,54 @@ TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
     CliRun yes = sync({"--yes"}, {});
     EXPECT_EQ(yes.status, exitDone) << yes.err;
     EXPECT_TRUE(f.right.listing().empty());
+}
+
+// A backup of nested folders against an empty source: the plan lists three
+// folders, and the guard counts the 39 items in them.
+TEST(Cli, AnEmptySourceOverNestedFoldersIsRefusedWithoutATerminal)
+{
+    Folders f;
+    writeNestedBackup(f.right);
+    const auto before = f.right.listing();
+    CliRun refused = runCli({"sync", f.left.path(), f.right.path()});
+    EXPECT_EQ(refused.status, exitCannotStart);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 39 (36.0 kB), more than half of the 39 in the "
+                           "larger folder. Nothing was changed. Check that both folders are the right ones (a drive that "
+                           "did not mount looks empty), preview the changes, then run again with --yes to go on.\n");
+    EXPECT_EQ(f.right.listing(), before);
+    EXPECT_FALSE(std::filesystem::exists(f.data + "/Trash/files/2019"));
+
+    std::string asked;
+    std::ostringstream out, err;
+    std::atomic<bool> cancelled{false};
+    std::string error;
+    const int declined = runSync(*CliOptions::parse({"sync", f.left.path(), f.right.path()}, error), out, err, cancelled,
+                                 false, [&](const std::string& question) {
+                                     asked = question;
+                                     return false;
+                                 });
+    EXPECT_EQ(declined, exitCannotStart);
+    EXPECT_EQ(asked, "This sync would remove many items: 39 (36.0 kB), more than half of the 39 in the larger folder. "
+                     "Go on? [y/N] ");
+    EXPECT_EQ(f.right.listing(), before);
+}
+
+// The preview says what the removals take away beside the number of lines
+// that remove: in the summary line and in a "removing" object of the JSON.
+TEST(Cli, PreviewCountsWhatRemovedFoldersHold)
+{
+    Folders f;
+    writeNestedBackup(f.right);
+    f.right.write("loose.txt", "12345");
+    CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
+    EXPECT_EQ(preview.status, exitDone);
+    EXPECT_EQ(preview.out.substr(preview.out.rfind('\n', preview.out.size() - 2) + 1),
+              "4 changes: 0 to add, 0 to update, 4 to remove (40 items, 36.0 kB), 0 conflicts; 0 bytes to copy\n");
+
+    const auto json = nlohmann::json::parse(runCli({"preview", "--json", f.left.path(), f.right.path()}).out);
+    EXPECT_EQ(json["counts"]["remove"], 4);
+    EXPECT_EQ(json["removing"], nlohmann::json({{"items", 40}, {"bytes", 36'005}}));
 }
 
 TEST(Cli, TwoWayKeepsItsBaselineInTheSupportFolder)

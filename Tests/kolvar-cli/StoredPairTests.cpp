@@ -167,7 +167,8 @@ TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
     photos.history.push_back(RunRecord{});
     PairRuntime waiting;
     SyncPlan plan = planOf(2);
-    plan.changes.push_back(Change{Change::Kind::remove, "old.txt"});
+    plan.changes.push_back(Change{Change::Kind::remove, "Old", Side::right, true});
+    plan.removing = {5, 300};  // the folder and the four files it holds
     waiting.plan = plan;
     const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
 
@@ -178,6 +179,7 @@ TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
     EXPECT_EQ(first["state"], "changesWaiting");
     EXPECT_EQ(first["changes"], 3);
     EXPECT_EQ(first["counts"], (nlohmann::json{{"add", 2}, {"update", 0}, {"remove", 1}, {"conflict", 0}}));
+    EXPECT_EQ(first["removing"], (nlohmann::json{{"items", 5}, {"bytes", 300}}));
     EXPECT_EQ(first["rightPath"], "/media/caf\u00e9");
     EXPECT_EQ(first["schedule"], 0);
     EXPECT_EQ(first["useTrash"], true);
@@ -185,7 +187,8 @@ TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
     EXPECT_EQ(first["runs"], 1);
     const auto& second = document["pairs"][1];
     EXPECT_EQ(second["state"], "chooseFolders");
-    EXPECT_TRUE(second["leftPath"].is_null() && second["changes"].is_null() && second["lastSync"].is_null());
+    EXPECT_TRUE(second["leftPath"].is_null() && second["changes"].is_null() && second["removing"].is_null() &&
+                second["lastSync"].is_null());
 }
 
 TEST(StoredPairOutput, RunsReadAsTheirRecordOrWhyThereIsNone)
@@ -563,8 +566,8 @@ TEST(PairSyncCommand, ManyRemovalsAreRefusedWithoutATerminalAndNotRecorded)
 
     CommandRun refused = pairSync(store, "Backup");
     EXPECT_EQ(refused.status, exitCannotStart);
-    EXPECT_TRUE(refused.err.starts_with("kolvar-cli: This sync would remove 25 items, more than half of the 25 in the "
-                                        "larger folder. Nothing was changed."))
+    EXPECT_TRUE(refused.err.starts_with("kolvar-cli: This sync would remove many items: 25 (25 bytes), more than half "
+                                        "of the 25 in the larger folder. Nothing was changed."))
         << refused.err;
     EXPECT_EQ(store.right.listing().size(), 25u);
     EXPECT_TRUE(store.stored()[0].history.empty());

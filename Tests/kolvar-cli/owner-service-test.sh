@@ -52,12 +52,17 @@ expect 2 "sync of an unknown pair" -- "$cli" sync --pair Nope
 grep -q "no stored pair is named 'Nope'" "$root/err" || fail "unknown pair: $(cat "$root/err")"
 
 # Many removals through the owner: refused without a terminal, nothing removed.
-for i in $(seq 1 25); do echo x > "$root/R/extra$i"; done
+# Three folders of nine files are three lines of the plan and 30 items.
+for year in 2019 2020 2021; do
+    mkdir "$root/R/$year"
+    for i in $(seq 1 9); do echo x > "$root/R/$year/extra$i"; done
+done
 expect 2 "sync --pair with many removals" -- "$cli" sync --pair Photos
 grep -q -- "--yes" "$root/err" || fail "many removals: $(cat "$root/err")"
-[ -f "$root/R/extra1" ] || fail "many removals went ahead without --yes"
+grep -q -- "remove many items: 30 " "$root/err" || fail "many removals, counted: $(cat "$root/err")"
+[ -f "$root/R/2019/extra1" ] || fail "many removals went ahead without --yes"
 expect 0 "sync --pair --yes" -- "$cli" sync --pair Photos --yes
-[ ! -e "$root/R/extra1" ] || fail "--yes did not remove"
+[ ! -e "$root/R/2019" ] || fail "--yes did not remove"
 
 # Watching switched on through the bus starts the daemon's watcher.
 expect 0 "pairs set --watch" -- "$cli" pairs set Photos --watch

@@ -31,7 +31,7 @@ QString PairStatus::text(const SyncPair& pair, const PairRuntime& state, const A
     case Kind::notSynced: return QStringLiteral("Not synced yet");
     case Kind::even: return QStringLiteral("Even \u00B7 synced ") + ago(*pair.lastSync);
     case Kind::changesWaiting:
-        return QLocale().toString(static_cast<qlonglong>(state.plan->changes.size())) +
+        return QLocale().toString(static_cast<qlonglong>(state.plan->changedItems())) +
                QStringLiteral(" changes waiting");
     }
     return {};

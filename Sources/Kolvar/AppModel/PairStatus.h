@@ -20,7 +20,8 @@ public:
         needsAttention,  // "Needs attention"
         notSynced,       // "Not synced yet"
         even,            // "Even · synced {ago}"
-        changesWaiting,  // "{count} changes waiting"
+        changesWaiting,  // "{count} changes waiting", each item a removed
+                         // folder holds counted (SyncPlan::changedItems)
     };
 
     // Turns a time (Unix seconds) into a phrase such as "5 minutes ago".

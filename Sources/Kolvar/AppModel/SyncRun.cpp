@@ -134,7 +134,7 @@ void SyncRun::scanned(StepResult result)
 
 void SyncRun::holdBack(SyncPlan plan)
 {
-    const std::size_t removals = plan.count(Change::Kind::remove);
+    const std::size_t removals = plan.removing.items;
     record(ending(std::move(plan), heldBackNotice(removals), std::nullopt, static_cast<std::int64_t>(removals), false));
 }
 

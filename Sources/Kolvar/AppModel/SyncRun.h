@@ -56,7 +56,8 @@ public:
         std::optional<QString> error;
         // A sync that applied its plan or found nothing to do.
         std::optional<RunRecord> record;
-        // Removals of an automatic sync held back at the holdBack step.
+        // The items an automatic sync held back at the holdBack step would
+        // have removed, removed folders' contents included.
         std::optional<std::int64_t> heldBack;
         bool cancelled = false;
         // The trees to keep for the pair's next run; none when the run

@@ -12,7 +12,7 @@ std::size_t SyncPlan::count(Change::Kind kind) const
 
 bool SyncPlan::removesMany() const
 {
-    const std::size_t removals = count(Change::Kind::remove);
+    const std::size_t removals = removing.items;
     const std::size_t larger = std::max(leftTotals.items, rightTotals.items);
     return removals > manyRemovals && static_cast<double>(removals) > largeShare * static_cast<double>(larger);
 }
@@ -22,6 +22,11 @@ std::int64_t SyncPlan::totalBytes() const
     std::int64_t total = 0;
     for (const Change& change : changes) total += change.bytes;
     return total;
+}
+
+std::size_t SyncPlan::changedItems() const
+{
+    return changes.size() - count(Change::Kind::remove) + removing.items;
 }
 
 }  // namespace kolvar

@@ -10,6 +10,7 @@
 #include "FileSystem/FolderHandle.h"
 #include "Models/Change.h"
 #include "Models/FileEntry.h"
+#include "Models/RemovalTotals.h"
 
 namespace kolvar {
 
@@ -67,6 +68,10 @@ struct SyncPlan {
     // on to be kept for the next run (see HeldScan), and screens show these.
     TreeTotals leftTotals;
     TreeTotals rightTotals;
+    // What the removals take away, removed folders' contents included,
+    // worked out by the planner from the trees (which a pair's runs later
+    // hand on, see above).
+    RemovalTotals removing;
     // Two-way, a plan without changes: the baseline file it was planned
     // with, when that file holds exactly what the trees have even. A run
     // that finds the file unwritten since leaves it as it is.
@@ -79,14 +84,19 @@ struct SyncPlan {
     std::optional<FolderInode> rightFolder;
 
     bool isEmpty() const { return changes.empty(); }
-    // More than `manyRemovals` removals, and more than `largeShare` of the
-    // larger tree: what a drive that did not mount looks like. An automatic
-    // run that would do this is held back, and the command line asks first.
+    // More than `manyRemovals` items removed, and more than `largeShare` of
+    // the items in the larger tree: what a drive that did not mount looks
+    // like. The items removed are all that `removing` counts, so a single
+    // removed folder of 900 photos is 901 of them. An automatic run that
+    // would do this is held back, and the command line asks first.
     bool removesMany() const;
     static constexpr std::size_t manyRemovals = 20;
     static constexpr double largeShare = 0.5;
     std::size_t count(Change::Kind kind) const;
     std::int64_t totalBytes() const;
+    // The items the plan changes: one for each change but a removal, and
+    // every item a removal takes away.
+    std::size_t changedItems() const;
 
     friend bool operator==(const SyncPlan&, const SyncPlan&) = default;
 };

@@ -24,6 +24,7 @@ SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional
     }
     SyncPlan plan;
     plan.changes = planning::tidy(std::move(changes));
+    plan.removing = RemovalTotals::of(plan.changes, left, right);
     plan.leftTree = std::move(left);
     plan.rightTree = std::move(right);
     plan.timeTolerance = timeTolerance;

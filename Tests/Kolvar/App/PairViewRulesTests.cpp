@@ -17,6 +17,7 @@
 #include "PairView/OptionsRules.h"
 #include "PairView/PairCards.h"
 #include "PairView/PairHeaderRules.h"
+#include "Planner/Planner.h"
 
 using namespace kolvar;
 using namespace kolvar::app;
@@ -41,7 +42,30 @@ SyncPlan planOf(std::initializer_list<std::pair<Kind, int>> counts)
                                           kind == Kind::remove ? 0 : 100});
         }
     }
+    plan.removing = RemovalTotals::of(plan.changes, plan.leftTree, plan.rightTree);
     return plan;
+}
+
+// A plan made from trees, with their totals, as a scan gives it.
+SyncPlan planned(Tree left, Tree right)
+{
+    SyncPlan plan = Planner::plan(SyncMode::mirror, std::move(left), std::move(right));
+    plan.leftTotals = TreeTotals::of(plan.leftTree);
+    plan.rightTotals = TreeTotals::of(plan.rightTree);
+    return plan;
+}
+
+// `folders` folders of `files` 1,000-byte files each, or with no folders the
+// files side by side: the same photos nested or flat.
+Tree photos(int folders, int files)
+{
+    Tree tree;
+    for (int f = 0; f < std::max(folders, 1); ++f) {
+        const std::string folder = folders > 0 ? "Y" + std::to_string(f) + "/" : "";
+        if (folders > 0) tree["Y" + std::to_string(f)] = FileEntry{0, 1, true};
+        for (int i = 0; i < files; ++i) tree[folder + std::to_string(i) + ".jpg"] = FileEntry{1000, 1, false};
+    }
+    return tree;
 }
 
 PairRuntime stateWith(std::optional<SyncPlan> plan, Phase phase = Phase::idle)
@@ -96,15 +120,51 @@ TEST(PairHeaderRulesTest, SyncNowAsksFirstOnlyWhenThePlanMovesItemsToTheTrash)
         pair.useTrash = c.useTrash;
         EXPECT_EQ(PairHeaderRules::needsConfirmation(pair, stateWith(c.plan)), c.asks) << c.what;
     }
-    EXPECT_EQ(PairHeaderRules::removals(stateWith(planOf({{Kind::remove, 3}}))), 3);
-    EXPECT_EQ(PairHeaderRules::removals(stateWith(std::nullopt)), 0);
+    EXPECT_EQ(PairHeaderRules::removals(stateWith(planOf({{Kind::remove, 3}}))), (RemovalTotals{3, 0}));
+    EXPECT_EQ(PairHeaderRules::removals(stateWith(std::nullopt)), RemovalTotals{});
 }
 
 TEST(PairHeaderRulesTest, ConfirmationTitleKeepsItsWordingAndGroupsTheCount)
 {
-    EXPECT_EQ(PairHeaderRules::confirmationTitle(3), "Move 3 items to the Trash?");
-    EXPECT_EQ(PairHeaderRules::confirmationTitle(1), "Move 1 items to the Trash?");
-    EXPECT_EQ(PairHeaderRules::confirmationTitle(1234), "Move 1,234 items to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle({3, 30}), "Move 3 items (30 bytes) to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle({1, 1}), "Move 1 items (1 bytes) to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle({39, 36'000}), "Move 39 items (36.0 kB) to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle({1234, 1'500'000}), "Move 1,234 items (1.5 MB) to the Trash?");
+}
+
+// The question counts what removed folders hold, and weighs more (a warning,
+// in the removed colour) when that is many: the same 36 photos ask alike
+// flat or in three folders, and three of them ask plainly.
+TEST(PairHeaderRulesTest, TheQuestionCountsWhatGoesAndWarnsWhenItIsMany)
+{
+    struct Case {
+        const char* what;
+        SyncPlan plan;
+        QString title;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"an empty source against three folders", planned({}, photos(3, 12)), "Move 39 items (36.0 kB) to the Trash?", true},
+        {"an empty source against the same photos, flat", planned({}, photos(0, 36)), "Move 36 items (36.0 kB) to the Trash?", true},
+        {"three photos of forty", planned(photos(0, 37), photos(0, 40)), "Move 3 items (3.0 kB) to the Trash?", false},
+        {"one folder of 13 beside two kept", planned(photos(2, 12), photos(3, 12)), "Move 13 items (12.0 kB) to the Trash?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncPair pair = pairWith(QString("/a"), QString("/b"));
+        pair.useTrash = true;
+        const HeaderState header = headerState(pair, stateWith(c.plan), 0, "en_US", false);
+        EXPECT_TRUE(header.needsConfirmation);
+        EXPECT_EQ(header.confirmationTitle, c.title);
+        EXPECT_EQ(header.confirmationWarns, c.warns);
+        EXPECT_EQ(header.confirmationTone, static_cast<int>(c.warns ? DotTone::removed : DotTone::accent));
+        EXPECT_EQ(header.confirmationMessage, PairHeaderRules::confirmationMessage(c.warns));
+    }
+    EXPECT_EQ(PairHeaderRules::confirmationMessage(false),
+              "These items aren't in the source any more. You can put them back from the Trash.");
+    EXPECT_EQ(PairHeaderRules::confirmationMessage(true),
+              "That is many items: more than half of what the larger folder holds. Check that both folders are the "
+              "right ones; a drive that did not mount looks empty. You can put them back from the Trash.");
 }
 
 TEST(PairHeaderRulesTest, ButtonsFollowTheFoldersAndThePhase)
@@ -285,6 +345,10 @@ TEST(ChangesCardRulesTest, StatTilesNameTheTrashAndShowConflictsOnlyWhenThereAre
     const auto withConflict = ChangesCardRules::statTiles(planOf({{Kind::add, 2}, {Kind::conflict, 1}}), true);
     ASSERT_EQ(withConflict.size(), 4u);
     EXPECT_EQ(withConflict[3], (Tile{Kind::conflict, "Conflicts", 1}));
+
+    // The removal tile counts what removed folders hold, nested or flat.
+    EXPECT_EQ(ChangesCardRules::statTiles(planned({}, photos(3, 12)), true)[2], (Tile{Kind::remove, "To Trash", 39}));
+    EXPECT_EQ(ChangesCardRules::statTiles(planned({}, photos(0, 36)), false)[2], (Tile{Kind::remove, "Removed", 36}));
 }
 
 TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)

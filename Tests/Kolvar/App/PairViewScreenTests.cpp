@@ -128,7 +128,8 @@ TEST_F(PairScreenTest, SyncNowAsksBeforeMovingItemsToTheTrashOnly)
     screen.setPairId(textOf(id));
     ASSERT_TRUE(screen.changesCard().showsPlan);
     EXPECT_TRUE(screen.header().needsConfirmation);
-    EXPECT_EQ(screen.header().confirmationTitle, "Move 3 items to the Trash?");
+    EXPECT_EQ(screen.header().confirmationTitle, "Move 3 items (30 bytes) to the Trash?");
+    EXPECT_FALSE(screen.header().confirmationWarns);
 
     model->setUseTrash(textOf(id), false);  // deletes outright: no question
     EXPECT_FALSE(screen.header().needsConfirmation);
@@ -314,6 +315,42 @@ TEST_F(PairScreenTest, TheViewBuildsInEachState)
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
     }
     qInstallMessageHandler(previous);
+    PairRowModel::setShared(nullptr);
+}
+
+// A backup of three folders against an empty source: the view asks about
+// all 39 items, with the warning, and removes nothing until answered.
+TEST_F(PairScreenTest, TheViewWarnsBeforeEmptyingABackupOfFolders)
+{
+    QDir().mkpath(path("Camera"));
+    for (const char* year : {"2019", "2020", "2021"})
+        for (int i = 0; i < 12; ++i) writeFile(path("Camera Backup/") + year + "/" + QString::number(i) + ".jpg", 1000);
+    const QUuid id = model->addPair(path("Camera"), path("Camera Backup"));
+    settle(id);
+    EXPECT_TRUE(model->preview(id));
+    settle(id);
+    PairRowModel rows(*model);
+    PairRowModel::setShared(&rows);
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QQuickWindow window;
+    QQmlComponent component(&engine, QUrl("qrc:/Kolvar/PairView.qml"));
+    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"pairId", textOf(id)}}));
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+    QCoreApplication::processEvents();
+
+    QMetaObject::invokeMethod(view.get(), "syncNow");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("confirmRemovals").toBool(); }));
+    QObject* dialog = nullptr;
+    for (QObject* child : view->children()) {
+        if (child->metaObject()->indexOfSignal("syncConfirmed()") >= 0) dialog = child;
+    }
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->property("heading").toString(), "Move 39 items (36.0 kB) to the Trash?");
+    EXPECT_TRUE(dialog->property("warns").toBool());
+    EXPECT_FALSE(model->state(id).isBusy());
+    EXPECT_EQ(QDir(path("Camera Backup/2019")).entryList(QDir::Files).size(), 12);
     PairRowModel::setShared(nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include "ModelTestSupport.h"
 #include "PairStatus.h"
+#include "Planner/Planner.h"
 #include "Scanner/Scanner.h"
 #include "Support/FaultyFileSystem.h"
 
@@ -248,6 +249,7 @@ private slots:
         QTest::newRow("never synced") << "fresh" << QStringLiteral("Not synced yet");
         QTest::newRow("even") << "even" << QStringLiteral("Even \u00B7 synced AGO");
         QTest::newRow("changes") << "changes" << QStringLiteral("1 changes waiting");
+        QTest::newRow("a removed folder counts what it holds") << "folder" << QStringLiteral("4 changes waiting");
     }
 
     void statusLine()
@@ -266,6 +268,11 @@ private slots:
         if (situation == "error") state.error = QStringLiteral("Sync stopped.");
         if (situation == "even") pair.lastSync = 1;
         if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
+        if (situation == "folder") {
+            // An add and one removal of a folder of two files.
+            const FileEntry file{1, 1, false}, folder{0, 1, true};
+            state.plan = Planner::plan(SyncMode::mirror, {{"new.txt", file}}, {{"D", folder}, {"D/a", file}, {"D/b", file}});
+        }
         QCOMPARE(PairStatus::text(pair, state, [](Timestamp) { return QStringLiteral("AGO"); }), status);
     }
 

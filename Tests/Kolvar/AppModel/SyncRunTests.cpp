@@ -130,6 +130,24 @@ private slots:
         }
     }
 
+    // A backup of three folders against an empty source: three lines of the
+    // plan, 39 items, held back and counted as 39.
+    void holdBackCountsWhatRemovedFoldersHold()
+    {
+        Fixture f;
+        for (const std::string year : {"2019", "2020", "2021"})
+            for (int i = 0; i < 12; ++i) f.right.write(year + "/" + std::to_string(i) + ".jpg", "photo");
+
+        auto result = f.model->syncAndWait(f.id, AppModel::changesTrigger);
+        QVERIFY(result);
+        QVERIFY(result->heldBack);
+        QCOMPARE(f.state().plan->count(Change::Kind::remove), std::size_t(3));
+        QCOMPARE(f.state().heldBack, std::optional<std::int64_t>(39));
+        QCOMPARE(*f.state().error,
+                 QStringLiteral("Held back an automatic sync that would remove 39 items. Review the changes, then sync."));
+        QCOMPARE(f.right.listing().size(), std::size_t(39));
+    }
+
     void heldBackNoticeStaysUntilTheNextSync()
     {
         Fixture f;

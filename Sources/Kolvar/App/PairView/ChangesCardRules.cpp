@@ -29,7 +29,7 @@ std::vector<ChangesCardRules::StatTile> ChangesCardRules::statTiles(const SyncPl
         {Change::Kind::add, QStringLiteral("New"), count(Change::Kind::add)},
         {Change::Kind::update, QStringLiteral("Updated"), count(Change::Kind::update)},
         {Change::Kind::remove, useTrash ? QStringLiteral("To Trash") : QStringLiteral("Removed"),
-         count(Change::Kind::remove)},
+         static_cast<std::int64_t>(plan.removing.items)},
     };
     if (const auto conflicts = count(Change::Kind::conflict); conflicts > 0) {
         tiles.push_back({Change::Kind::conflict, QStringLiteral("Conflicts"), conflicts});

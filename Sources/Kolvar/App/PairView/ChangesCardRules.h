@@ -37,7 +37,8 @@ public:
     // "{bytes} to copy" for a plan that copies something; else empty.
     static QString detail(const PairRuntime& state);
     // New, Updated, "To Trash" or "Removed", and Conflicts only when there
-    // are any.
+    // are any. The removal tile counts every item that goes, all that
+    // removed folders hold included; the others count changes.
     static std::vector<StatTile> statTiles(const SyncPlan& plan, bool useTrash);
 
     // Rows the list shows: at most 8, or 2000 once "show all" is on.

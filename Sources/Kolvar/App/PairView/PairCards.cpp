@@ -22,7 +22,9 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
     header.primaryTitle = PairHeaderRules::primaryTitle(state.phase);
     header.needsConfirmation = PairHeaderRules::needsConfirmation(pair, state);
     header.confirmationTitle = PairHeaderRules::confirmationTitle(PairHeaderRules::removals(state));
-    header.confirmationMessage = PairHeaderRules::confirmationMessage();
+    header.confirmationWarns = PairHeaderRules::confirmationWarns(state);
+    header.confirmationMessage = PairHeaderRules::confirmationMessage(header.confirmationWarns);
+    header.confirmationTone = static_cast<int>(PairHeaderRules::confirmationTone(header.confirmationWarns));
     header.showsHistory = PairHeaderRules::showsHistory(pair);
     return header;
 }

@@ -30,6 +30,8 @@ struct HeaderState {
     Q_PROPERTY(bool needsConfirmation MEMBER needsConfirmation)
     Q_PROPERTY(QString confirmationTitle MEMBER confirmationTitle)
     Q_PROPERTY(QString confirmationMessage MEMBER confirmationMessage)
+    Q_PROPERTY(bool confirmationWarns MEMBER confirmationWarns)
+    Q_PROPERTY(int confirmationTone MEMBER confirmationTone)
     Q_PROPERTY(bool showsHistory MEMBER showsHistory)
 
 public:
@@ -47,6 +49,10 @@ public:
     bool needsConfirmation = false;
     QString confirmationTitle;
     QString confirmationMessage;
+    // The plan removes many items: the dialog says so, with a warning
+    // symbol, and its symbol and button take `confirmationTone` (a DotTone).
+    bool confirmationWarns = false;
+    int confirmationTone = 0;
     bool showsHistory = false;
 
     friend bool operator==(const HeaderState&, const HeaderState&) = default;

@@ -29,24 +29,34 @@ QString PairHeaderRules::primaryTitle(PairRuntime::Phase phase)
     return phase == PairRuntime::Phase::syncing ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync Now");
 }
 
-std::int64_t PairHeaderRules::removals(const PairRuntime& state)
+RemovalTotals PairHeaderRules::removals(const PairRuntime& state)
 {
-    return state.plan ? static_cast<std::int64_t>(state.plan->count(Change::Kind::remove)) : 0;
+    return state.plan ? state.plan->removing : RemovalTotals{};
 }
 
 bool PairHeaderRules::needsConfirmation(const SyncPair& pair, const PairRuntime& state)
 {
-    return pair.useTrash && removals(state) > 0;
+    return pair.useTrash && state.plan && state.plan->count(Change::Kind::remove) > 0;
 }
 
-QString PairHeaderRules::confirmationTitle(std::int64_t removals)
+bool PairHeaderRules::confirmationWarns(const PairRuntime& state)
 {
-    return QStringLiteral("Move %1 items to the Trash?").arg(NumberText::integer(removals));
+    return state.plan && state.plan->removesMany();
 }
 
-QString PairHeaderRules::confirmationMessage()
+QString PairHeaderRules::confirmationTitle(const RemovalTotals& removals)
 {
-    return QStringLiteral("These items aren't in the source any more. You can put them back from the Trash.");
+    return QStringLiteral("Move %1 items (%2) to the Trash?")
+        .arg(NumberText::integer(static_cast<std::int64_t>(removals.items)), NumberText::bytes(removals.bytes));
+}
+
+QString PairHeaderRules::confirmationMessage(bool warns)
+{
+    if (!warns)
+        return QStringLiteral("These items aren't in the source any more. You can put them back from the Trash.");
+    return QStringLiteral("That is many items: more than half of what the larger folder holds. Check that both "
+                          "folders are the right ones; a drive that did not mount looks empty. You can put them back "
+                          "from the Trash.");
 }
 
 QString PairHeaderRules::role(SyncMode mode, Side side)

@@ -5,10 +5,12 @@
 #include <cstdint>
 
 #include "Executor/SyncProgress.h"
+#include "Models/RemovalTotals.h"
 #include "Models/Side.h"
 #include "Models/SyncMode.h"
 #include "PairRuntime.h"
 #include "SyncPair.h"
+#include "Theme/DotTone.h"
 
 namespace kolvar::app {
 
@@ -31,14 +33,25 @@ public:
     // "Syncing…" while a plan is applied, else "Sync Now".
     static QString primaryTitle(PairRuntime::Phase phase);
 
-    // Removals of the plan on screen; 0 without a plan.
-    static std::int64_t removals(const PairRuntime& state);
+    // What the plan on screen removes, all that removed folders hold
+    // included; nothing without a plan.
+    static RemovalTotals removals(const PairRuntime& state);
     // A manual sync asks first only when the plan on screen moves items to
     // the Trash; deleting outright (the Trash off) never asks.
     static bool needsConfirmation(const SyncPair& pair, const PairRuntime& state);
-    // "Move {count} items to the Trash?" with the count in the locale's digits.
-    static QString confirmationTitle(std::int64_t removals);
-    static QString confirmationMessage();
+    // The question weighs more when the plan removes many items (see
+    // SyncPlan::removesMany): a plan that empties a folder is not asked
+    // about the way a plan that removes three files is.
+    static bool confirmationWarns(const PairRuntime& state);
+    // "Move {items} items ({bytes}) to the Trash?" with the count in the
+    // locale's digits and the bytes as NumberText writes them.
+    static QString confirmationTitle(const RemovalTotals& removals);
+    // Why the items go, and with `warns`, that this is many and what an
+    // unmounted drive looks like.
+    static QString confirmationMessage(bool warns);
+    // The dialog's symbol and "Sync" button take the removed colour when it
+    // warns, else the accent.
+    static DotTone confirmationTone(bool warns) { return warns ? DotTone::removed : DotTone::accent; }
 
     // "Left"/"Right" in two-way mode, else "Source"/"Destination".
     static QString role(SyncMode mode, Side side);

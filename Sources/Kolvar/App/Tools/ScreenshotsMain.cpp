@@ -274,8 +274,36 @@ int main(int argc, char** argv)
         waitFor([&] { return !model.state(everyKind).isBusy() && model.state(everyKind).plan.has_value(); });
     };
 
+    const QSize mainSize = main->size();
     const std::vector<Shot> shots = {
         {"welcome", "Kolvar", [] {}},
+        // "Sync Now" on a plan that removes many items: a backup of three
+        // folders of photos against a source that looks empty. Taken before
+        // the other pairs hold the engine's threads with their paused runs.
+        {"pair-confirm-many", "Kolvar",
+         [&] {
+             main->resize(1120, 1150);
+             QDir().mkpath(root + "/Camera");
+             for (const QString year : {"2019", "2020", "2021"}) {
+                 for (int i = 1; i <= 12; ++i)
+                     writeFile(root + "/Camera Backup/" + year + "/IMG_" + QString::number(i) + ".jpg", 1'000);
+             }
+             const QUuid id = model.addPair(root + "/Camera", root + "/Camera Backup");
+             model.update(id, [](SyncPair& pair) { pair.name = "Camera"; });
+             waitFor([&] { return !model.state(id).isBusy(); });
+             model.preview(id);
+             waitFor([&] { return !model.state(id).isBusy() && model.state(id).plan.has_value(); });
+             model.setSelection(id);
+             main->requestActivate();
+             QTest::qWaitForWindowActive(main);
+             wait(300);
+             QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+         },
+         [&] {
+             QTest::keyClick(main, Qt::Key_Escape);
+             model.deletePair(pairNamed(model, "Camera"));
+             main->resize(mainSize);
+         }},
         {"main", "Kolvar",
          [&] {
              everyKind = seedEveryKindOfChange(model, root);

@@ -5,11 +5,15 @@ import QtQuick.Layouts
 import Kolvar
 
 // Asks before a manual sync moves items to the Trash: "Sync" goes ahead,
-// "Cancel" (or Escape) leaves everything as it is.
+// "Cancel" (or Escape) leaves everything as it is. When the plan removes
+// many items (`warns`), a warning symbol stands in for the app's icon, and
+// the symbol and "Sync" take the colour of `tone` (a DotTone).
 Dialog {
     id: dialog
     property string heading
     property string message
+    property bool warns: false
+    property int tone: 0
     signal syncConfirmed()
 
     modal: true
@@ -31,7 +35,15 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 8
         AppIconView {
+            visible: !dialog.warns
             size: 52
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Symbol {
+            visible: dialog.warns
+            name: "exclamationmark.triangle.fill"
+            size: 40
+            color: Theme.dotColors[dialog.tone]
             Layout.alignment: Qt.AlignHCenter
         }
         Text {
@@ -59,6 +71,7 @@ Dialog {
             Item { Layout.fillWidth: true }
             KolvarButton {
                 prominent: true
+                tint: Theme.dotColors[dialog.tone]
                 foreground: Theme.onAccent
                 padding: 7
                 horizontalPadding: 14

@@ -87,6 +87,8 @@ Item {
         parent: Overlay.overlay
         heading: pairScreen.header.confirmationTitle
         message: pairScreen.header.confirmationMessage
+        warns: pairScreen.header.confirmationWarns
+        tone: pairScreen.header.confirmationTone
         onSyncConfirmed: pairScreen.model.sync(pairScreen.pairId, pairScreen.manualTrigger)
     }
 }
