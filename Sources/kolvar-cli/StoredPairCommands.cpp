@@ -366,7 +366,9 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
         if (state.phase == PairRuntime::Phase::syncing) applying = true;
         if (state.progress) bar.show(*state.progress);
     });
-    const std::optional<SyncResult> result = model.syncAndWait(pair->id, AppModel::manualTrigger);
+    // The removals were confirmed above (or with --yes).
+    const std::optional<SyncResult> result =
+        model.syncAndWait(pair->id, AppModel::manualTrigger, AppModel::ManyRemovals::allow);
     stop.setHandler({});
     bar.finish();
 

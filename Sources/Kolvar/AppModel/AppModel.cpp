@@ -366,7 +366,7 @@ void AppModel::start()
     }
 }
 
-std::optional<SyncResult> AppModel::syncAndWait(const QUuid& id, const QString& trigger)
+std::optional<SyncResult> AppModel::syncAndWait(const QUuid& id, const QString& trigger, ManyRemovals many)
 {
     std::optional<SyncResult> result;
     QEventLoop loop;
@@ -375,7 +375,7 @@ std::optional<SyncResult> AppModel::syncAndWait(const QUuid& id, const QString& 
         result = ended;
         loop.quit();
     });
-    if (sync(id, trigger)) loop.exec();
+    if (sync(id, trigger, std::nullopt, many)) loop.exec();
     disconnect(connection);
     return result;
 }

@@ -167,7 +167,12 @@ public:
     // last run (relative to both folders): only those are listed again in
     // the trees that run left, when it left any (see HeldScan).
     bool preview(const QUuid& id, std::optional<std::vector<ChangedFolder>> changed = std::nullopt);
-    bool sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed = std::nullopt);
+    // A sync whose plan removes many items is held back (see
+    // SyncRun::shouldHoldBack) unless `many` is `allow`: only for a sync whose
+    // removals the user was asked about and confirmed.
+    enum class ManyRemovals { holdBack, allow };
+    bool sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed = std::nullopt,
+              ManyRemovals many = ManyRemovals::holdBack);
     // A manual sync of every pair with both folders, in list order.
     void syncAll();
     // The trees the pair's last run left, while it is not running; for
@@ -179,7 +184,8 @@ public:
     int patchDifferences() const { return patchDifferences_; }
     // For headless callers: starts a sync and runs a local event loop until
     // it ends. None when the sync could not start.
-    std::optional<SyncResult> syncAndWait(const QUuid& id, const QString& trigger = manualTrigger);
+    std::optional<SyncResult> syncAndWait(const QUuid& id, const QString& trigger = manualTrigger,
+                                          ManyRemovals many = ManyRemovals::holdBack);
 
     // --- Automation --------------------------------------------------------
     // Once per process: watchers for watching pairs, the schedule timer, and
@@ -203,6 +209,8 @@ public:
     Q_INVOKABLE void cancel(const QString& id);
     Q_INVOKABLE void preview(const QString& id);
     Q_INVOKABLE void sync(const QString& id, const QString& trigger);
+    // A manual sync after the user confirmed the removals it was asked about.
+    Q_INVOKABLE void syncConfirmed(const QString& id);
     Q_INVOKABLE void syncAllPairs() { syncAll(); }
     Q_INVOKABLE void setName(const QString& id, const QString& name);
     // "mirror", "update" or "twoWay"; anything else changes nothing.
@@ -252,7 +260,7 @@ private:
 
     // Makes, registers and starts a run; false when the pair cannot run now.
     bool startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger,
-                  std::optional<std::vector<ChangedFolder>> changed);
+                  std::optional<std::vector<ChangedFolder>> changed, ManyRemovals many = ManyRemovals::holdBack);
     void runApplying(const SyncRun& run, const SharedPlan& plan);
     void runProgressed(const SyncRun& run, const SyncProgress& progress);
     void runEnded(SyncRun& run, SyncRun::Ending& ending);

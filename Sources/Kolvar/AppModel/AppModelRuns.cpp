@@ -17,9 +17,10 @@ bool AppModel::preview(const QUuid& id, std::optional<std::vector<ChangedFolder>
     return startRun(id, SyncRun::Kind::preview, QString(), std::move(changed));
 }
 
-bool AppModel::sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed)
+bool AppModel::sync(const QUuid& id, const QString& trigger, std::optional<std::vector<ChangedFolder>> changed,
+                    ManyRemovals many)
 {
-    return startRun(id, SyncRun::Kind::sync, trigger, std::move(changed));
+    return startRun(id, SyncRun::Kind::sync, trigger, std::move(changed), many);
 }
 
 const HeldScan* AppModel::heldScan(const QUuid& id) const
@@ -36,7 +37,7 @@ void AppModel::syncAll()
 }
 
 bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trigger,
-                        std::optional<std::vector<ChangedFolder>> changed)
+                        std::optional<std::vector<ChangedFolder>> changed, ManyRemovals many)
 {
     // Nothing starts while shutting down, and nothing that writes while
     // another process owns the pairs.
@@ -55,6 +56,7 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
                             heldScans_.take(id), std::move(changed), this);
     // A two-way pair without a baseline writes one also when it is even.
     if (kind == SyncRun::Kind::sync && owesBaseline(id)) run->settleWhenEmpty();
+    if (many == ManyRemovals::allow) run->allowManyRemovals();
     runs_.insert(id, run);
     connect(run, &SyncRun::applying, this, [this, run](const SharedPlan& plan) { runApplying(*run, plan); });
     connect(run, &SyncRun::progressed, this, [this, run](const SyncProgress& progress) { runProgressed(*run, progress); });

@@ -49,6 +49,11 @@ void AppModel::sync(const QString& id, const QString& trigger)
     if (auto pairId = uuid(id)) sync(*pairId, trigger);
 }
 
+void AppModel::syncConfirmed(const QString& id)
+{
+    if (auto pairId = uuid(id)) sync(*pairId, manualTrigger, std::nullopt, ManyRemovals::allow);
+}
+
 void AppModel::setName(const QString& id, const QString& name)
 {
     if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.name = name; });

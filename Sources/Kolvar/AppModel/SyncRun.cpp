@@ -24,9 +24,10 @@ double steadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString heldBackNotice(std::size_t removals)
+QString heldBackNotice(std::size_t removals, bool automatic)
 {
-    return QStringLiteral("Held back an automatic sync that would remove %1 items. Review the changes, then sync.")
+    return (automatic ? QStringLiteral("Held back an automatic sync that would remove %1 items. Review the changes, then sync.")
+                      : QStringLiteral("Held back a sync that would remove %1 items. Review the changes, then sync."))
         .arg(removals);
 }
 
@@ -99,7 +100,7 @@ void SyncRun::scanned(StepResult result)
         return;
     }
     step_ = Step::holdBack;
-    if (shouldHoldBack(automatic_, *result.plan)) {
+    if (shouldHoldBack(manyRemovalsAllowed_, *result.plan)) {
         holdBack(std::move(*result.plan));
         return;
     }
@@ -135,7 +136,7 @@ void SyncRun::scanned(StepResult result)
 void SyncRun::holdBack(SyncPlan plan)
 {
     const std::size_t removals = plan.removing.items;
-    record(ending(std::move(plan), heldBackNotice(removals), std::nullopt, static_cast<std::int64_t>(removals), false));
+    record(ending(std::move(plan), heldBackNotice(removals, automatic_), std::nullopt, static_cast<std::int64_t>(removals), false));
 }
 
 void SyncRun::applied(StepResult result)

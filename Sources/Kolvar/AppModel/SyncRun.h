@@ -68,11 +68,17 @@ public:
         std::vector<std::string> patchDifferences;
     };
 
-    // An automatic run is held back when it would remove many items (see
-    // SyncPlan::removesMany).
-    static bool shouldHoldBack(bool automatic, const SyncPlan& plan) { return automatic && plan.removesMany(); }
+    // A sync is held back when it would remove many items (see
+    // SyncPlan::removesMany), unless the user saw and confirmed that
+    // (`manyRemovalsAllowed`): automatic runs, and syncs by hand started
+    // without such a question (the sidebar, Sync All, a pair never compared).
+    static bool shouldHoldBack(bool manyRemovalsAllowed, const SyncPlan& plan)
+    {
+        return !manyRemovalsAllowed && plan.removesMany();
+    }
 
-    // `automatic` runs are the ones that can be held back. `held` is what
+    // `automatic` runs are those no person started; the notice of a run
+    // held back says which it was. `held` is what
     // the pair's last run left, or a fresh one; with `changed`, only those
     // folders are looked at again (see SyncEngine::preview).
     SyncRun(Kind kind, QUuid pairId, QString trigger, bool automatic, SyncEngine engine, QThreadPool& pool,
@@ -89,6 +95,9 @@ public:
     // Set before start(): a sync whose plan has nothing to change still
     // goes through the rescan step, which writes the two-way baseline.
     void settleWhenEmpty() { settleWhenEmpty_ = true; }
+    // Set before start(): the user confirmed removing what the plan
+    // removes, however many items that is.
+    void allowManyRemovals() { manyRemovalsAllowed_ = true; }
 
     Kind kind() const { return kind_; }
     Step step() const { return step_; }
@@ -122,6 +131,7 @@ private:
     QUuid pairId_;
     QString trigger_;
     bool automatic_;
+    bool manyRemovalsAllowed_ = false;
     // Shared with the engine threads, which read it between items.
     std::shared_ptr<const SyncEngine> engine_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);

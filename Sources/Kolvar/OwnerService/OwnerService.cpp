@@ -224,7 +224,8 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
             const int status = cli::printPairSyncEnding(result, name, options, pending->applying, pending->stopped, o, e);
             answer(status, o.str(), e.str(), false);
         });
-        if (!model_.sync(id, AppModel::manualTrigger)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
+        // The removals were confirmed by the caller (or with --yes).
+        if (!model_.sync(id, AppModel::manualTrigger, std::nullopt, AppModel::ManyRemovals::allow)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
     };
     if (yes) {
         startSync();

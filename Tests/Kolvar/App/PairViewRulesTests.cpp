@@ -114,6 +114,9 @@ TEST(PairHeaderRulesTest, SyncNowAsksFirstOnlyWhenThePlanMovesItemsToTheTrash)
         {"3 removals deleted outright", planOf({{Kind::remove, 3}}), false, false},
         {"never compared", std::nullopt, true, false},
         {"no removals", planOf({{Kind::add, 1}, {Kind::update, 1}}), true, false},
+        // A sync that removes many is held back until confirmed, so it asks
+        // with the Trash off too.
+        {"30 of 30 deleted outright", planOf({{Kind::remove, 30}}), false, true},
     };
     for (const Case& c : cases) {
         SyncPair pair = pairWith(QString("/a"), QString("/b"));
@@ -121,6 +124,8 @@ TEST(PairHeaderRulesTest, SyncNowAsksFirstOnlyWhenThePlanMovesItemsToTheTrash)
         EXPECT_EQ(PairHeaderRules::needsConfirmation(pair, stateWith(c.plan)), c.asks) << c.what;
     }
     EXPECT_EQ(PairHeaderRules::removals(stateWith(planOf({{Kind::remove, 3}}))), (RemovalTotals{3, 0}));
+    EXPECT_EQ(PairHeaderRules::confirmationTitle(RemovalTotals{30, 0}, false), "Delete 30 items (0 bytes)?");
+    EXPECT_TRUE(PairHeaderRules::confirmationMessage(true, false).endsWith("they can't be put back."));
     EXPECT_EQ(PairHeaderRules::removals(stateWith(std::nullopt)), RemovalTotals{});
 }
 

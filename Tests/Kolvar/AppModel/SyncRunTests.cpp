@@ -86,19 +86,23 @@ private slots:
         QCOMPARE(f.stored().front(), f.pair());
     }
 
-    // Automatic syncs that would remove more than 20 items and more than
-    // half of the larger tree wait for the user; manual ones never do.
+    // Syncs that would remove more than 20 items and more than
+    // half of the larger tree wait for the user, unless the user confirmed them.
     void holdBack_data()
     {
         QTest::addColumn<int>("removals");
         QTest::addColumn<int>("treeSize");
         QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("confirmed");
         QTest::addColumn<bool>("heldBack");
-        QTest::newRow("21 of 41") << 21 << 41 << "Changes" << true;
-        QTest::newRow("21 of 42") << 21 << 42 << "Changes" << false;
-        QTest::newRow("20 of 20") << 20 << 20 << "Schedule" << false;
-        QTest::newRow("all 30, scheduled") << 30 << 30 << "Schedule" << true;
-        QTest::newRow("all 30, manual") << 30 << 30 << "Manual" << false;
+        QTest::newRow("21 of 41") << 21 << 41 << "Changes" << false << true;
+        QTest::newRow("21 of 42") << 21 << 42 << "Changes" << false << false;
+        QTest::newRow("20 of 20") << 20 << 20 << "Schedule" << false << false;
+        QTest::newRow("all 30, scheduled") << 30 << 30 << "Schedule" << false << true;
+        // A sync by hand that nobody was asked about (the sidebar, Sync All,
+        // a pair never compared) is held back too; one confirmed is not.
+        QTest::newRow("all 30, manual") << 30 << 30 << "Manual" << false << true;
+        QTest::newRow("all 30, manual, confirmed") << 30 << 30 << "Manual" << true << false;
     }
 
     void holdBack()
@@ -106,20 +110,22 @@ private slots:
         QFETCH(int, removals);
         QFETCH(int, treeSize);
         QFETCH(QString, trigger);
+        QFETCH(bool, confirmed);
         QFETCH(bool, heldBack);
         Fixture f;
         for (int i = 0; i < treeSize - removals; ++i) writeSame(f.left, f.right, "kept" + std::to_string(i));
         for (int i = 0; i < removals; ++i) f.right.write("extra" + std::to_string(i), "x");
 
-        auto result = f.model->syncAndWait(f.id, trigger);
+        auto result = f.model->syncAndWait(f.id, trigger,
+                                           confirmed ? AppModel::ManyRemovals::allow : AppModel::ManyRemovals::holdBack);
         QVERIFY(result);
         QCOMPARE(result->heldBack, heldBack);
         const PairRuntime state = f.state();
         if (heldBack) {
+            const QString kind = trigger == AppModel::manualTrigger ? QStringLiteral("a sync") : QStringLiteral("an automatic sync");
             QCOMPARE(state.heldBack, std::optional<std::int64_t>(removals));
-            QCOMPARE(*state.error, QStringLiteral("Held back an automatic sync that would remove %1 items. "
-                                                  "Review the changes, then sync.")
-                                       .arg(removals));
+            QCOMPARE(*state.error,
+                     QStringLiteral("Held back %1 that would remove %2 items. Review the changes, then sync.").arg(kind).arg(removals));
             QCOMPARE(state.plan->count(Change::Kind::remove), std::size_t(removals));
             QCOMPARE(f.right.listing().size(), std::size_t(treeSize));
             QVERIFY(!f.pair().lastSync && f.pair().history.empty() && !result->record);

@@ -21,9 +21,9 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
     header.canSync = PairHeaderRules::canSync(pair, state.phase);
     header.primaryTitle = PairHeaderRules::primaryTitle(state.phase);
     header.needsConfirmation = PairHeaderRules::needsConfirmation(pair, state);
-    header.confirmationTitle = PairHeaderRules::confirmationTitle(PairHeaderRules::removals(state));
+    header.confirmationTitle = PairHeaderRules::confirmationTitle(PairHeaderRules::removals(state), pair.useTrash);
     header.confirmationWarns = PairHeaderRules::confirmationWarns(state);
-    header.confirmationMessage = PairHeaderRules::confirmationMessage(header.confirmationWarns);
+    header.confirmationMessage = PairHeaderRules::confirmationMessage(header.confirmationWarns, pair.useTrash);
     header.confirmationTone = static_cast<int>(PairHeaderRules::confirmationTone(header.confirmationWarns));
     header.showsHistory = PairHeaderRules::showsHistory(pair);
     return header;

@@ -36,7 +36,8 @@ RemovalTotals PairHeaderRules::removals(const PairRuntime& state)
 
 bool PairHeaderRules::needsConfirmation(const SyncPair& pair, const PairRuntime& state)
 {
-    return pair.useTrash && state.plan && state.plan->count(Change::Kind::remove) > 0;
+    if (!state.plan) return false;
+    return (pair.useTrash && state.plan->count(Change::Kind::remove) > 0) || state.plan->removesMany();
 }
 
 bool PairHeaderRules::confirmationWarns(const PairRuntime& state)
@@ -44,19 +45,20 @@ bool PairHeaderRules::confirmationWarns(const PairRuntime& state)
     return state.plan && state.plan->removesMany();
 }
 
-QString PairHeaderRules::confirmationTitle(const RemovalTotals& removals)
+QString PairHeaderRules::confirmationTitle(const RemovalTotals& removals, bool useTrash)
 {
-    return QStringLiteral("Move %1 items (%2) to the Trash?")
+    return (useTrash ? QStringLiteral("Move %1 items (%2) to the Trash?") : QStringLiteral("Delete %1 items (%2)?"))
         .arg(NumberText::integer(static_cast<std::int64_t>(removals.items)), NumberText::bytes(removals.bytes));
 }
 
-QString PairHeaderRules::confirmationMessage(bool warns)
+QString PairHeaderRules::confirmationMessage(bool warns, bool useTrash)
 {
-    if (!warns)
-        return QStringLiteral("These items aren't in the source any more. You can put them back from the Trash.");
+    const QString back = useTrash ? QStringLiteral("You can put them back from the Trash.")
+                                   : QStringLiteral("The Trash is off for this pair: they can't be put back.");
+    if (!warns) return QStringLiteral("These items aren't in the source any more. ") + back;
     return QStringLiteral("That is many items: more than half of what the larger folder holds. Check that both "
-                          "folders are the right ones; a drive that did not mount looks empty. You can put them back "
-                          "from the Trash.");
+                          "folders are the right ones; a drive that did not mount looks empty. ") +
+           back;
 }
 
 QString PairHeaderRules::role(SyncMode mode, Side side)

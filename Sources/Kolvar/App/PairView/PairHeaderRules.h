@@ -37,7 +37,8 @@ public:
     // included; nothing without a plan.
     static RemovalTotals removals(const PairRuntime& state);
     // A manual sync asks first only when the plan on screen moves items to
-    // the Trash; deleting outright (the Trash off) never asks.
+    // the Trash; deleting outright (the Trash off) asks only when it removes
+    // many items, since a sync that would is held back until confirmed.
     static bool needsConfirmation(const SyncPair& pair, const PairRuntime& state);
     // The question weighs more when the plan removes many items (see
     // SyncPlan::removesMany): a plan that empties a folder is not asked
@@ -45,10 +46,12 @@ public:
     static bool confirmationWarns(const PairRuntime& state);
     // "Move {items} items ({bytes}) to the Trash?" with the count in the
     // locale's digits and the bytes as NumberText writes them.
-    static QString confirmationTitle(const RemovalTotals& removals);
+    // With the Trash off: "Delete {items} items ({bytes})?".
+    static QString confirmationTitle(const RemovalTotals& removals, bool useTrash = true);
     // Why the items go, and with `warns`, that this is many and what an
     // unmounted drive looks like.
-    static QString confirmationMessage(bool warns);
+    // With the Trash off it says they cannot be put back.
+    static QString confirmationMessage(bool warns, bool useTrash = true);
     // The dialog's symbol and "Sync" button take the removed colour when it
     // warns, else the accent.
     static DotTone confirmationTone(bool warns) { return warns ? DotTone::removed : DotTone::accent; }

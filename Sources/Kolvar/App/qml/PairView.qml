@@ -89,6 +89,6 @@ Item {
         message: pairScreen.header.confirmationMessage
         warns: pairScreen.header.confirmationWarns
         tone: pairScreen.header.confirmationTone
-        onSyncConfirmed: pairScreen.model.sync(pairScreen.pairId, pairScreen.manualTrigger)
+        onSyncConfirmed: pairScreen.model.syncConfirmed(pairScreen.pairId)
     }
 }
