@@ -13,13 +13,19 @@ QString lastPathComponent(const QString& path)
     return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString nameOfFolder(const QString& path)
+{
+    // A name is text: bytes of the folder's name that are not UTF-8 are
+    // written as "\xFF" in it.
+    const QString name = lastPathComponent(path);
+    return folderpath::isText(name) ? name : folderpath::displayText(name);
+}
+
 SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<QString>& right)
 {
     SyncPair pair;
     pair.id = QUuid::createUuid();
-    // A name is text: bytes of the folder's name that are not UTF-8 are
-    // written as "\xFF" in it.
-    pair.name = left ? folderpath::displayText(lastPathComponent(*left)) : QStringLiteral("New pair");
+    pair.name = left ? nameOfFolder(*left) : QStringLiteral("New pair");
     pair.leftPath = left;
     pair.rightPath = right;
     for (const std::string& pattern : Scanner::newPairExcludes()) pair.excludes.append(QString::fromStdString(pattern));

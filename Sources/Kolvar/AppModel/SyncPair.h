@@ -50,5 +50,7 @@ struct SyncPair {
 // The last component of a path, a trailing "/" ignored: "/home/a/Photos/"
 // gives "Photos".
 QString lastPathComponent(const QString& path);
+// A pair's name taken from its folder: the last component, as text.
+QString nameOfFolder(const QString& path);
 
 }  // namespace kolvar

@@ -166,7 +166,8 @@ private slots:
         QVERIFY(!f.state().error);
         QCOMPARE(f.state().heldBack, std::optional<std::int64_t>(25));
 
-        QVERIFY(f.model->sync(f.id, manual));
+        // The user reviewed the removals and confirmed them.
+        QVERIFY(f.model->sync(f.id, manual, std::nullopt, AppModel::ManyRemovals::allow));
         QVERIFY(!f.state().heldBack);  // cleared as the sync starts
         QTRY_VERIFY(!f.state().isBusy());
         QVERIFY(f.right.listing().empty());

@@ -132,7 +132,7 @@ QString PairScreen::droppedFolder(const QList<QUrl>& urls)
 QString PairScreen::nameForSource(const QString& path) const
 {
     if (!pair_ || path.isEmpty() || pair_->name != QStringLiteral("New pair")) return {};
-    return folderpath::displayText(lastPathComponent(path));
+    return nameOfFolder(path);
 }
 
 bool PairScreen::addsPattern(const QString& text) const
