@@ -170,6 +170,12 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
     out += '\n';
     for (const SyncFailure& failure : outcome.failures)
         out += "failed: " + displayPath(failure.path) + ": " + failure.message + "\n";
+    for (const SkippedChange& change : outcome.skipped)
+        out += "left alone: " + displayPath(change.path) + ": " + change.reason + "\n";
+    if (outcome.keptWithoutTrash > 0)
+        out += "note: " + std::to_string(outcome.keptWithoutTrash) +
+               (outcome.keptWithoutTrash == 1 ? " removed item was" : " removed items were") +
+               " kept in .kolvar-removed, because this drive has no Trash\n";
     for (const std::string& notice : outcome.notices) out += "note: " + notice + "\n";
     return out;
 }
@@ -188,6 +194,11 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
                                     {"failures", std::move(failures)},
                                     {"notices", outcome.notices},
                                     {"passedOver", passedOverJson(skipped)}};
+    nlohmann::ordered_json leftAlone = nlohmann::ordered_json::array();
+    for (const SkippedChange& change : outcome.skipped)
+        leftAlone.push_back({{"path", jsonText(change.path)}, {"reason", change.reason}});
+    document["leftAlone"] = std::move(leftAlone);
+    document["keptWithoutTrash"] = outcome.keptWithoutTrash;
     if (outcome.stopped) {
         document["stopped"] = jsonText(outcome.stopped->description());
         document["notReached"] = outcome.notReached;

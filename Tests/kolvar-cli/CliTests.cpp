@@ -181,7 +181,7 @@ TEST(Cli, PreviewThenSyncMirror)
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[]})"
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[],"leftAlone":[],"keptWithoutTrash":0})"
                         "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
@@ -416,7 +416,7 @@ TEST(Cli, LinksAndSpecialFilesPassedOverAreCountedAndListed)
     ASSERT_EQ(::mkfifo((f.right.path() + "/pipe").c_str(), 0600), 0);
     const std::string listed =
         R"("passedOver":[{"side":"left","path":"l\udce9nk","kind":"symbolicLink"},)"
-        R"({"side":"right","path":"pipe","kind":"specialFile"}]})";
+        R"({"side":"right","path":"pipe","kind":"specialFile"}])";
 
     CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
     EXPECT_EQ(preview.out, "add      right  a.txt  5 bytes\n"
