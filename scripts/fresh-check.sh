@@ -134,7 +134,10 @@ mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
-mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
+# /tmp stays on the fresh system's own disk, as on a default Debian 12
+# install: tests make their folders there, and a Trash is not offered on
+# memory-backed mounts.
+chmod 1777 "$root/tmp"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
 
 # The checkout as git knows it (tracked files and untracked ones it does not
