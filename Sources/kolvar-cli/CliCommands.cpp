@@ -31,11 +31,26 @@ void release(SyncPlan& plan)
     kept->rightTree.swap(plan.rightTree);
 }
 
+std::string absolutePath(const std::string& path)
+{
+    if (path.starts_with('/')) return path;
+    std::string folder(4096, '\0');
+    if (!::getcwd(folder.data(), folder.size())) return path;
+    folder.resize(std::char_traits<char>::length(folder.c_str()));
+    if (path.empty() || path == ".") return folder;
+    std::string_view rest = path;
+    if (rest.starts_with("./")) rest.remove_prefix(2);
+    return (folder == "/" ? "" : folder) + "/" + std::string(rest);
+}
+
 SyncEngine engineFor(const CliOptions& options)
 {
     std::optional<std::string> baseline = options.baseline;
     if (options.mode == SyncMode::twoWay && !baseline) baseline = defaultBaselinePath(options.left, options.right);
-    return SyncEngine(options.left, options.right, options.mode, options.patterns(), !options.deleteAtOnce, baseline);
+    // The engine works on whole paths: a folder given relative to here is
+    // written into a Trash entry, which must name where the item was.
+    return SyncEngine(absolutePath(options.left), absolutePath(options.right), options.mode, options.patterns(),
+                      !options.deleteAtOnce, baseline);
 }
 
 }  // namespace
@@ -63,21 +78,6 @@ std::string defaultBaselinePath(const std::string& left, const std::string& righ
     return supportFolder() + "/baselines/" + name;
 }
 
-namespace {
-
-std::string absolutePath(const std::string& path)
-{
-    if (path.starts_with('/')) return path;
-    std::string folder(4096, '\0');
-    if (!::getcwd(folder.data(), folder.size())) return path;
-    folder.resize(std::char_traits<char>::length(folder.c_str()));
-    if (path.empty() || path == ".") return folder;
-    std::string_view rest = path;
-    if (rest.starts_with("./")) rest.remove_prefix(2);
-    return (folder == "/" ? "" : folder) + "/" + std::string(rest);
-}
-
-}  // namespace
 
 std::string folderText(const std::string& path) { return displayPath(paths::abbreviateHome(absolutePath(path))); }
 

@@ -289,6 +289,42 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         for (const char* made : {"/.Trash", "/.Trash-", "/elsewhere"}) fs::remove_all(top + made + (made == std::string("/.Trash-") ? user : ""));
         fs::remove_all(folderPath);
     }
+
+    // A Trash folder that another user made, or that others may write
+    // into, is not used: what went there would be theirs to read or take.
+    const std::vector<std::pair<const char*, std::function<void()>>> foreign{
+        {"the user's Trash open to all", [&] {
+             fs::create_directories(top + "/.Trash-" + user + "/files");
+             fs::permissions(top + "/.Trash-" + user, fs::perms::all);
+         }},
+        {"its files folder open to all", [&] {
+             fs::create_directories(top + "/.Trash-" + user + "/files");
+             fs::permissions(top + "/.Trash-" + user, fs::perms::owner_all);
+             fs::permissions(top + "/.Trash-" + user + "/files", fs::perms::all);
+         }},
+        {"the user's Trash owned by another", [&] {
+             fs::create_directories(top + "/.Trash-" + user);
+             fs::permissions(top + "/.Trash-" + user, fs::perms::owner_all);
+             if (::getuid() == 0) ASSERT_EQ(::chown((top + "/.Trash-" + user).c_str(), 65534, 65534), 0);
+             else fs::permissions(top + "/.Trash-" + user, fs::perms::all);
+         }},
+    };
+    for (const auto& [name, prepare] : foreign) {
+        SCOPED_TRACE(name);
+        prepare();
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(made));
+        const std::string folderPath = made;
+        std::ofstream(folderPath + "/item.txt") << "private";
+        FolderHandle folder;
+        ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
+        const FsStatus status = Trash(drive).put(folder, "item.txt");
+        EXPECT_FALSE(status);
+        EXPECT_EQ(readWhole(folderPath + "/item.txt"), "private");
+        EXPECT_FALSE(fs::exists(top + "/.Trash-" + user + "/files/item.txt"));
+        fs::remove_all(top + "/.Trash-" + user);
+        fs::remove_all(folderPath);
+    }
 }
 
 TEST(Trash, PathsAreEncodedByteByByte)

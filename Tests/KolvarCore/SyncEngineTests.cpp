@@ -398,3 +398,32 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
         EXPECT_EQ(engine.loadBaseline(), written);
     }
 }
+
+// A mirror that removes a folder leaves the items the patterns leave out of
+// it where they are: deleting outright, the folder is left alone and said;
+// to the Trash, it goes whole and can be put back.
+TEST(SyncEngine, AFolderHoldingExcludedItemsIsNotDeletedOutright)
+{
+    for (const bool useTrash : {false, true}) {
+        SCOPED_TRACE(useTrash ? "to the Trash" : "deleted outright");
+        test::dataHome();
+        Pair pair;
+        pair.right.write("a/photo.raw", "raw");
+        pair.right.write("a/x.jpg", "jpg");
+        pair.right.write("gone.txt", "g");
+        SyncEngine engine(pair.left.path(), pair.right.path(), SyncMode::mirror, {"*.raw"}, useTrash);
+        const SyncOutcome outcome = engine.run(engine.preview());
+
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_FALSE(pair.right.exists("gone.txt"));
+        if (useTrash) {
+            EXPECT_TRUE(outcome.skipped.empty());
+            EXPECT_FALSE(pair.right.exists("a"));
+        } else {
+            ASSERT_EQ(outcome.skipped.size(), 1u);
+            EXPECT_EQ(outcome.skipped[0].path, "a");
+            EXPECT_EQ(outcome.skipped[0].reason, "it holds items the exclusion patterns leave out");
+            EXPECT_EQ(pair.right.read("a/photo.raw"), "raw");
+        }
+    }
+}

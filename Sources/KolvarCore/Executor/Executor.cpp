@@ -29,10 +29,15 @@ namespace {
 // what the plan saw.
 constexpr std::string_view changedReason = "changed since the preview";
 
+// A folder the run does not delete outright because it holds what the
+// pair's patterns leave out: the user keeps such items on that side.
+constexpr std::string_view holdsExcludedReason = "it holds items the exclusion patterns leave out";
+
 // A change left alone on purpose is told apart from a failure by carrying
 // no error number.
-FsStatus changedSincePreview() { return FsStatus{0, std::string(changedReason)}; }
-bool isSkipped(const FsStatus& status) { return status.code == 0 && status.message == changedReason; }
+FsStatus leftAlone(std::string_view reason) { return FsStatus{0, std::string(reason)}; }
+FsStatus changedSincePreview() { return leftAlone(changedReason); }
+bool isSkipped(const FsStatus& status) { return status.code == 0 && !status.message.empty(); }
 
 // Applies one change; owns the naming rules for temporary, conflict and
 // removed-items paths. Lives for one run.
@@ -129,7 +134,10 @@ private:
     // since: links and special files only where the scan passed them over,
     // items the scanner's patterns exclude passed over. What the plan saw
     // and is gone since is nothing to lose.
-    bool contentsMatchPlan(Side side, const std::string& path, const FolderHandle& parent, const std::string& name)
+    // With `excludedFound`, an item the patterns leave out counts as not
+    // matching, and `excludedFound` tells whether that was why.
+    bool contentsMatchPlan(Side side, const std::string& path, const FolderHandle& parent, const std::string& name,
+                           bool* excludedFound = nullptr)
     {
         FolderHandle opened;
         if (!fileSystem_.openFolderBeneath(parent, name, FolderAccess::list, opened)) return false;
@@ -137,7 +145,12 @@ private:
         const std::unordered_set<std::string>& passedOver = skippedPaths(side);
         fileSystem_.walkBelow(opened, path, [&](std::string_view relative, const std::optional<ItemInfo>& info) {
             const std::string item(relative);
-            if (scanner_ && scanner_->isExcluded(item)) return WalkAction::skipDescendants;
+            if (scanner_ && scanner_->isExcluded(item)) {
+                if (!excludedFound) return WalkAction::skipDescendants;
+                *excludedFound = true;
+                matches = false;
+                return WalkAction::stop;
+            }
             const bool known = info && !info->unreadable && !info->unlistable &&
                                (isPlannedOn(info) ? matchesPlan(side, item, *info) : passedOver.contains(item));
             matches = matches && known;
@@ -282,8 +295,13 @@ private:
             return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
         if (!isPlannedOn(found)) return FsStatus::success();
         if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
-        if (found.type == ItemType::directory && !contentsMatchPlan(change.target, change.path, *held, name))
-            return changedSincePreview();
+        // Deleting outright, a folder that holds items the patterns leave
+        // out is left alone: those were never synced, and are nowhere else.
+        // To the Trash, they go with their folder and can be put back.
+        bool excludedFound = false;
+        if (found.type == ItemType::directory &&
+            !contentsMatchPlan(change.target, change.path, *held, name, useTrash_ ? nullptr : &excludedFound))
+            return excludedFound ? leftAlone(holdsExcludedReason) : changedSincePreview();
         if (!useTrash_) return fileSystem_.removeTreeAt(*held, name);
         if (fileSystem_.trashAt(*held, name)) return FsStatus::success();
         return keepRemoved(change);

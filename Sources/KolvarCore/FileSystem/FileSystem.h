@@ -86,6 +86,8 @@ struct ItemInfo {
     // sticky bits (st_mode & 07777), where its details were read.
     std::uint64_t device = 0;
     std::uint32_t permissions = 0;
+    // The user id of its owner, where its details were read.
+    std::uint32_t owner = 0;
 };
 
 enum class WalkAction { proceed, skipDescendants, stop };

@@ -34,6 +34,7 @@ ItemInfo infoOf(const struct stat& st)
     info.modifiedTime = st.st_mtim;
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+    info.owner = static_cast<std::uint32_t>(st.st_uid);
     return info;
 }
 

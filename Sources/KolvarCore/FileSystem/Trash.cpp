@@ -45,11 +45,19 @@ FsStatus makePrivate(FileSystem& fileSystem, const FolderHandle& folder, const s
 }
 
 // Opens the folder `name` below `folder`, made open to its owner alone when
-// missing. A link there is refused.
+// missing. A link there is refused, and so is a folder that is not this
+// user's own or that others may write into (one another user made, say, on
+// a shared drive): what goes to the Trash must not become theirs to read or
+// take.
 FsStatus openPrivate(FileSystem& fileSystem, const FolderHandle& folder, const std::string& name, FolderHandle& opened)
 {
     if (auto status = makePrivate(fileSystem, folder, name); !status) return status;
-    return fileSystem.openFolderBeneath(folder, name, FolderAccess::locate, opened);
+    if (auto status = fileSystem.openFolderBeneath(folder, name, FolderAccess::locate, opened); !status) return status;
+    ItemInfo found;
+    if (auto status = fileSystem.detailsAt(opened, "", found); !status) return status;
+    if (found.owner != ::geteuid() || (found.permissions & (S_IWGRP | S_IWOTH)) != 0)
+        return FsStatus::failure(EACCES, "The Trash folder " + opened.path() + " is not this user's own");
+    return FsStatus::success();
 }
 
 }  // namespace
