@@ -281,20 +281,31 @@ private:
         return status;
     }
 
-    FsStatus remove(const Change& change)
+    // Finds the item at `change`'s path on its target side and checks that
+    // it is still what the plan saw. `held` is left empty where there is
+    // nothing to act on: an item already gone counts as removed; so does one
+    // whose place a link or special file has taken since planning, which is
+    // left alone. One that cannot be looked at ("Permission denied") is not
+    // gone; one below a link or file that took its folder's place is out of
+    // the pair, as good as gone.
+    FsStatus locatePlanned(const Change& change, const FolderHandle*& held, std::string& name, ItemInfo& found)
     {
-        // An item already gone counts as removed; so does one whose place a
-        // link or special file has taken since planning, which is left alone.
-        // One that cannot be looked at ("Permission denied") is not gone;
-        // one below a link or file that took its folder's place is out of
-        // the pair, as good as gone.
-        const FolderHandle* held = nullptr;
-        std::string name;
-        ItemInfo found;
-        if (FsStatus looked = locateTarget(change, held, name, found); !looked)
+        const FolderHandle* at = nullptr;
+        held = nullptr;
+        if (FsStatus looked = locateTarget(change, at, name, found); !looked)
             return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
         if (!isPlannedOn(found)) return FsStatus::success();
         if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
+        held = at;
+        return FsStatus::success();
+    }
+
+    FsStatus remove(const Change& change)
+    {
+        const FolderHandle* held = nullptr;
+        std::string name;
+        ItemInfo found;
+        if (FsStatus located = locatePlanned(change, held, name, found); !located || !held) return located;
         // Deleting outright, a folder that holds items the patterns leave
         // out is left alone: those were never synced, and are nowhere else.
         // To the Trash, they go with their folder and can be put back.
@@ -321,10 +332,7 @@ private:
         const FolderHandle* held = nullptr;
         std::string name;
         ItemInfo found;
-        if (FsStatus looked = locateTarget(change, held, name, found); !looked)
-            return looked.code == ENOENT || looked.code == ENOTDIR ? FsStatus::success() : looked;
-        if (!isPlannedOn(found)) return FsStatus::success();
-        if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
+        if (FsStatus located = locatePlanned(change, held, name, found); !located || !held) return located;
         FsStatus moved = fileSystem_.renameAt(*held, name, *into, keptName, RenameMode::keepExisting);
         if (moved) ++keptWithoutTrash_;
         return moved;
