@@ -253,6 +253,15 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         fs::remove_all(made);
     }
 
+    // A fresh folder on the volume holding "item.txt", opened.
+    const auto folderWithItem = [&](const char* text, FolderHandle& folder) {
+        char made[] = "/dev/shm/kolvar-test-XXXXXX";
+        EXPECT_TRUE(::mkdtemp(made));
+        std::ofstream(std::string(made) + "/item.txt") << text;
+        EXPECT_TRUE(disk().openFolder(made, FolderAccess::locate, folder));
+        return std::string(made);
+    };
+
     struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -273,12 +282,8 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        char made[] = "/dev/shm/kolvar-test-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(made));
-        const std::string folderPath = made;
-        std::ofstream(folderPath + "/item.txt") << "volume";
         FolderHandle folder;
-        ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
+        const std::string folderPath = folderWithItem("volume", folder);
         const FsStatus status = Trash(drive).put(folder, "item.txt");
 
         EXPECT_TRUE(status) << status.message;
@@ -312,12 +317,8 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
     for (const auto& [name, prepare] : foreign) {
         SCOPED_TRACE(name);
         prepare();
-        char made[] = "/dev/shm/kolvar-test-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(made));
-        const std::string folderPath = made;
-        std::ofstream(folderPath + "/item.txt") << "private";
         FolderHandle folder;
-        ASSERT_TRUE(disk().openFolder(folderPath, FolderAccess::locate, folder));
+        const std::string folderPath = folderWithItem("private", folder);
         const FsStatus status = Trash(drive).put(folder, "item.txt");
         EXPECT_FALSE(status);
         EXPECT_EQ(readWhole(folderPath + "/item.txt"), "private");

@@ -391,12 +391,7 @@ Executor::Executor(std::string left, std::string right, bool useTrash, FileSyste
 
 std::string Executor::stamp()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
-    return text;
+    return localTimeText("%Y-%m-%d %H.%M.%S");
 }
 
 bool Executor::isTemporaryName(std::string_view name)

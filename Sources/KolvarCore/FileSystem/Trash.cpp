@@ -27,16 +27,6 @@ constexpr int namesTried = 1000;
 constexpr std::int64_t tmpfsType = 0x01021994;
 constexpr std::int64_t ramfsType = 0x858458F6;
 
-std::string deletionDate()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
-
 // Makes the folder `name` open to its owner alone, unless it is there.
 FsStatus makePrivate(FileSystem& fileSystem, const FolderHandle& folder, const std::string& name)
 {
@@ -183,7 +173,7 @@ FsStatus Trash::openParts(const FolderHandle& trash, Can& can)
 
 FsStatus Trash::putInto(const Can& can, const FolderHandle& folder, const std::string& name, const std::string& shownPath)
 {
-    const std::string text = infoText(shownPath, deletionDate());
+    const std::string text = infoText(shownPath, localTimeText("%Y-%m-%dT%H:%M:%S"));
     for (int number = 1; number <= namesTried; ++number) {
         const std::string entry = number == 1 ? name : name + "." + std::to_string(number);
         const std::string infoName = entry + ".trashinfo";

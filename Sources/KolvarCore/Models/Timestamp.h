@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kolvar {
 
 // Times are double-precision seconds since the Unix epoch. Stored files use
@@ -19,5 +21,9 @@ constexpr Timestamp fromReferenceSeconds(double referenceSeconds) { return refer
 
 // The current time.
 Timestamp now();
+
+// The current local time written with strftime's `format` (at most 31
+// characters long once written), such as "%Y-%m-%d %H.%M.%S".
+std::string localTimeText(const char* format);
 
 }  // namespace kolvar

@@ -71,6 +71,29 @@ struct PairScreenTest : ::testing::Test {
     }
 };
 
+// The pair's view as the app loads it, in a window of its own, over the
+// shared list of pairs.
+struct LoadedView {
+    PairRowModel rows;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> view;
+    QString error;
+
+    LoadedView(AppModel& model, const QString& pairId) : rows(model)
+    {
+        PairRowModel::setShared(&rows);
+        engine.addImportPath("qrc:/");
+        QQmlComponent component(&engine, QUrl("qrc:/Kolvar/PairView.qml"));
+        view.reset(component.createWithInitialProperties({{"pairId", pairId}}));
+        if (!view) {
+            error = component.errorString();
+            return;
+        }
+        qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+    }
+};
+
 }  // namespace
 
 TEST_F(PairScreenTest, OnlyANewPairTakesTheNameOfItsSource)
@@ -329,18 +352,12 @@ TEST_F(PairScreenTest, TheViewWarnsBeforeEmptyingABackupOfFolders)
     settle(id);
     EXPECT_TRUE(model->preview(id));
     settle(id);
-    PairRowModel rows(*model);
-    PairRowModel::setShared(&rows);
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QQuickWindow window;
-    QQmlComponent component(&engine, QUrl("qrc:/Kolvar/PairView.qml"));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"pairId", textOf(id)}}));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    qobject_cast<QQuickItem*>(view.get())->setParentItem(window.contentItem());
+    LoadedView loaded(*model, textOf(id));
+    ASSERT_TRUE(loaded.view) << loaded.error.toStdString();
+    QObject* view = loaded.view.get();
     QCoreApplication::processEvents();
 
-    QMetaObject::invokeMethod(view.get(), "syncNow");
+    QMetaObject::invokeMethod(view, "syncNow");
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("confirmRemovals").toBool(); }));
     QObject* dialog = nullptr;
     for (QObject* child : view->children()) {
@@ -359,20 +376,14 @@ TEST_F(PairScreenTest, TheViewWarnsBeforeEmptyingABackupOfFolders)
 TEST_F(PairScreenTest, TheViewAsksBeforeMovingItemsToTheTrash)
 {
     const QUuid id = pairWithRemovals();
-    PairRowModel rows(*model);
-    PairRowModel::setShared(&rows);
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QQuickWindow window;
-    QQmlComponent component(&engine, QUrl("qrc:/Kolvar/PairView.qml"));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"pairId", textOf(id)}}));
-    ASSERT_TRUE(view) << component.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(view.get());
-    item->setParentItem(window.contentItem());
+    LoadedView loaded(*model, textOf(id));
+    ASSERT_TRUE(loaded.view) << loaded.error.toStdString();
+    QObject* view = loaded.view.get();
+    auto* item = qobject_cast<QQuickItem*>(view);
     item->setSize({900, 1000});
     QCoreApplication::processEvents();
 
-    QMetaObject::invokeMethod(view.get(), "syncNow");
+    QMetaObject::invokeMethod(view, "syncNow");
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("confirmRemovals").toBool(); }));
     EXPECT_FALSE(model->state(id).isBusy());
 
