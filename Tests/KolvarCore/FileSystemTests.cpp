@@ -1,3 +1,5 @@
+#include <cstring>
+#include <sys/mount.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,4 +393,30 @@ TEST(FileSystem, FileSystemTypeOfAFolder)
     // The tests' temporary folders are on tmpfs or ext4.
     EXPECT_EQ(timeToleranceForType(type), fineTimeTolerance) << std::hex << type;
     EXPECT_EQ(disk().fileSystemType(folder / "missing", type).message, "No such file or directory");
+}
+
+// Deleting a tree never reaches into another drive mounted inside it, nor
+// removes a drive's mount point itself: both are left, and said.
+TEST(FileSystem, RemovingATreeLeavesADriveMountedInsideIt)
+{
+    test::TempFolder folder;
+    folder.write("tree/mine.txt", "m");
+    folder.write("tree/drive/.keep", "");
+    const std::string drive = folder / "tree/drive";
+    if (::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is refused here: " << std::strerror(errno);
+    std::ofstream(drive + "/inner.txt") << "on the drive";
+
+    FolderHandle top, tree;
+    ASSERT_TRUE(disk().openFolder(folder.path(), FolderAccess::locate, top));
+    ASSERT_TRUE(disk().openFolder(folder / "tree", FolderAccess::locate, tree));
+    const FsStatus mountPoint = disk().removeTreeAt(tree, "drive");
+    const FsStatus whole = disk().removeTreeAt(top, "tree");
+    const std::string inner = readWhole(drive + "/inner.txt");
+    ::umount2(drive.c_str(), MNT_DETACH);
+
+    EXPECT_EQ(mountPoint.code, EXDEV);
+    EXPECT_EQ(whole.code, EXDEV);
+    EXPECT_EQ(inner, "on the drive");
+    EXPECT_FALSE(folder.exists("tree/mine.txt"));
 }

@@ -230,6 +230,15 @@ FsStatus FileSystem::removeTree(const Place& place)
     return removeTreeAt(parent, name);
 }
 
+namespace {
+
+FsStatus anotherDrive(const FolderHandle& folder)
+{
+    return FsStatus::failure(EXDEV, folder.path() + " is another drive mounted there; it is left as it is");
+}
+
+}  // namespace
+
 FsStatus FileSystem::removeTreeAt(const FolderHandle& parent, const std::string& name)
 {
     // Most items are files: try that first, and learn it is a folder from the
@@ -238,12 +247,17 @@ FsStatus FileSystem::removeTreeAt(const FolderHandle& parent, const std::string&
     if (removed || (removed.code != EISDIR && removed.code != EPERM)) return removed;
     FolderHandle folder;
     if (auto status = openFolderBeneath(parent, name, FolderAccess::list, folder); !status) return status;
-    if (auto status = removeContents(folder); !status) return status;
+    // A deletion never reaches into another drive mounted inside the tree.
+    ItemInfo above, top;
+    if (auto status = detailsAt(parent, "", above); !status) return status;
+    if (auto status = detailsAt(folder, "", top); !status) return status;
+    if (top.device != above.device) return anotherDrive(folder);
+    if (auto status = removeContents(folder, top.device); !status) return status;
     return removeAt(parent, name, true);
 }
 
 // Removes everything in `folder`, going on past failures; gives the first.
-FsStatus FileSystem::removeContents(const FolderHandle& folder)
+FsStatus FileSystem::removeContents(const FolderHandle& folder, std::uint64_t device)
 {
     FsStatus result;
     const auto note = [&result](FsStatus status) {
@@ -261,7 +275,16 @@ FsStatus FileSystem::removeContents(const FolderHandle& folder)
             note(std::move(status));
             return true;
         }
-        if (auto status = removeContents(child); !status) {
+        ItemInfo childInfo;
+        if (auto status = detailsAt(child, "", childInfo); !status) {
+            note(std::move(status));
+            return true;
+        }
+        if (childInfo.device != device) {
+            note(anotherDrive(child));
+            return true;
+        }
+        if (auto status = removeContents(child, device); !status) {
             note(std::move(status));
             return true;
         }

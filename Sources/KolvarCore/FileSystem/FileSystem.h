@@ -312,7 +312,9 @@ private:
     // missing parents first.
     FsStatus openOrMakeFolder(const Place& place, FolderHandle& folder);
     FsStatus renameBetween(const Place& from, const Place& to, RenameMode mode);
-    FsStatus removeContents(const FolderHandle& folder);
+    // Removes what `folder` holds, on the device `device` alone: a folder
+    // inside it that is another drive mounted there is left as it is.
+    FsStatus removeContents(const FolderHandle& folder, std::uint64_t device);
 };
 
 }  // namespace kolvar
