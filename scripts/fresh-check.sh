@@ -191,7 +191,8 @@ say "the test command passed in ${test_seconds}s"
 
 say "running the run command under xvfb-run for ${run_seconds}s: $run_command"
 set +e
-in_root "timeout -s TERM $run_seconds xvfb-run -a -s '-screen 0 1400x900x24' $run_command" > "$work/run.log" 2>&1
+# The command may chain several (install && make run): all of it runs inside xvfb-run.
+in_root "timeout -s TERM $run_seconds xvfb-run -a -s '-screen 0 1400x900x24' bash -c $(printf '%q' "$run_command")" > "$work/run.log" 2>&1
 run_status=$?
 set -e
 # timeout's 124 means the app was still up when its time ran out: it started.
@@ -200,7 +201,7 @@ if [ "$run_status" -ne 124 ]; then
   loud "THE RUN COMMAND ENDED EARLY on a fresh Debian $suite (status $run_status)"
   exit 1
 fi
-if grep -qiE 'module .* is not installed|Cannot load library|could not find the Qt platform plugin|qrc:.*error' "$work/run.log"; then
+if grep -qiE 'module .* is not installed|Cannot load library|could not find the Qt platform plugin|Could not load the Qt platform plugin|could not connect to display|qrc:.*error' "$work/run.log"; then
   grep -iE 'module .* is not installed|Cannot load library|platform plugin|qrc:.*error' "$work/run.log" | head -20 >&2
   loud "THE APP STARTED WITH ERRORS on a fresh Debian $suite"
   exit 1
