@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -270,6 +271,37 @@ TEST(Executor, WithoutATrashRemovedItemsAreKeptInTheRemovedFolder)
         if (item.ends_with("/Docs/a.txt")) kept = item;
     EXPECT_TRUE(std::regex_match(kept, std::regex(R"(\.kolvar-removed/\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d/Docs/a\.txt)"))) << kept;
     EXPECT_EQ(pair.right.read(kept), "keep me");
+}
+
+// A removed-items folder that others may write into, or that another user
+// made on a shared drive, is never used: the item stays where it was.
+TEST(Executor, ARemovedItemsFolderOthersCanReachIsRefused)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+    };
+    std::vector<Case> cases{{"writable by all", 0777, ::geteuid()}, {"writable by the group", 0770, ::geteuid()}};
+    if (::geteuid() == 0) cases.push_back({"another user's", 0700, 65534});
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Pair pair;
+        pair.right.write("Docs/a.txt", "keep me");
+        const std::string removed = pair.right.path() + "/.kolvar-removed";
+        ASSERT_EQ(::mkdir(removed.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(removed.c_str(), each.mode), 0);
+        ASSERT_EQ(::chown(removed.c_str(), each.owner, static_cast<gid_t>(-1)), 0);
+        test::FaultyFileSystem faulty;
+        faulty.fail(Fault::trash, ENOTSUP);
+        SyncOutcome outcome = pair.run({{Kind::remove, "Docs/a.txt", Side::right, false, 0}}, true, faulty);
+        EXPECT_EQ(outcome.removed, 0);
+        EXPECT_EQ(outcome.keptWithoutTrash, 0);
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_NE(outcome.failures[0].message.find("not this user's own"), std::string::npos) << outcome.failures[0].message;
+        EXPECT_EQ(pair.right.read("Docs/a.txt"), "keep me");
+        EXPECT_EQ(pair.right.listing(), (std::set<std::string>{".kolvar-removed", "Docs", "Docs/a.txt"}));
+    }
 }
 
 // An item the run would remove or replace is still what the preview saw, or

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Executor/BaselineFile.h"
 #include "Executor/SyncEngine.h"
@@ -399,31 +403,51 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     }
 }
 
-// A mirror that removes a folder leaves the items the patterns leave out of
-// it where they are: deleting outright, the folder is left alone and said;
-// to the Trash, it goes whole and can be put back.
-TEST(SyncEngine, AFolderHoldingExcludedItemsIsNotDeletedOutright)
+// A mirror that removes a folder leaves what the run never syncs where it
+// is (items the patterns leave out, links, special files): deleting
+// outright, the folder is left alone and said; to the Trash, it goes whole
+// and can be put back. Either way what it holds counts among what goes.
+TEST(SyncEngine, AFolderHoldingWhatIsNeverSyncedIsNotDeletedOutright)
 {
-    for (const bool useTrash : {false, true}) {
-        SCOPED_TRACE(useTrash ? "to the Trash" : "deleted outright");
-        test::dataHome();
-        Pair pair;
-        pair.right.write("a/photo.raw", "raw");
-        pair.right.write("a/x.jpg", "jpg");
-        pair.right.write("gone.txt", "g");
-        SyncEngine engine(pair.left.path(), pair.right.path(), SyncMode::mirror, {"*.raw"}, useTrash);
-        const SyncOutcome outcome = engine.run(engine.preview());
+    struct Case {
+        const char* holding;
+        std::function<void(const std::string& folder)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"an excluded item", [](const std::string& folder) { std::ofstream(folder + "/photo.raw") << "raw"; },
+         "it holds items the exclusion patterns leave out"},
+        {"a link", [](const std::string& folder) { ASSERT_EQ(::symlink("/etc/hostname", (folder + "/link").c_str()), 0); },
+         "it holds links or special files the run passes over"},
+        {"a named pipe", [](const std::string& folder) { ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0); },
+         "it holds links or special files the run passes over"},
+    };
+    for (const Case& each : cases) {
+        for (const bool useTrash : {false, true}) {
+            SCOPED_TRACE(std::string(each.holding) + (useTrash ? ", to the Trash" : ", deleted outright"));
+            test::dataHome();
+            Pair pair;
+            pair.right.write("a/x.jpg", "jpg");
+            pair.right.write("gone.txt", "g");
+            each.make(pair.right.path() + "/a");
+            SyncEngine engine(pair.left.path(), pair.right.path(), SyncMode::mirror, {"*.raw"}, useTrash);
+            const SyncPlan plan = engine.preview();
+            if (each.reason.find("links") != std::string::npos)
+                EXPECT_EQ(plan.removing.items, 4u);  // gone.txt, a, a/x.jpg and what a holds besides
+            const SyncOutcome outcome = engine.run(plan);
 
-        EXPECT_TRUE(outcome.failures.empty());
-        EXPECT_FALSE(pair.right.exists("gone.txt"));
-        if (useTrash) {
-            EXPECT_TRUE(outcome.skipped.empty());
-            EXPECT_FALSE(pair.right.exists("a"));
-        } else {
-            ASSERT_EQ(outcome.skipped.size(), 1u);
-            EXPECT_EQ(outcome.skipped[0].path, "a");
-            EXPECT_EQ(outcome.skipped[0].reason, "it holds items the exclusion patterns leave out");
-            EXPECT_EQ(pair.right.read("a/photo.raw"), "raw");
+            EXPECT_TRUE(outcome.failures.empty());
+            EXPECT_FALSE(pair.right.exists("gone.txt"));
+            if (useTrash) {
+                EXPECT_TRUE(outcome.skipped.empty());
+                EXPECT_FALSE(pair.right.exists("a"));
+            } else {
+                ASSERT_EQ(outcome.skipped.size(), 1u);
+                EXPECT_EQ(outcome.skipped[0].path, "a");
+                EXPECT_EQ(outcome.skipped[0].reason, each.reason);
+                EXPECT_EQ(std::filesystem::directory_entry(pair.right.path() + "/a").exists(), true);
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pair.right.path() + "/a"), {}), 2);
+            }
         }
     }
 }

@@ -13,6 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Executor/FolderFinish.h"
 #include "Executor/MoveCarrier.h"
 #include "Executor/SideFolders.h"
@@ -29,9 +32,11 @@ namespace {
 // what the plan saw.
 constexpr std::string_view changedReason = "changed since the preview";
 
-// A folder the run does not delete outright because it holds what the
-// pair's patterns leave out: the user keeps such items on that side.
+// A folder the run does not delete outright because it holds what the run
+// never syncs: what the pair's patterns leave out, or links and special
+// files. The user keeps such items on that side, and nowhere else.
 constexpr std::string_view holdsExcludedReason = "it holds items the exclusion patterns leave out";
+constexpr std::string_view holdsPassedOverReason = "it holds links or special files the run passes over";
 
 // A change left alone on purpose is told apart from a failure by carrying
 // no error number.
@@ -136,8 +141,11 @@ private:
     // and is gone since is nothing to lose.
     // With `excludedFound`, an item the patterns leave out counts as not
     // matching, and `excludedFound` tells whether that was why.
+    // Deleting outright (`outright`), a folder that holds items the run
+    // never synced is not to be deleted: `leftOutFound` says why, where the
+    // contents match the plan but for such items.
     bool contentsMatchPlan(Side side, const std::string& path, const FolderHandle& parent, const std::string& name,
-                           bool* excludedFound = nullptr)
+                           bool outright = false, std::string_view* leftOutFound = nullptr)
     {
         FolderHandle opened;
         if (!fileSystem_.openFolderBeneath(parent, name, FolderAccess::list, opened)) return false;
@@ -146,13 +154,19 @@ private:
         fileSystem_.walkBelow(opened, path, [&](std::string_view relative, const std::optional<ItemInfo>& info) {
             const std::string item(relative);
             if (scanner_ && scanner_->isExcluded(item)) {
-                if (!excludedFound) return WalkAction::skipDescendants;
-                *excludedFound = true;
+                if (!outright) return WalkAction::skipDescendants;
+                if (leftOutFound) *leftOutFound = holdsExcludedReason;
                 matches = false;
                 return WalkAction::stop;
             }
+            const bool planned = isPlannedOn(info);
             const bool known = info && !info->unreadable && !info->unlistable &&
-                               (isPlannedOn(info) ? matchesPlan(side, item, *info) : passedOver.contains(item));
+                               (planned ? matchesPlan(side, item, *info) : passedOver.contains(item));
+            if (known && !planned && outright) {
+                if (leftOutFound) *leftOutFound = holdsPassedOverReason;
+                matches = false;
+                return WalkAction::stop;
+            }
             matches = matches && known;
             return matches ? WalkAction::proceed : WalkAction::stop;
         });
@@ -309,10 +323,9 @@ private:
         // Deleting outright, a folder that holds items the patterns leave
         // out is left alone: those were never synced, and are nowhere else.
         // To the Trash, they go with their folder and can be put back.
-        bool excludedFound = false;
-        if (found.type == ItemType::directory &&
-            !contentsMatchPlan(change.target, change.path, *held, name, useTrash_ ? nullptr : &excludedFound))
-            return excludedFound ? leftAlone(holdsExcludedReason) : changedSincePreview();
+        std::string_view leftOut;
+        if (found.type == ItemType::directory && !contentsMatchPlan(change.target, change.path, *held, name, !useTrash_, &leftOut))
+            return leftOut.empty() ? changedSincePreview() : leftAlone(leftOut);
         if (!useTrash_) return fileSystem_.removeTreeAt(*held, name);
         if (fileSystem_.trashAt(*held, name)) return FsStatus::success();
         return keepRemoved(change);
@@ -325,7 +338,8 @@ private:
         FolderHandle keptFolder;
         const FolderHandle* into = nullptr;
         std::string keptName;
-        const std::string kept = ".kolvar-removed/" + stamp_ + "/" + change.path;
+        if (auto status = checkRemovedFolder(change.target); !status) return status;
+        const std::string kept = std::string(removedFolderName) + "/" + stamp_ + "/" + change.path;
         if (auto status = folders(change.target).writeTo(kept, keptFolder, into, keptName); !status) return status;
         // Opening that folder may have let go of the ones held before: the
         // item is found again, and must still be what the plan saw.
@@ -337,6 +351,23 @@ private:
         if (moved) ++keptWithoutTrash_;
         return moved;
     }
+
+    // The side's removed-items folder, made open to this user alone when
+    // missing. One that another user made, or that others may write into (a
+    // shared drive, say), is refused: what is kept there must not become
+    // theirs to read or take.
+    FsStatus checkRemovedFolder(Side side)
+    {
+        FolderHandle removedFolder;
+        if (auto status = folders(side).makeFolder(removedFolderName, removedFolder); !status) return status;
+        ItemInfo found;
+        if (auto status = fileSystem_.detailsAt(removedFolder, "", found); !status) return status;
+        if (found.owner != ::geteuid() || (found.permissions & (S_IWGRP | S_IWOTH)) != 0)
+            return FsStatus::failure(EACCES, "The folder " + removedFolder.path() + " is not this user's own");
+        return FsStatus::success();
+    }
+
+    static constexpr std::string_view removedFolderName = ".kolvar-removed";
 
     const std::string& left_;
     const std::string& right_;

@@ -256,6 +256,7 @@ SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>
     plan.rightTree = {};
     plan.skippedItems = held.left.skipped;
     plan.skippedItems.insert(plan.skippedItems.end(), held.right.skipped.begin(), held.right.skipped.end());
+    plan.countPassedOverInRemovals();
     plan.leftTotals = held.left.totals;
     plan.rightTotals = held.right.totals;
     plan.leftFolder = held.leftFolder;

@@ -177,6 +177,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
         plan.evenBaseline = baselineStamp;
     plan.unlisted = std::move(scans.unlisted);
     plan.skippedItems = std::move(scans.skipped);
+    plan.countPassedOverInRemovals();
     plan.leftFolder = scans.leftFolder;
     plan.rightFolder = scans.rightFolder;
     // Leaving out what could not be listed took entries out of the trees.

@@ -1,6 +1,8 @@
 #include "Models/SyncPlan.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace kolvar {
 
@@ -27,6 +29,25 @@ std::int64_t SyncPlan::totalBytes() const
 std::size_t SyncPlan::changedItems() const
 {
     return changes.size() - count(Change::Kind::remove) + removing.items;
+}
+
+void SyncPlan::countPassedOverInRemovals()
+{
+    std::unordered_set<std::string_view> removedFolders[2];
+    for (const Change& change : changes)
+        if (change.kind == Change::Kind::remove && change.isDirectory)
+            removedFolders[change.target == Side::left ? 0 : 1].insert(change.path);
+    if (removedFolders[0].empty() && removedFolders[1].empty()) return;
+    for (const SkippedItem& item : skippedItems) {
+        const auto& folders = removedFolders[item.side == Side::left ? 0 : 1];
+        const std::string_view path = item.path;
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+            if (folders.contains(path.substr(0, slash))) {
+                ++removing.items;
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace kolvar

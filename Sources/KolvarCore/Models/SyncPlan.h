@@ -97,6 +97,10 @@ struct SyncPlan {
     // The items the plan changes: one for each change but a removal, and
     // every item a removal takes away.
     std::size_t changedItems() const;
+    // Adds to `removing` the links and special files that removed folders
+    // hold: they go with their folder, so they count among what goes. Called
+    // once `changes` and `skippedItems` are both in place.
+    void countPassedOverInRemovals();
 
     friend bool operator==(const SyncPlan&, const SyncPlan&) = default;
 };
