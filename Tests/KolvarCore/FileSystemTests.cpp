@@ -198,8 +198,9 @@ TEST(Trash, WritesTheDescriptionThenTheItemUnderANameOfItsOwn)
     // Not UTF-8, with a space, a percent sign and a newline: kept as bytes.
     const std::string name = "trash writer \xff%\n.txt";
     folder.write("Docs/" + name, "first");
+    // Opened by a path that wanders: the entry still names the real one.
     FolderHandle docs;
-    ASSERT_TRUE(disk().openFolder(folder / "Docs", FolderAccess::locate, docs));
+    ASSERT_TRUE(disk().openFolder(folder / "Docs/../Docs/.", FolderAccess::locate, docs));
     ASSERT_TRUE(Trash(disk()).put(docs, name));
     folder.write("Docs/" + name, "second");
     ASSERT_TRUE(Trash(disk()).put(docs, name));

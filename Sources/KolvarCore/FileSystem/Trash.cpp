@@ -89,7 +89,9 @@ FsStatus Trash::put(const FolderHandle& folder, const std::string& name)
 {
     ItemInfo item;
     if (auto status = fileSystem_.detailsAt(folder, name, item); !status) return status;
-    const std::string path = folder.pathOf(name);
+    // The path the entry is put back to: the folder's real path, with no
+    // "." or ".." and no link on the way, whatever path it was opened by.
+    const std::string path = paths::join(paths::resolve(folder.path()), name);
 
     Can home;
     ItemInfo homeInfo;
@@ -103,9 +105,8 @@ FsStatus Trash::put(const FolderHandle& folder, const std::string& name)
     Can volume;
     if (auto status = openOnVolume(folder, item.device, volume); !status) return status;
     const std::string top = volume.topFolder == "/" ? "" : volume.topFolder;
-    const std::string real = paths::join(paths::resolve(folder.path()), name);
-    const bool below = real.starts_with(top + "/");
-    return putInto(volume, folder, name, below ? real.substr(top.size() + 1) : real);
+    const bool below = path.starts_with(top + "/");
+    return putInto(volume, folder, name, below ? path.substr(top.size() + 1) : path);
 }
 
 FsStatus Trash::openHome(Can& can)
