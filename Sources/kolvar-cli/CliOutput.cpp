@@ -110,7 +110,8 @@ std::string planText(const SyncPlan& plan)
         out += head;
         out += displayPath(change.path);
         if (change.isDirectory) out += "/";
-        else if (change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
+        if (change.permissionsOnly) out += "  permissions only";
+        else if (!change.isDirectory && change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
         out += '\n';
     }
     for (const UnlistedFolder& folder : plan.unlisted) {
@@ -139,7 +140,8 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
                            {"path", jsonText(change.path)},
                            {"target", toText(change.target)},
                            {"isDirectory", change.isDirectory},
-                           {"bytes", change.bytes}});
+                           {"bytes", change.bytes},
+                           {"permissionsOnly", change.permissionsOnly}});
     }
     nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
     for (const UnlistedFolder& folder : plan.unlisted)

@@ -33,7 +33,7 @@ TEST(HeldRuns, DueScanReportsWhatThePatchesGotWrong)
     engine.preview(held, std::nullopt);
     ASSERT_TRUE(held.hasEvenPoint);
 
-    held.left.tree["Docs/ghost.txt"] = FileEntry{1, 1'600'000'000, false};
+    held.left.tree["Docs/ghost.txt"] = FileEntry{1, fileTimeFromSeconds(1'600'000'000), false};
     left.write("new.txt", "n", 1'600'000'000);
     std::vector<std::string> differences;
     SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}}, {}, &differences);

@@ -22,6 +22,7 @@ namespace kolvar {
 static void PrintTo(const Change& change, std::ostream* out)
 {
     *out << change.id() << " dir=" << change.isDirectory << " bytes=" << change.bytes;
+    if (change.permissionsOnly) *out << " permissions only";
 }
 
 }  // namespace kolvar
@@ -30,10 +31,11 @@ using namespace kolvar;
 
 namespace {
 
-constexpr Timestamp t0 = 1'700'000'000.0;
+// Times in the tables are Unix seconds.
+constexpr double t0 = 1'700'000'000.0;
 
-FileEntry file(std::int64_t size, Timestamp modified = t0) { return FileEntry{size, modified, false}; }
-FileEntry dir(Timestamp modified = t0) { return FileEntry{0, modified, true}; }
+FileEntry file(std::int64_t size, double modified = t0) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
+FileEntry dir(double modified = t0) { return FileEntry{0, fileTimeFromSeconds(modified), true}; }
 
 Change add(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::add, std::move(path), target, false, bytes}; }
 Change addDir(std::string path, Side target) { return {Change::Kind::add, std::move(path), target, true, 0}; }
@@ -54,16 +56,16 @@ struct PlanCase {
     Tree right;
     std::optional<Tree> baseline;
     std::vector<Change> expected;  // in plan order
-    double timeTolerance = FileEntry::timeTolerance;
+    TimeTolerance timeTolerance = FileEntry::timeTolerance;
 };
 
 void expectPlans(const std::vector<PlanCase>& cases)
 {
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline, c.timeTolerance);
+        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline, Comparison{c.timeTolerance});
         EXPECT_EQ(plan.changes, c.expected);
-        EXPECT_EQ(plan.timeTolerance, c.timeTolerance);
+        EXPECT_EQ(plan.comparison.timeTolerance, c.timeTolerance);
         EXPECT_EQ(plan.leftTree, c.left);
         EXPECT_EQ(plan.rightTree, c.right);
     }
@@ -280,18 +282,32 @@ TEST(PlannerRemovals, CountWhatRemovedFoldersHold)
     }
 }
 
-// Within a microsecond, as on file systems that keep fine times, a
-// same-size edit made within two seconds is a change in every mode.
+// Where both file systems keep nanoseconds times are compared exactly: a
+// same-size edit made within two seconds, or within a microsecond, is a
+// change in every mode.
 TEST(PlannerTimeTolerance, FineToleranceSeesSameSizeEdits)
 {
-    constexpr double fine = 1e-6;
+    constexpr TimeTolerance fine = TimeTolerance::zero();
     const FileEntry base = file(5, t0);
     const FileEntry soon = file(5, t0 + 0.5);
+    const FileEntry nanosecondLater{5, base.modified + std::chrono::nanoseconds(1), false};
+    const FileEntry halfMicrosecondLater{5, base.modified + std::chrono::nanoseconds(500), false};
     expectPlans({
         {"mirror", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
         {"mirror: within the coarse tolerance", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {}},
-        {"mirror: a microsecond apart still matches", SyncMode::mirror,
-         {{"f", file(5, t0 + 1e-6)}}, {{"f", base}}, std::nullopt, {}, fine},
+        {"mirror: half a microsecond apart", SyncMode::mirror,
+         {{"f", halfMicrosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"mirror: a nanosecond apart", SyncMode::mirror,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"mirror: the same nanosecond", SyncMode::mirror, {{"f", base}}, {{"f", base}}, std::nullopt, {}, fine},
+        {"mirror: a nanosecond apart within NTFS's 100 ns", SyncMode::mirror,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {}, std::chrono::nanoseconds(100)},
+        {"update: newer by a nanosecond", SyncMode::update,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"update: older by a nanosecond", SyncMode::update,
+         {{"f", base}}, {{"f", nanosecondLater}}, std::nullopt, {}, fine},
+        {"two-way: edited on the left a nanosecond after the baseline", SyncMode::twoWay,
+         {{"f", nanosecondLater}}, {{"f", base}}, Tree{{"f", base}}, {update("f", R, 5)}, fine},
         {"update: newer by half a second", SyncMode::update, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
         {"update: older by half a second", SyncMode::update, {{"f", base}}, {{"f", soon}}, std::nullopt, {}, fine},
         {"two-way: edited on the left since the baseline", SyncMode::twoWay,

@@ -11,6 +11,13 @@
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
+
+namespace {
+
+// A time given in Unix seconds.
+FileTime seconds(double unixSeconds) { return fileTimeFromSeconds(unixSeconds); }
+
+}  // namespace
 using Kind = Change::Kind;
 
 namespace {
@@ -107,7 +114,13 @@ TEST(SyncEngine, TwoWayRunsKeepABaseline)
     auto baseline = pair.engine(SyncMode::twoWay).loadBaseline();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 3u);
-    EXPECT_EQ((*baseline)["Docs/a.txt"], (FileEntry{4, 1'600'000'000, false}));
+    const FileEntry& kept = (*baseline)["Docs/a.txt"];
+    EXPECT_EQ(kept.size, 4);
+    EXPECT_EQ(kept.modified, seconds(1'600'000'000));
+    EXPECT_FALSE(kept.isDirectory);
+    struct stat written;
+    ASSERT_EQ(::stat((pair.left / "Docs/a.txt").c_str(), &written), 0);
+    EXPECT_EQ(kept.permissions, written.st_mode & 07777);
     EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
 
     // Removed on the left after the run: removed on the right next time.
@@ -119,7 +132,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
 {
     Pair pair;
     pair.left.write("a.txt", "same", 1'600'000'000);
-    pair.right.write("a.txt", "same", 1'600'000'000.0000005);  // the same time to the microsecond
+    pair.right.write("a.txt", "same", 1'600'000'000);
     pair.left.write("only-left.txt", "x");
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
@@ -132,7 +145,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
     auto baseline = engine.loadBaseline();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 2u);
-    EXPECT_EQ(baseline->at("a.txt").modified, 1'600'000'000);  // the left side's values
+    EXPECT_EQ(baseline->at("a.txt").modified, seconds(1'600'000'000));  // the left side's values
 }
 
 TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
@@ -189,13 +202,15 @@ TEST(SyncEngine, UnreadableBaselineMeansNone)
 TEST(BaselineFile, RoundTripsEveryPathAndTime)
 {
     Tree tree{
-        {"Docs/a.txt", {12, 1'700'000'000.123456789, false}},
-        {"Docs", {0, 1'600'000'000, true}},
-        {"caf\xe9/na\xefve%41.txt", {3, 1.5, false}},  // not UTF-8, and a literal "%41"
-        {"100%.txt", {1, distantPast, false}},
-        {"quote\"back\\slash\nnewline", {1, 0, false}},
-        {"\x01tab\there\rcontrol\x1f", {1, 3, false}},
-        {"résumé", {1, 2, false}},
+        {"Docs/a.txt", {12, fileTimeFromNanoseconds(1'700'000'000'123'456'789), false, 0644}},
+        {"Docs", {0, seconds(1'600'000'000), true, 0755}},
+        {"caf\xe9/na\xefve%41.txt", {3, seconds(1.5), false, 04711}},  // not UTF-8, and a literal "%41"
+        {"100%.txt", {1, unknownFileTime, false}},
+        {"late.txt", {1, FileTime::max(), false}},
+        {"early.txt", {1, fileTimeFromNanoseconds(-1), false}},
+        {"quote\"back\\slash\nnewline", {1, seconds(0), false}},
+        {"\x01tab\there\rcontrol\x1f", {1, seconds(3), false}},
+        {"résumé", {1, seconds(2), false}},
     };
     auto decoded = BaselineFile::decode(BaselineFile::encode(tree));
     ASSERT_TRUE(decoded);
@@ -204,7 +219,7 @@ TEST(BaselineFile, RoundTripsEveryPathAndTime)
     // Valid names are their own keys; a newer writer's extra keys are ignored.
     auto extra = BaselineFile::decode(R"({"a b":{"size":1,"modified":-978307200,"isDirectory":false,"hash":"x"}})");
     ASSERT_TRUE(extra);
-    EXPECT_EQ(extra->at("a b"), (FileEntry{1, 0.0, false}));
+    EXPECT_EQ(extra->at("a b"), (FileEntry{1, seconds(0), false}));
 }
 
 // Regression: "/" was never taken for a folder holding the other, so a
@@ -332,7 +347,7 @@ TEST(SyncEngine, BaselineAfterARunIsWhatFreshScansFindEven)
     const Tree right = scanner.scan(pair.right.path());
     Tree even;
     for (const auto& item : left)
-        if (right.contains(item.first) && item.second.matches(right.at(item.first), 0)) even.insert(item);
+        if (right.contains(item.first) && item.second.matches(right.at(item.first), TimeTolerance::zero())) even.insert(item);
     EXPECT_EQ(engine.loadBaseline(), even);
     EXPECT_FALSE(even.contains("Gone"));
     EXPECT_TRUE(even.contains("Photos/Summer 2020/p2.jpg"));
@@ -382,7 +397,7 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     // that only its time tells).
     const SyncPlan plan = engine.preview();
     Tree other = written;
-    other["a.txt"].modified = 1'600'000'009;
+    other["a.txt"].modified = seconds(1'600'000'009);
     engine.saveBaseline(other);
     engine.run(plan);
     EXPECT_EQ(engine.loadBaseline(), written);
@@ -390,7 +405,7 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     // Settled, but holding other than what is even when the preview reads
     // it: an entry with other values, or one for an item on neither side.
     Tree gone = written;
-    gone["gone.txt"] = FileEntry{1, 1'600'000'000, false};
+    gone["gone.txt"] = FileEntry{1, seconds(1'600'000'000), false};
     for (const Tree& stale : {other, gone}) {
         engine.saveBaseline(stale);
         utimensat(AT_FDCWD, pair.baseline().c_str(), anHourAgo, 0);

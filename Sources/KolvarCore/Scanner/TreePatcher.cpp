@@ -108,7 +108,7 @@ private:
         if (!path.empty()) {
             ItemInfo self;
             if (!fileSystem_.detailsAt(folder, {}, self)) throw CannotPatch{};
-            put(path, FileEntry{0, self.modified, true});
+            put(path, Scanner::entryOf(self));
         }
         // The links and special files found here are found again below.
         std::erase_if(held_.skipped, [&](const SkippedItem& item) { return paths::parent(item.path) == path; });
