@@ -136,12 +136,14 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
 {
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     for (const Change& change : plan.changes) {
-        changes.push_back({{"kind", toText(change.kind)},
-                           {"path", jsonText(change.path)},
-                           {"target", toText(change.target)},
-                           {"isDirectory", change.isDirectory},
-                           {"bytes", change.bytes},
-                           {"permissionsOnly", change.permissionsOnly}});
+        nlohmann::ordered_json item{{"kind", toText(change.kind)},
+                                    {"path", jsonText(change.path)},
+                                    {"target", toText(change.target)},
+                                    {"isDirectory", change.isDirectory},
+                                    {"bytes", change.bytes}};
+        // Present only where it is true, so that every other change reads as before.
+        if (change.permissionsOnly) item["permissionsOnly"] = true;
+        changes.push_back(std::move(item));
     }
     nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
     for (const UnlistedFolder& folder : plan.unlisted)
