@@ -6,6 +6,9 @@
 
 namespace kolvar {
 
+// A pair holds an entry per item on each side: growing it grows every tree.
+static_assert(sizeof(FileEntry) <= 24, "a FileEntry is kept to three words");
+
 bool FileEntry::matches(const FileEntry& other, TimeTolerance tolerance) const
 {
     if (isDirectory || other.isDirectory) return isDirectory && other.isDirectory;

@@ -197,7 +197,9 @@ private:
         }
         FileEntry& current = held->second;
         if (current == entry) return;
-        if (!(current.isDirectory && entry.isDirectory)) touch(path, current);
+        // A folder's time is never compared: a folder stays untouched unless
+        // its kind or its permission bits changed.
+        if (!(current.isDirectory && entry.isDirectory) || current.permissions != entry.permissions) touch(path, current);
         if (current.isDirectory && !entry.isDirectory) held_.children.erase(path);
         if (!current.isDirectory && entry.isDirectory) held_.children.try_emplace(path, 0);
         held_.totals.count(current, -1);
