@@ -110,7 +110,8 @@ std::string planText(const SyncPlan& plan)
         out += head;
         out += displayPath(change.path);
         if (change.isDirectory) out += "/";
-        else if (change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
+        if (change.permissionsOnly) out += "  permissions only";
+        else if (!change.isDirectory && change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
         out += '\n';
     }
     for (const UnlistedFolder& folder : plan.unlisted) {
@@ -135,11 +136,14 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
 {
     nlohmann::ordered_json changes = nlohmann::ordered_json::array();
     for (const Change& change : plan.changes) {
-        changes.push_back({{"kind", toText(change.kind)},
-                           {"path", jsonText(change.path)},
-                           {"target", toText(change.target)},
-                           {"isDirectory", change.isDirectory},
-                           {"bytes", change.bytes}});
+        nlohmann::ordered_json item{{"kind", toText(change.kind)},
+                                    {"path", jsonText(change.path)},
+                                    {"target", toText(change.target)},
+                                    {"isDirectory", change.isDirectory},
+                                    {"bytes", change.bytes}};
+        // Present only where it is true, so that every other change reads as before.
+        if (change.permissionsOnly) item["permissionsOnly"] = true;
+        changes.push_back(std::move(item));
     }
     nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
     for (const UnlistedFolder& folder : plan.unlisted)

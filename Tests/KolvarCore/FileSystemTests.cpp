@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/KeptPermissions.h"
+#include "FileSystem/MountInfo.h"
 #include "FileSystem/PosixFileSystem.h"
 #include "FileSystem/TimePrecision.h"
 #include "FileSystem/Trash.h"
@@ -350,40 +352,96 @@ TEST(FileSystem, Identifiers)
     EXPECT_NE(id, newIdentifier());
 }
 
-// Only file systems known to keep sub-second times compare times within a
-// microsecond; any other type, and a pair with one such folder, gets two
-// seconds.
-TEST(FileSystem, TimeToleranceByFileSystemType)
+// Two times count as the same within the precision of the coarser of the two
+// file systems: exactly where both keep nanoseconds, 100 ns with NTFS, 10 ms
+// with exFAT, 2 s with FAT and with any file system that does not say what
+// it keeps. A FUSE file system is known by its mount's type alone.
+TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    using std::chrono::seconds;
+    struct Kind {
+        std::int64_t type;
+        const char* mountType;
+    };
+    const Kind ext4{0xEF53, ""}, xfs{0x58465342, ""}, btrfs{0x9123683E, ""}, tmpfs{0x01021994, ""}, f2fs{0xF2F52010, ""},
+        zfs{0x2FC12FC1, ""}, ntfs3{0x7366746E, ""}, ntfsOld{0x5346544E, ""}, exfat{0x2011BAB0, ""}, fat{0x4D44, ""},
+        fuseNtfs{0x65735546, "fuseblk"}, ntfs3g{0x65735546, "fuseblk.ntfs-3g"}, fuseExfat{0x65735546, "fuseblk.exfat"},
+        exfatFuse{0x65735546, "fuse.exfat"}, sshfs{0x65735546, "fuse.sshfs"}, fuseUnknown{0x65735546, ""}, nfs{0x6969, ""},
+        smb{0xFE534D42, ""}, cifs{0xFF534D42, ""}, unknown{0x12345678, ""}, none{0, ""},
+        btrfsSigned{static_cast<std::int32_t>(0x9123683E), ""};
+    struct Case {
+        const char* name;
+        Kind left;
+        Kind right;
+        TimeTolerance expected;
+    };
+    const Case cases[] = {
+        {"ext4 and ext4", ext4, ext4, nanoseconds(0)},
+        {"ext4 and XFS", ext4, xfs, nanoseconds(0)},
+        {"Btrfs and tmpfs", btrfs, tmpfs, nanoseconds(0)},
+        {"F2FS and ZFS", f2fs, zfs, nanoseconds(0)},
+        {"Btrfs as a signed word", btrfsSigned, ext4, nanoseconds(0)},
+        {"ext4 and NTFS (ntfs3)", ext4, ntfs3, nanoseconds(100)},
+        {"NTFS (old driver) and XFS", ntfsOld, xfs, nanoseconds(100)},
+        {"ext4 and ntfs-3g", ext4, ntfs3g, nanoseconds(100)},
+        {"NTFS and NTFS", ntfs3, ntfs3, nanoseconds(100)},
+        {"ext4 and exFAT", ext4, exfat, milliseconds(10)},
+        {"NTFS and exFAT", ntfs3, exfat, milliseconds(10)},
+        {"ext4 and FUSE exFAT (fuseblk)", ext4, fuseExfat, milliseconds(10)},
+        {"ext4 and FUSE exFAT (fuse)", ext4, exfatFuse, milliseconds(10)},
+        {"ext4 and FAT", ext4, fat, seconds(2)},
+        {"exFAT and FAT", exfat, fat, seconds(2)},
+        {"ext4 and sshfs", ext4, sshfs, seconds(2)},
+        {"ext4 and a fuseblk mount without a driver name", ext4, fuseNtfs, seconds(2)},
+        {"ext4 and FUSE of unknown mount", ext4, fuseUnknown, seconds(2)},
+        {"NFS and ext4", nfs, ext4, seconds(2)},
+        {"ext4 and SMB", ext4, smb, seconds(2)},
+        {"CIFS and tmpfs", cifs, tmpfs, seconds(2)},
+        {"unknown and ext4", unknown, ext4, seconds(2)},
+        {"none and ext4", none, ext4, seconds(2)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(timeToleranceForTypes(c.left.type, c.right.type, c.left.mountType, c.right.mountType), c.expected) << c.name;
+        EXPECT_EQ(timeToleranceForTypes(c.right.type, c.left.type, c.right.mountType, c.left.mountType), c.expected)
+            << c.name << ", the other way round";
+    }
+}
+
+// Permission bits alone are compared only where both file systems keep each
+// item's own.
+TEST(FileSystem, KeepsPermissionsByFileSystemType)
 {
     struct Case {
         const char* name;
         std::int64_t type;
-        double expected;
+        bool expected;
     };
     const Case cases[] = {
-        {"ext4", 0xEF53, fineTimeTolerance},
-        {"XFS", 0x58465342, fineTimeTolerance},
-        {"Btrfs", 0x9123683E, fineTimeTolerance},
-        {"tmpfs", 0x01021994, fineTimeTolerance},
-        {"F2FS", 0xF2F52010, fineTimeTolerance},
-        {"ZFS", 0x2FC12FC1, fineTimeTolerance},
-        {"NTFS", 0x5346544E, fineTimeTolerance},
-        {"Btrfs as a signed word", static_cast<std::int32_t>(0x9123683E), fineTimeTolerance},
-        {"FAT", 0x4D44, coarseTimeTolerance},
-        {"exFAT", 0x2011BAB0, coarseTimeTolerance},
-        {"FUSE", 0x65735546, coarseTimeTolerance},
-        {"NFS", 0x6969, coarseTimeTolerance},
-        {"SMB", 0xFE534D42, coarseTimeTolerance},
-        {"CIFS", 0xFF534D42, coarseTimeTolerance},
-        {"unknown", 0x12345678, coarseTimeTolerance},
-        {"none", 0, coarseTimeTolerance},
+        {"ext4", 0xEF53, true},      {"XFS", 0x58465342, true},  {"Btrfs", 0x9123683E, true},
+        {"tmpfs", 0x01021994, true}, {"overlay", 0x794C7630, true}, {"NFS", 0x6969, true},
+        {"FAT", 0x4D44, false},      {"exFAT", 0x2011BAB0, false}, {"NTFS", 0x7366746E, false},
+        {"FUSE", 0x65735546, false}, {"CIFS", 0xFF534D42, false}, {"none", 0, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(timeToleranceForType(c.type), c.expected) << c.name;
-    EXPECT_EQ(fineTimeTolerance, 1e-6);
-    EXPECT_EQ(coarseTimeTolerance, 2.0);
-    EXPECT_EQ(timeToleranceForTypes(0xEF53, 0x01021994), fineTimeTolerance);
-    EXPECT_EQ(timeToleranceForTypes(0xEF53, 0x4D44), coarseTimeTolerance);
-    EXPECT_EQ(timeToleranceForTypes(0x6969, 0xEF53), coarseTimeTolerance);
+    for (const Case& c : cases) EXPECT_EQ(keepsPermissions(c.type), c.expected) << c.name;
+}
+
+// The mount's type comes from the mountinfo line of the item's device; the
+// fields before the separator vary in number.
+TEST(FileSystem, MountTypeOfADeviceFromMountInfo)
+{
+    const std::string mountInfo =
+        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
+        "40 22 0:52 / /media/stick rw,nosuid shared:30 master:2 - fuseblk.exfat /dev/sdb1 rw,user_id=0\n"
+        "41 22 0:53 / /media/win rw - fuseblk /dev/sdc1 rw\n"
+        "42 22 0:54 / /mnt/with\\040space rw - fuse.sshfs host:/ rw";
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 254, 1), "ext4");
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 52), "fuseblk.exfat");
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 53), "fuseblk");
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 54), "fuse.sshfs");
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 5), std::nullopt);
+    EXPECT_EQ(mountTypeOfDevice(mountInfo, 25, 41), std::nullopt);
 }
 
 TEST(FileSystem, FileSystemTypeOfAFolder)
@@ -393,6 +451,9 @@ TEST(FileSystem, FileSystemTypeOfAFolder)
     ASSERT_TRUE(disk().fileSystemType(folder.path(), type));
     // The tests' temporary folders are on tmpfs or ext4.
     EXPECT_EQ(timeToleranceForType(type), fineTimeTolerance) << std::hex << type;
+    std::string mountType;
+    ASSERT_TRUE(disk().mountType(folder.path(), mountType));
+    EXPECT_TRUE(mountType == "ext4" || mountType == "tmpfs") << mountType;
     EXPECT_EQ(disk().fileSystemType(folder / "missing", type).message, "No such file or directory");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 #include "Executor/SyncEngine.h"
 #include "Support/TempFolder.h"
@@ -33,7 +34,7 @@ TEST(HeldRuns, DueScanReportsWhatThePatchesGotWrong)
     engine.preview(held, std::nullopt);
     ASSERT_TRUE(held.hasEvenPoint);
 
-    held.left.tree["Docs/ghost.txt"] = FileEntry{1, 1'600'000'000, false};
+    held.left.tree["Docs/ghost.txt"] = FileEntry{1, fileTimeFromSeconds(1'600'000'000), false};
     left.write("new.txt", "n", 1'600'000'000);
     std::vector<std::string> differences;
     SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}}, {}, &differences);
@@ -165,4 +166,27 @@ TEST(HeldRuns, AFullPreviewWithChangesGivesNoEvenPoint)
     left.makeFolder("x");
     const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"x", true}});
     EXPECT_EQ(paths(patched), std::vector<std::string>({"x/extra.txt"}));
+}
+
+// A pair that keeps its trees meets a change of permission bits alone in the
+// listing of the changed folder, as a scan does, and after the run its trees
+// hold the new bits: nothing is planned again.
+TEST(HeldRuns, PermissionChangeAloneIsPatchedAndSettled)
+{
+    TempFolder left, right;
+    left.write("Docs/secret.txt", "s", 1'600'000'000);
+    const SyncEngine engine(left.path(), right.path(), SyncMode::mirror, {}, false);
+    engine.run(engine.preview());
+    HeldScan held;
+    ASSERT_TRUE(engine.preview(held, std::nullopt).isEmpty());
+
+    ::chmod((left / "Docs/secret.txt").c_str(), 0600);
+    ::chmod((left / "Docs").c_str(), 0700);
+    const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"Docs"}});
+    EXPECT_EQ(paths(patched), (std::vector<std::string>{"Docs", "Docs/secret.txt"}));
+    EXPECT_EQ(patched.changes, engine.preview().changes);
+    const SyncPlan after = engine.settle(patched, engine.apply(patched, held), held);
+    EXPECT_TRUE(after.isEmpty());
+    EXPECT_TRUE(engine.preview().isEmpty());
+    EXPECT_EQ(held.right.tree, Scanner().scan(right.path()));
 }

@@ -12,22 +12,64 @@
 
 using namespace kolvar;
 
-TEST(FileEntry, MatchesWithTwoSecondTolerance)
+TEST(FileEntry, MatchesWithinTheTolerance)
 {
+    using std::chrono::nanoseconds;
+    const auto at = [](std::int64_t nanoseconds) { return fileTimeFromNanoseconds(nanoseconds); };
+    constexpr std::int64_t second = 1'000'000'000;
     struct Case {
         FileEntry a, b;
+        TimeTolerance tolerance;
         bool expected;
     };
     const Case cases[] = {
-        {{10, 100.0, false}, {10, 102.0, false}, true},     // exactly 2.0 apart
-        {{10, 102.0, false}, {10, 100.0, false}, true},
-        {{10, 100.0, false}, {10, 102.001, false}, false},  // 2.001 apart
-        {{10, 100.0, false}, {11, 100.0, false}, false},    // other size
-        {{0, 1.0, true}, {0, 9999.0, true}, true},          // folders ignore times
-        {{0, 100.0, true}, {0, 100.0, false}, false},       // kind clash
-        {{0, 100.0, false}, {0, 100.0, true}, false},
+        {{10, at(100 * second), false}, {10, at(102 * second), false}, FileEntry::timeTolerance, true},  // exactly 2 s apart
+        {{10, at(102 * second), false}, {10, at(100 * second), false}, FileEntry::timeTolerance, true},
+        {{10, at(100 * second), false}, {10, at(102 * second + 1), false}, FileEntry::timeTolerance, false},
+        {{10, at(100 * second), false}, {11, at(100 * second), false}, FileEntry::timeTolerance, false},  // other size
+        {{0, at(1), true}, {0, at(9999 * second), true}, nanoseconds(0), true},  // folders ignore times
+        {{0, at(100), true}, {0, at(100), false}, FileEntry::timeTolerance, false},  // kind clash
+        {{0, at(100), false}, {0, at(100), true}, FileEntry::timeTolerance, false},
+        // Compared exactly, a nanosecond is a difference.
+        {{10, at(100 * second), false}, {10, at(100 * second), false}, nanoseconds(0), true},
+        {{10, at(100 * second), false}, {10, at(100 * second + 1), false}, nanoseconds(0), false},
+        {{10, at(100 * second + 1), false}, {10, at(100 * second), false}, nanoseconds(0), false},
+        // Times at opposite ends of the span are far apart, not near.
+        {{10, FileTime::min(), false}, {10, FileTime::max(), false}, FileEntry::timeTolerance, false},
+        {{10, FileTime::max(), false}, {10, FileTime::min(), false}, FileEntry::timeTolerance, false},
+        // Permission bits play no part in sameness of content.
+        {{10, at(5), false, 0600}, {10, at(5), false, 0644}, nanoseconds(0), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.a.matches(c.b), c.expected) << c.a.modified << " vs " << c.b.modified;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.a.matches(c.b, c.tolerance), c.expected)
+            << nanosecondsOf(c.a.modified) << " vs " << nanosecondsOf(c.b.modified) << " within " << c.tolerance.count();
+}
+
+// A time as stat gives it, as stored seconds give it, and back to the form
+// utimensat takes.
+TEST(FileTime, Conversions)
+{
+    const FileTime edited = fileTimeOf(timespec{1'700'000'000, 123'456'789});
+    EXPECT_EQ(nanosecondsOf(edited), 1'700'000'000'123'456'789);
+    const timespec back = timespecOf(edited);
+    EXPECT_EQ(back.tv_sec, 1'700'000'000);
+    EXPECT_EQ(back.tv_nsec, 123'456'789);
+    // Before 1970 the nanosecond field stays in [0, 1e9).
+    const timespec early = timespecOf(fileTimeFromNanoseconds(-1));
+    EXPECT_EQ(early.tv_sec, -1);
+    EXPECT_EQ(early.tv_nsec, 999'999'999);
+    EXPECT_EQ(nanosecondsOf(fileTimeOf(early)), -1);
+    // Times outside the span are held at its ends, not wrapped round.
+    EXPECT_EQ(fileTimeOf(timespec{-62'135'596'800, 0}), unknownFileTime);
+    EXPECT_EQ(fileTimeOf(timespec{20'000'000'000, 0}), FileTime::max());
+    // Seconds with a fraction: whole and half seconds exactly, a stat time
+    // written the way older baselines wrote it to within a quarter of a
+    // microsecond.
+    EXPECT_EQ(nanosecondsOf(fileTimeFromSeconds(1'700'000'000.5)), 1'700'000'000'500'000'000);
+    EXPECT_EQ(fileTimeFromSeconds(-62'135'596'800.0), unknownFileTime);
+    const double written = secondsOf(edited);
+    EXPECT_LE(std::abs(nanosecondsOf(fileTimeFromSeconds(written)) - nanosecondsOf(edited)), 250);
+    EXPECT_EQ(written, 1'700'000'000.0 + 0.123456789);
 }
 
 TEST(Change, IdAndSource)

@@ -17,10 +17,11 @@ using namespace kolvar;
 
 namespace {
 
-constexpr Timestamp t0 = 1'700'000'000.0;
+// Times are Unix seconds.
+constexpr double t0 = 1'700'000'000.0;
 
-FileEntry file(std::int64_t size, Timestamp modified) { return FileEntry{size, modified, false}; }
-FileEntry dir() { return FileEntry{0, t0, true}; }
+FileEntry file(std::int64_t size, double modified) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
+FileEntry dir() { return FileEntry{0, fileTimeFromSeconds(t0), true}; }
 
 // "right:Old->New" for each move found in the plan of the two trees.
 std::vector<std::string> movesOf(SyncMode mode, const Tree& left, const Tree& right, const std::optional<Tree>& baseline = {})

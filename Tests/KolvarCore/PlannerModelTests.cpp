@@ -21,7 +21,7 @@ using namespace kolvar;
 
 namespace {
 
-constexpr Timestamp t0 = 1'700'000'000.0;
+constexpr double t0 = 1'700'000'000.0;
 constexpr std::uint64_t baseSeed = 0x6b6f6c766172ULL;
 constexpr int pairsPerMode = 1500;
 
@@ -126,7 +126,7 @@ private:
     FileEntry randomFile()
     {
         static const double offsets[] = {0, 1, 2, 2.5, 5, -5};
-        return FileEntry{pick(3), t0 + offsets[pick(6)], false};
+        return FileEntry{pick(3), fileTimeFromSeconds(t0 + offsets[pick(6)]), false};
     }
 
     std::string freshChild(const Tree& tree, const std::string& folder)
@@ -150,7 +150,7 @@ private:
         const std::string path = freshChild(tree, folder);
         if (path.empty()) return;
         if (depth < 2 && chance(0.35)) {
-            tree[path] = FileEntry{0, t0 + pick(100), true};
+            tree[path] = FileEntry{0, fileTimeFromSeconds(t0 + static_cast<double>(pick(100))), true};
             fill(tree, path, depth + 1, pick(4));
         } else {
             tree[path] = randomFile();
@@ -176,13 +176,14 @@ private:
             eraseSubtree(tree, path);
         } else if (operation == 2) {
             static const double shifts[] = {1, 2.5, 10, -10};
-            if (entry.isDirectory || chance(0.5)) entry.modified += shifts[pick(4)];
+            if (entry.isDirectory || chance(0.5))
+                entry.modified += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(shifts[pick(4)]));
             else entry.size += 1;
         } else if (entry.isDirectory) {
             eraseSubtree(tree, path);
             tree[path] = randomFile();
         } else {
-            entry = FileEntry{0, t0, true};
+            entry = FileEntry{0, fileTimeFromSeconds(t0), true};
             if (chance(0.5)) tree[path + "/inner"] = randomFile();
         }
     }

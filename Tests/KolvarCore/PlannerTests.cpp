@@ -22,6 +22,7 @@ namespace kolvar {
 static void PrintTo(const Change& change, std::ostream* out)
 {
     *out << change.id() << " dir=" << change.isDirectory << " bytes=" << change.bytes;
+    if (change.permissionsOnly) *out << " permissions only";
 }
 
 }  // namespace kolvar
@@ -30,10 +31,11 @@ using namespace kolvar;
 
 namespace {
 
-constexpr Timestamp t0 = 1'700'000'000.0;
+// Times in the tables are Unix seconds.
+constexpr double t0 = 1'700'000'000.0;
 
-FileEntry file(std::int64_t size, Timestamp modified = t0) { return FileEntry{size, modified, false}; }
-FileEntry dir(Timestamp modified = t0) { return FileEntry{0, modified, true}; }
+FileEntry file(std::int64_t size, double modified = t0) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
+FileEntry dir(double modified = t0) { return FileEntry{0, fileTimeFromSeconds(modified), true}; }
 
 Change add(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::add, std::move(path), target, false, bytes}; }
 Change addDir(std::string path, Side target) { return {Change::Kind::add, std::move(path), target, true, 0}; }
@@ -54,16 +56,16 @@ struct PlanCase {
     Tree right;
     std::optional<Tree> baseline;
     std::vector<Change> expected;  // in plan order
-    double timeTolerance = FileEntry::timeTolerance;
+    TimeTolerance timeTolerance = FileEntry::timeTolerance;
 };
 
 void expectPlans(const std::vector<PlanCase>& cases)
 {
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline, c.timeTolerance);
+        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, c.baseline, Comparison{c.timeTolerance});
         EXPECT_EQ(plan.changes, c.expected);
-        EXPECT_EQ(plan.timeTolerance, c.timeTolerance);
+        EXPECT_EQ(plan.comparison.timeTolerance, c.timeTolerance);
         EXPECT_EQ(plan.leftTree, c.left);
         EXPECT_EQ(plan.rightTree, c.right);
     }
@@ -280,18 +282,32 @@ TEST(PlannerRemovals, CountWhatRemovedFoldersHold)
     }
 }
 
-// Within a microsecond, as on file systems that keep fine times, a
-// same-size edit made within two seconds is a change in every mode.
+// Where both file systems keep nanoseconds times are compared exactly: a
+// same-size edit made within two seconds, or within a microsecond, is a
+// change in every mode.
 TEST(PlannerTimeTolerance, FineToleranceSeesSameSizeEdits)
 {
-    constexpr double fine = 1e-6;
+    constexpr TimeTolerance fine = TimeTolerance::zero();
     const FileEntry base = file(5, t0);
     const FileEntry soon = file(5, t0 + 0.5);
+    const FileEntry nanosecondLater{5, base.modified + std::chrono::nanoseconds(1), false};
+    const FileEntry halfMicrosecondLater{5, base.modified + std::chrono::nanoseconds(500), false};
     expectPlans({
         {"mirror", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
         {"mirror: within the coarse tolerance", SyncMode::mirror, {{"f", soon}}, {{"f", base}}, std::nullopt, {}},
-        {"mirror: a microsecond apart still matches", SyncMode::mirror,
-         {{"f", file(5, t0 + 1e-6)}}, {{"f", base}}, std::nullopt, {}, fine},
+        {"mirror: half a microsecond apart", SyncMode::mirror,
+         {{"f", halfMicrosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"mirror: a nanosecond apart", SyncMode::mirror,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"mirror: the same nanosecond", SyncMode::mirror, {{"f", base}}, {{"f", base}}, std::nullopt, {}, fine},
+        {"mirror: a nanosecond apart within NTFS's 100 ns", SyncMode::mirror,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {}, std::chrono::nanoseconds(100)},
+        {"update: newer by a nanosecond", SyncMode::update,
+         {{"f", nanosecondLater}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
+        {"update: older by a nanosecond", SyncMode::update,
+         {{"f", base}}, {{"f", nanosecondLater}}, std::nullopt, {}, fine},
+        {"two-way: edited on the left a nanosecond after the baseline", SyncMode::twoWay,
+         {{"f", nanosecondLater}}, {{"f", base}}, Tree{{"f", base}}, {update("f", R, 5)}, fine},
         {"update: newer by half a second", SyncMode::update, {{"f", soon}}, {{"f", base}}, std::nullopt, {update("f", R, 5)}, fine},
         {"update: older by half a second", SyncMode::update, {{"f", base}}, {{"f", soon}}, std::nullopt, {}, fine},
         {"two-way: edited on the left since the baseline", SyncMode::twoWay,
@@ -301,6 +317,105 @@ TEST(PlannerTimeTolerance, FineToleranceSeesSameSizeEdits)
         {"two-way: deleted on the left, edited on the right: copied back", SyncMode::twoWay,
          {}, {{"f", soon}}, Tree{{"f", base}}, {add("f", L, 5)}, fine},
     });
+}
+
+// A mode change alone on the source: one-way plans an update of the bits
+// alone, with nothing to copy; where content differs too, the copy carries
+// the bits and no second change is planned. Two-way, and where a file
+// system keeps no bits of its own, nothing is planned for the bits.
+TEST(PlannerPermissions, ModeChangesAlone)
+{
+    const auto withMode = [](FileEntry entry, std::uint16_t permissions) {
+        entry.permissions = permissions;
+        return entry;
+    };
+    const auto bitsOnly = [](std::string path, bool isDirectory) {
+        Change change{Change::Kind::update, std::move(path), R, isDirectory, 0};
+        change.permissionsOnly = true;
+        return change;
+    };
+    Comparison keeping;
+    Comparison notKeeping;
+    notKeeping.permissions = false;
+    struct Case {
+        const char* name;
+        SyncMode mode;
+        Tree left;
+        Tree right;
+        std::vector<Change> expected;
+        Comparison comparison;
+    };
+    const Case cases[] = {
+        {"mirror: a file made private", SyncMode::mirror, {{"secret", withMode(file(5), 0600)}},
+         {{"secret", withMode(file(5), 0644)}}, {bitsOnly("secret", false)}, keeping},
+        {"mirror: a file opened to all", SyncMode::mirror, {{"f", withMode(file(5), 0644)}}, {{"f", withMode(file(5), 0600)}},
+         {bitsOnly("f", false)}, keeping},
+        {"mirror: a file made executable", SyncMode::mirror, {{"run.sh", withMode(file(5), 0755)}},
+         {{"run.sh", withMode(file(5), 0644)}}, {bitsOnly("run.sh", false)}, keeping},
+        {"mirror: a set-user-id bit", SyncMode::mirror, {{"tool", withMode(file(5), 04755)}},
+         {{"tool", withMode(file(5), 0755)}}, {bitsOnly("tool", false)}, keeping},
+        {"mirror: a folder made private", SyncMode::mirror, {{"D", withMode(dir(), 0700)}}, {{"D", withMode(dir(), 0755)}},
+         {bitsOnly("D", true)}, keeping},
+        {"mirror: a folder left at 0700 by a killed run", SyncMode::mirror,
+         {{"D", withMode(dir(), 0755)}, {"D/a", withMode(file(1), 0644)}},
+         {{"D", withMode(dir(), 0700)}, {"D/a", withMode(file(1), 0644)}}, {bitsOnly("D", true)}, keeping},
+        {"mirror: the same bits", SyncMode::mirror, {{"f", withMode(file(5), 0640)}}, {{"f", withMode(file(5), 0640)}}, {},
+         keeping},
+        {"mirror: content and bits changed: the copy carries the bits", SyncMode::mirror,
+         {{"f", withMode(file(6, t0 + 10), 0600)}}, {{"f", withMode(file(5), 0644)}}, {update("f", R, 6)}, keeping},
+        {"update: a file made private", SyncMode::update, {{"secret", withMode(file(5), 0600)}},
+         {{"secret", withMode(file(5), 0644)}}, {bitsOnly("secret", false)}, keeping},
+        {"update: a folder made private", SyncMode::update, {{"D", withMode(dir(), 0700)}}, {{"D", withMode(dir(), 0755)}},
+         {bitsOnly("D", true)}, keeping},
+        {"update: the right copy is newer: left alone, bits too", SyncMode::update, {{"f", withMode(file(5), 0600)}},
+         {{"f", withMode(file(6, t0 + 10), 0644)}}, {}, keeping},
+        {"mirror: a file system that keeps no bits of its own", SyncMode::mirror, {{"f", withMode(file(5), 0600)}},
+         {{"f", withMode(file(5), 0755)}}, {}, notKeeping},
+        {"update: a file system that keeps no bits of its own", SyncMode::update, {{"D", withMode(dir(), 0700)}},
+         {{"D", withMode(dir(), 0777)}}, {}, notKeeping},
+        {"two-way carries content and times only", SyncMode::twoWay, {{"f", withMode(file(5), 0600)}},
+         {{"f", withMode(file(5), 0644)}}, {}, keeping},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Tree> baseline = c.mode == SyncMode::twoWay ? std::optional(c.left) : std::nullopt;
+        const SyncPlan plan = Planner::plan(c.mode, c.left, c.right, baseline, c.comparison);
+        EXPECT_EQ(plan.changes, c.expected);
+        EXPECT_EQ(plan.totalBytes(), c.expected.empty() ? 0 : c.expected.front().bytes);
+    }
+}
+
+// An older baseline keeps its times as seconds in a double, about a quarter
+// of a microsecond off: an item is compared with its entry there within a
+// microsecond, or every unchanged item would look changed. The two sides are
+// still compared exactly.
+TEST(PlannerTimeTolerance, OlderBaselineIsComparedWithinItsPrecision)
+{
+    const FileEntry exact{5, fileTimeFromNanoseconds(1'700'000'000'123'456'789), false};
+    const FileEntry stored{5, fileTimeFromSeconds(secondsOf(exact.modified)), false};
+    ASSERT_NE(stored.modified, exact.modified) << "the double must lose the nanoseconds for this test to tell";
+    const FileEntry edited{5, exact.modified + std::chrono::nanoseconds(1), false};
+    Comparison older;
+    older.timeTolerance = TimeTolerance::zero();
+    older.baselinePrecision = std::chrono::microseconds(1);
+    struct Case {
+        const char* name;
+        Tree left;
+        Tree right;
+        std::vector<Change> expected;
+    };
+    const Case cases[] = {
+        {"removed on the right: removed on the left", {{"f", exact}}, {}, {remove("f", L)}},
+        {"removed on the left: removed on the right", {}, {{"f", exact}}, {remove("f", R)}},
+        {"unchanged on both sides", {{"f", exact}}, {{"f", exact}}, {}},
+        // Which side changed is below what the older baseline can tell:
+        // both copies are kept.
+        {"edited a nanosecond later on the left", {{"f", edited}}, {{"f", exact}}, {conflict("f", R, 5)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Planner::plan(SyncMode::twoWay, c.left, c.right, Tree{{"f", stored}}, older).changes, c.expected);
+    }
 }
 
 TEST(PlannerTidy, OrdersRemovalsThenFoldersThenFiles)

@@ -91,8 +91,8 @@ TEST(Scanner, RecordsFilesAndFoldersWithValues)
     EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{
                                {".env", false}, {"Docs", true}, {"Docs/sub", true}, {"Docs/sub/b.md", false}, {"a.txt", false}, {"src", true}}));
     EXPECT_EQ(tree["a.txt"].size, 5);
-    EXPECT_DOUBLE_EQ(tree["a.txt"].modified, 1'700'000'000.5);
-    EXPECT_EQ(tree["Docs/sub/b.md"].modified, 1'600'000'000.0);
+    EXPECT_EQ(nanosecondsOf(tree["a.txt"].modified), 1'700'000'000'500'000'000);
+    EXPECT_EQ(nanosecondsOf(tree["Docs/sub/b.md"].modified), 1'600'000'000'000'000'000);
     EXPECT_EQ(tree["Docs"].size, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,13 @@
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
+
+namespace {
+
+// A time given in Unix seconds.
+FileTime seconds(double unixSeconds) { return fileTimeFromSeconds(unixSeconds); }
+
+}  // namespace
 using Kind = Change::Kind;
 
 namespace {
@@ -111,7 +119,13 @@ TEST(SyncEngine, TwoWayRunsKeepABaseline)
     auto baseline = pair.engine(SyncMode::twoWay).loadBaseline();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 3u);
-    EXPECT_EQ((*baseline)["Docs/a.txt"], (FileEntry{4, 1'600'000'000, false}));
+    const FileEntry& kept = (*baseline)["Docs/a.txt"];
+    EXPECT_EQ(kept.size, 4);
+    EXPECT_EQ(kept.modified, seconds(1'600'000'000));
+    EXPECT_FALSE(kept.isDirectory);
+    struct stat written;
+    ASSERT_EQ(::stat((pair.left / "Docs/a.txt").c_str(), &written), 0);
+    EXPECT_EQ(kept.permissions, written.st_mode & 07777);
     EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
 
     // Removed on the left after the run: removed on the right next time.
@@ -123,7 +137,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
 {
     Pair pair;
     pair.left.write("a.txt", "same", 1'600'000'000);
-    pair.right.write("a.txt", "same", 1'600'000'000.0000005);  // the same time to the microsecond
+    pair.right.write("a.txt", "same", 1'600'000'000);
     pair.left.write("only-left.txt", "x");
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
@@ -136,7 +150,7 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
     auto baseline = engine.loadBaseline();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 2u);
-    EXPECT_EQ(baseline->at("a.txt").modified, 1'600'000'000);  // the left side's values
+    EXPECT_EQ(baseline->at("a.txt").modified, seconds(1'600'000'000));  // the left side's values
 }
 
 TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
@@ -193,13 +207,15 @@ TEST(SyncEngine, UnreadableBaselineMeansNone)
 TEST(BaselineFile, RoundTripsEveryPathAndTime)
 {
     Tree tree{
-        {"Docs/a.txt", {12, 1'700'000'000.123456789, false}},
-        {"Docs", {0, 1'600'000'000, true}},
-        {"caf\xe9/na\xefve%41.txt", {3, 1.5, false}},  // not UTF-8, and a literal "%41"
-        {"100%.txt", {1, distantPast, false}},
-        {"quote\"back\\slash\nnewline", {1, 0, false}},
-        {"\x01tab\there\rcontrol\x1f", {1, 3, false}},
-        {"résumé", {1, 2, false}},
+        {"Docs/a.txt", {12, fileTimeFromNanoseconds(1'700'000'000'123'456'789), false, 0644}},
+        {"Docs", {0, seconds(1'600'000'000), true, 0755}},
+        {"caf\xe9/na\xefve%41.txt", {3, seconds(1.5), false, 04711}},  // not UTF-8, and a literal "%41"
+        {"100%.txt", {1, unknownFileTime, false}},
+        {"late.txt", {1, FileTime::max(), false}},
+        {"early.txt", {1, fileTimeFromNanoseconds(-1), false}},
+        {"quote\"back\\slash\nnewline", {1, seconds(0), false}},
+        {"\x01tab\there\rcontrol\x1f", {1, seconds(3), false}},
+        {"résumé", {1, seconds(2), false}},
     };
     auto decoded = BaselineFile::decode(BaselineFile::encode(tree));
     ASSERT_TRUE(decoded);
@@ -208,7 +224,7 @@ TEST(BaselineFile, RoundTripsEveryPathAndTime)
     // Valid names are their own keys; a newer writer's extra keys are ignored.
     auto extra = BaselineFile::decode(R"({"a b":{"size":1,"modified":-978307200,"isDirectory":false,"hash":"x"}})");
     ASSERT_TRUE(extra);
-    EXPECT_EQ(extra->at("a b"), (FileEntry{1, 0.0, false}));
+    EXPECT_EQ(extra->at("a b"), (FileEntry{1, seconds(0), false}));
 }
 
 // Regression: "/" was never taken for a folder holding the other, so a
@@ -276,6 +292,195 @@ TEST(SyncEngine, SameSizeEditWithinTwoSecondsIsSynced)
     }
 }
 
+// Where both folders keep nanoseconds, a same-size edit whose time differs
+// by a single nanosecond is an update, and an untouched file is not.
+TEST(SyncEngine, SameSizeEditANanosecondApartIsSynced)
+{
+    const auto setTime = [](const std::string& path, long nanoseconds) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    const auto timeOf = [](const std::string& path) {
+        struct stat item {};
+        ::stat(path.c_str(), &item);
+        return item.st_mtim;
+    };
+    for (const SyncMode mode : {SyncMode::mirror, SyncMode::update, SyncMode::twoWay}) {
+        for (const long apart : {1L, 999L, 500'000L}) {
+            SCOPED_TRACE(std::string(toText(mode)) + ", " + std::to_string(apart) + " ns apart");
+            Pair pair;
+            pair.left.write("f", "aaaa\n");
+            pair.left.write("same", "kept\n");
+            setTime(pair.left / "f", 400);
+            setTime(pair.left / "same", 400);
+            pair.sync(mode);
+            ASSERT_EQ(timeOf(pair.right / "f").tv_nsec, 400);
+            pair.left.write("f", "bbbb\n");
+            setTime(pair.left / "f", 400 + apart);
+
+            const SyncPlan plan = pair.engine(mode).preview();
+            EXPECT_EQ(plan.comparison.timeTolerance, TimeTolerance::zero());
+            EXPECT_EQ(ids(plan), std::vector<std::string>{"update:right:f"});
+            pair.engine(mode).run(plan);
+            EXPECT_EQ(pair.right.read("f"), "bbbb\n");
+            EXPECT_EQ(timeOf(pair.right / "f").tv_nsec, 400 + apart);
+            EXPECT_TRUE(pair.engine(mode).preview().isEmpty());
+        }
+    }
+}
+
+// A baseline written before times were kept in nanoseconds (seconds since
+// 2001 in a double, no permission bits) plans as it did: an item removed on
+// one side is removed on the other, not copied back because its time no
+// longer reads back to the nanosecond. The next run writes the baseline anew.
+TEST(SyncEngine, OlderBaselineInSecondsGivesTheSamePlan)
+{
+    Pair pair;
+    for (const char* name : {"kept.txt", "gone.txt", "edited.txt"}) {
+        pair.left.write(name, name);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (pair.left / name).c_str(), times, 0), 0);
+    }
+    SyncEngine engine = pair.engine(SyncMode::twoWay);
+    engine.run(engine.preview());
+    const std::string current = pair.support.read("baselines/pair.json");
+    ASSERT_NE(current.find("\"modifiedNs\":1700000000123456789"), std::string::npos) << current;
+    // The same file as an older version wrote it.
+    const std::string older = std::regex_replace(current, std::regex(R"(,"modifiedNs":-?[0-9]+,"permissions":[0-9]+)"), "");
+    ASSERT_EQ(older.find("modifiedNs"), std::string::npos);
+    pair.support.write("baselines/pair.json", older);
+    TimeTolerance precision;
+    const std::optional<Tree> loaded = engine.loadBaseline(precision);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(precision, BaselineFile::secondsPrecision);
+    ASSERT_NE(loaded->at("kept.txt").modified, fileTimeFromNanoseconds(1'700'000'000'123'456'789))
+        << "the double must lose the nanoseconds for this test to tell";
+
+    std::filesystem::remove(pair.right / "gone.txt");
+    pair.left.write("edited.txt", "edited on the left", 1'700'000'100);
+    const SyncPlan plan = engine.preview();
+    EXPECT_EQ(ids(plan), (std::vector<std::string>{"remove:left:gone.txt", "update:right:edited.txt"}));
+    engine.run(plan);
+    EXPECT_NE(pair.support.read("baselines/pair.json").find("modifiedNs"), std::string::npos);
+    EXPECT_TRUE(engine.preview().isEmpty());
+}
+
+// A mirror or update whose source changed an item's permission bits alone
+// sets the bits on the copy and copies nothing: the copy keeps its inode and
+// content. Two-way carries content and times only.
+TEST(SyncEngine, PermissionChangesAloneReachTheDestination)
+{
+    struct Case {
+        const char* name;
+        SyncMode mode;
+        const char* path;
+        bool isFolder;
+        mode_t before;
+        mode_t after;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"mirror: a file made private", SyncMode::mirror, "secret.txt", false, 0644, 0600, true},
+        {"mirror: a file opened to the group", SyncMode::mirror, "shared.txt", false, 0600, 0640, true},
+        {"mirror: a file made executable", SyncMode::mirror, "run.sh", false, 0644, 0755, true},
+        {"mirror: a set-group-id bit", SyncMode::mirror, "tool", false, 0755, 02755, true},
+        {"mirror: a folder made private", SyncMode::mirror, "Private", true, 0755, 0700, true},
+        {"mirror: a folder opened", SyncMode::mirror, "Open", true, 0700, 0755, true},
+        {"update: a file made private", SyncMode::update, "secret.txt", false, 0644, 0600, true},
+        {"update: a folder made private", SyncMode::update, "Private", true, 0755, 0711, true},
+        {"two-way: a file made private", SyncMode::twoWay, "secret.txt", false, 0644, 0600, false},
+    };
+    const auto statOf = [](const std::string& path) {
+        struct stat item {};
+        ::stat(path.c_str(), &item);
+        return item;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        const std::string item = c.isFolder ? std::string(c.path) + "/inside.txt" : std::string(c.path);
+        pair.left.write(item, "content", 1'700'000'000);
+        ::chmod((pair.left / c.path).c_str(), c.before);
+        pair.sync(c.mode);
+        ASSERT_EQ(statOf(pair.right / c.path).st_mode & 07777, c.before);
+        const ino_t copied = statOf(pair.right / item).st_ino;
+
+        ::chmod((pair.left / c.path).c_str(), c.after);
+        const SyncPlan plan = pair.engine(c.mode).preview();
+        if (!c.carried) {
+            EXPECT_TRUE(plan.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(plan.changes.size(), 1u);
+        const Change& change = plan.changes.front();
+        EXPECT_EQ(change.id(), std::string("update:right:") + c.path);
+        EXPECT_TRUE(change.permissionsOnly);
+        EXPECT_EQ(change.bytes, 0);
+        const SyncOutcome outcome = pair.engine(c.mode).run(plan);
+        EXPECT_TRUE(outcome.failures.empty());
+        EXPECT_EQ(outcome.updated, 1);
+        EXPECT_EQ(outcome.bytes, 0);
+        EXPECT_EQ(statOf(pair.right / c.path).st_mode & 07777, c.after);
+        EXPECT_EQ(statOf(pair.right / item).st_ino, copied) << "nothing is copied";
+        EXPECT_EQ(pair.right.read(item), "content");
+        EXPECT_TRUE(pair.engine(c.mode).preview().isEmpty());
+    }
+}
+
+// A run killed after it made a folder (open to its user alone until filled)
+// and filled it, but before it gave the folder its bits, leaves it at 0700:
+// the next run gives it its bits.
+TEST(SyncEngine, FolderLeftPrivateByAKilledRunGetsItsBitsNextRun)
+{
+    Pair pair;
+    pair.left.write("Shared/Deep/a.txt", "a", 1'700'000'000);
+    ::chmod((pair.left / "Shared").c_str(), 0755);
+    ::chmod((pair.left / "Shared/Deep").c_str(), 0750);
+    // What such a run leaves: the folders made private, the file copied.
+    ASSERT_EQ(::mkdir((pair.right / "Shared").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((pair.right / "Shared/Deep").c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::copy_file(pair.left / "Shared/Deep/a.txt", pair.right / "Shared/Deep/a.txt"));
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 0}};
+    ::utimensat(AT_FDCWD, (pair.right / "Shared/Deep/a.txt").c_str(), times, 0);
+    ::chmod((pair.right / "Shared/Deep/a.txt").c_str(), 0644);
+    ::chmod((pair.left / "Shared/Deep/a.txt").c_str(), 0644);
+    ::chmod((pair.right / "Shared").c_str(), 0700);
+    ::chmod((pair.right / "Shared/Deep").c_str(), 0700);
+
+    const SyncPlan plan = pair.engine(SyncMode::mirror).preview();
+    EXPECT_EQ(ids(plan), (std::vector<std::string>{"update:right:Shared", "update:right:Shared/Deep"}));
+    pair.engine(SyncMode::mirror).run(plan);
+    struct stat folder {};
+    ASSERT_EQ(::stat((pair.right / "Shared").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat((pair.right / "Shared/Deep").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0750u);
+    EXPECT_TRUE(pair.engine(SyncMode::mirror).preview().isEmpty());
+}
+
+// The copy whose bits are to be set was replaced between the preview and
+// the run: it is left alone, its bits too.
+TEST(SyncEngine, PermissionChangeLeavesAloneAFileChangedSinceThePreview)
+{
+    Pair pair;
+    pair.left.write("secret.txt", "content", 1'700'000'000);
+    ::chmod((pair.left / "secret.txt").c_str(), 0644);
+    pair.sync(SyncMode::mirror);
+    ::chmod((pair.left / "secret.txt").c_str(), 0600);
+    const SyncPlan plan = pair.engine(SyncMode::mirror).preview();
+    ASSERT_EQ(ids(plan), std::vector<std::string>{"update:right:secret.txt"});
+    pair.right.write("secret.txt", "written meanwhile", 1'700'000'050);
+    ::chmod((pair.right / "secret.txt").c_str(), 0644);
+
+    const SyncOutcome outcome = pair.engine(SyncMode::mirror).run(plan);
+    ASSERT_EQ(outcome.skipped.size(), 1u);
+    EXPECT_EQ(outcome.skipped.front().path, "secret.txt");
+    struct stat item {};
+    ASSERT_EQ(::stat((pair.right / "secret.txt").c_str(), &item), 0);
+    EXPECT_EQ(item.st_mode & 07777, 0644u);
+    EXPECT_EQ(pair.right.read("secret.txt"), "written meanwhile");
+}
+
 // A folder on one side and a file on the other at one path, both new: the
 // folder stays and the file is kept beside it under its conflict name, and
 // the next run carries that copy across.
@@ -336,7 +541,7 @@ TEST(SyncEngine, BaselineAfterARunIsWhatFreshScansFindEven)
     const Tree right = scanner.scan(pair.right.path());
     Tree even;
     for (const auto& item : left)
-        if (right.contains(item.first) && item.second.matches(right.at(item.first), 0)) even.insert(item);
+        if (right.contains(item.first) && item.second.matches(right.at(item.first), TimeTolerance::zero())) even.insert(item);
     EXPECT_EQ(engine.loadBaseline(), even);
     EXPECT_FALSE(even.contains("Gone"));
     EXPECT_TRUE(even.contains("Photos/Summer 2020/p2.jpg"));
@@ -386,7 +591,7 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     // that only its time tells).
     const SyncPlan plan = engine.preview();
     Tree other = written;
-    other["a.txt"].modified = 1'600'000'009;
+    other["a.txt"].modified = seconds(1'600'000'009);
     engine.saveBaseline(other);
     engine.run(plan);
     EXPECT_EQ(engine.loadBaseline(), written);
@@ -394,7 +599,7 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     // Settled, but holding other than what is even when the preview reads
     // it: an entry with other values, or one for an item on neither side.
     Tree gone = written;
-    gone["gone.txt"] = FileEntry{1, 1'600'000'000, false};
+    gone["gone.txt"] = FileEntry{1, seconds(1'600'000'000), false};
     for (const Tree& stale : {other, gone}) {
         engine.saveBaseline(stale);
         utimensat(AT_FDCWD, pair.baseline().c_str(), anHourAgo, 0);

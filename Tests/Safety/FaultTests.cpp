@@ -172,11 +172,13 @@ TEST(Faults, PermissionRefusalsAsAnUnprivilegedUser)
     pair.right.write("Locked/stale.txt", "stale", 1'700'000'000);
     for (const auto* folder : {&pair.left, &pair.right, &data}) giveTo(folder->path(), unprivileged);
     ::chmod((pair.left / "secret.txt").c_str(), 0);
-    ::chmod((pair.right / "Locked").c_str(), 0555);
     const CliRunOptions asNobody{.user = unprivileged, .dataHome = data.path()};
 
     for (const char* mode : {"mirror", "twoWay"}) {
         SCOPED_TRACE(mode);
+        // A mirror gives the folder its source's bits at the end of its run:
+        // it is locked again for each run.
+        ::chmod((pair.right / "Locked").c_str(), 0555);
         const CliResult run = runCli({"sync", "--json", "--no-trash", "--mode", mode, pair.left.path(), pair.right.path()}, asNobody);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.out.find(R"({"path":"secret.txt","message":"Permission denied"})"), std::string::npos) << run.out;

@@ -187,6 +187,26 @@ TEST(Cli, PreviewThenSyncMirror)
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
 }
 
+// A file whose permission bits alone changed is listed as an update of its
+// permissions, with nothing to copy, in text and JSON.
+TEST(Cli, PreviewMarksAnUpdateOfPermissionsOnly)
+{
+    Folders f;
+    f.left.write("secret.txt", "hello", 1'700'000'000);
+    ::chmod((f.left / "secret.txt").c_str(), 0644);
+    ASSERT_EQ(runCli({"sync", f.left.path(), f.right.path()}).status, exitDone);
+    ::chmod((f.left / "secret.txt").c_str(), 0600);
+
+    CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
+    EXPECT_EQ(preview.out,
+              "update   right  secret.txt  permissions only\n"
+              "1 changes: 0 to add, 1 to update, 0 to remove, 0 conflicts; 0 bytes to copy\n");
+    CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
+    EXPECT_NE(json.out.find(R"({"kind":"update","path":"secret.txt","target":"right","isDirectory":false,"bytes":0,"permissionsOnly":true})"),
+              std::string::npos)
+        << json.out;
+}
+
 TEST(Cli, CannotStartGivesStatusTwoAndSaysWhy)
 {
     Folders f;

@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include "FileSystem/Paths.h"
+#include "Models/Timestamp.h"
 
 namespace kolvar {
 
@@ -129,7 +130,11 @@ std::string BaselineFile::encode(std::vector<const Item*> items)
         char number[24];
         out.append(number, std::to_chars(number, number + sizeof number, entry->size).ptr);
         out += ",\"modified\":";
-        appendNumber(out, toReferenceSeconds(entry->modified));
+        appendNumber(out, toReferenceSeconds(secondsOf(entry->modified)));
+        out += ",\"modifiedNs\":";
+        out.append(number, std::to_chars(number, number + sizeof number, nanosecondsOf(entry->modified)).ptr);
+        out += ",\"permissions\":";
+        out.append(number, std::to_chars(number, number + sizeof number, entry->permissions).ptr);
         out += entry->isDirectory ? ",\"isDirectory\":true}" : ",\"isDirectory\":false}";
     }
     out += '}';
@@ -138,6 +143,13 @@ std::string BaselineFile::encode(std::vector<const Item*> items)
 
 std::optional<Tree> BaselineFile::decode(std::string_view text)
 {
+    TimeTolerance precision;
+    return decode(text, precision);
+}
+
+std::optional<Tree> BaselineFile::decode(std::string_view text, TimeTolerance& precision)
+{
+    precision = TimeTolerance::zero();
     // Baselines of large trees run to tens of megabytes; simdjson reads them
     // several times faster than a DOM of nlohmann values.
     simdjson::dom::parser parser;
@@ -149,15 +161,29 @@ std::optional<Tree> BaselineFile::decode(std::string_view text)
     for (auto [key, value] : document) {
         simdjson::dom::object entry;
         std::int64_t size = 0;
-        double modified = 0;
+        double seconds = 0;
+        std::int64_t nanoseconds = 0;
+        std::uint64_t permissions = 0;
         bool isDirectory = false;
         if (value.get_object().get(entry)) return std::nullopt;
         if (entry["size"].get_int64().get(size)) return std::nullopt;
-        if (entry["modified"].get_double().get(modified)) return std::nullopt;
+        if (entry["modified"].get_double().get(seconds)) return std::nullopt;
         if (entry["isDirectory"].get_bool().get(isDirectory)) return std::nullopt;
+        FileTime modified;
+        if (const auto exact = entry["modifiedNs"]; exact.error() == simdjson::NO_SUCH_FIELD) {
+            modified = fileTimeFromSeconds(fromReferenceSeconds(seconds));
+            precision = secondsPrecision;
+        } else if (exact.get_int64().get(nanoseconds)) {
+            return std::nullopt;
+        } else {
+            modified = fileTimeFromNanoseconds(nanoseconds);
+        }
+        if (const auto bits = entry["permissions"]; bits.error() != simdjson::NO_SUCH_FIELD) {
+            if (bits.get_uint64().get(permissions) || permissions > 07777) return std::nullopt;
+        }
         auto path = decodeKey(key);
         if (!path || path->empty()) return std::nullopt;
-        tree.insert_or_assign(std::move(*path), FileEntry{size, fromReferenceSeconds(modified), isDirectory});
+        tree.insert_or_assign(std::move(*path), FileEntry{size, modified, isDirectory, static_cast<std::uint16_t>(permissions)});
     }
     return tree;
 }

@@ -89,6 +89,9 @@ public:
         switch (change.kind) {
         case Change::Kind::add:
         case Change::Kind::update:
+            // A folder's bits are given with the rest of its details once
+            // the run is over (see FolderFinish), as for a folder made.
+            if (change.permissionsOnly) return change.isDirectory ? FsStatus::success() : carryPermissions(change);
             if (change.isDirectory) return makeFolder(change);
             return copyFile(change, replacesExisting(change));
         case Change::Kind::remove: return remove(change);
@@ -259,6 +262,22 @@ private:
         return fileSystem_.detailsAt(*folder, name, found);
     }
 
+    // Gives the file at `change`'s path on its target side the permission
+    // bits (and, where this process may, the owner and group) of the source's
+    // file, when it is still the file the plan saw; one gone since needs
+    // nothing.
+    FsStatus carryPermissions(const Change& change)
+    {
+        const FolderHandle* held = nullptr;
+        std::string name;
+        ItemInfo found;
+        if (FsStatus located = locatePlanned(change, held, name, found); !located || !held) return located;
+        if (found.type != ItemType::file) return changedSincePreview();
+        return copyFrom(change, [&](const FolderHandle& from, const std::string& fromName) {
+            return fileSystem_.carryPermissionsAt(from, fromName, *held, name);
+        });
+    }
+
     // A conflict keeps the target's item under its conflict name and brings
     // the source's in its place; a conflict whose source is a folder makes
     // the folder there.
@@ -392,7 +411,7 @@ bool isStretchable(const Change& change, std::size_t index, const MoveCarrier& m
 {
     const bool makesFolder = change.kind == Change::Kind::add && change.isDirectory;
     const bool copiesFile = (change.kind == Change::Kind::add || change.kind == Change::Kind::update) && !change.isDirectory;
-    return (makesFolder || copiesFile) && !moves.isCarried(index);
+    return (makesFolder || copiesFile) && !change.permissionsOnly && !moves.isCarried(index);
 }
 
 // Stretches shorter than this are applied one change at a time: a second

@@ -51,7 +51,7 @@ Tree baselineNow(const HeldScan& held)
         const auto left = held.left.tree.find(item.first);
         const auto right = held.right.tree.find(item.first);
         if (left != held.left.tree.end() && right != held.right.tree.end() &&
-            left->second.matches(right->second, held.timeTolerance))
+            left->second.matches(right->second, held.comparison.timeTolerance))
             baseline.insert(*left);
     }
     return baseline;
@@ -128,7 +128,7 @@ SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const Cancel
     SyncPlan lent;
     lent.changes = plan.changes;
     lent.unlisted = plan.unlisted;
-    lent.timeTolerance = plan.timeTolerance;
+    lent.comparison = plan.comparison;
     lent.leftFolder = plan.leftFolder;
     lent.rightFolder = plan.rightFolder;
     lent.leftTree.swap(held.left.tree);
@@ -166,7 +166,7 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
                 if (after.isEmpty()) held.sinceEven.clear();
                 return after;
             }
-            std::vector<const Tree::value_type*> even = evenItems(held.left.tree, held.right.tree, held.timeTolerance);
+            std::vector<const Tree::value_type*> even = evenItems(held.left.tree, held.right.tree, held.comparison.timeTolerance);
             const bool saved = baselinePath_ && saveBaselineText(BaselineFile::encode(std::move(even)));
             SyncPlan after = planChanged(held, baselineNow(held));
             held.baseline = saved ? baselineStamp() : std::nullopt;
@@ -184,7 +184,7 @@ SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, He
         // The new baseline: what is even on both sides now, with the left
         // values, and the earlier entries where a change failed.
         baseline.emplace();
-        for (const auto* item : evenItems(scans.left, scans.right, plan.timeTolerance)) baseline->insert(*item);
+        for (const auto* item : evenItems(scans.left, scans.right, plan.comparison.timeTolerance)) baseline->insert(*item);
         keepEarlierEntries(*baseline, outcome.failures);
         saved = baselinePath_ && saveBaselineText(BaselineFile::encode(*baseline));
     }
@@ -207,7 +207,7 @@ void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
     held.left.totals = plan.leftTotals;
     held.right.totals = plan.rightTotals;
     for (const SkippedItem& item : plan.skippedItems) (item.side == Side::left ? held.left : held.right).skipped.push_back(item);
-    held.timeTolerance = plan.timeTolerance;
+    held.comparison = plan.comparison;
     held.leftRoot = left_;
     held.rightRoot = right_;
     held.leftFolder = plan.leftFolder;
@@ -251,7 +251,7 @@ SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>
         if (const auto found = held.left.tree.find(item.first); found != held.left.tree.end()) left.insert(*found);
         if (const auto found = held.right.tree.find(item.first); found != held.right.tree.end()) right.insert(*found);
     }
-    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.timeTolerance);
+    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.comparison);
     plan.leftTree = {};
     plan.rightTree = {};
     plan.skippedItems = held.left.skipped;

@@ -23,7 +23,7 @@ namespace kolvar {
 struct HeldScan {
     HeldSide left;
     HeldSide right;
-    double timeTolerance = FileEntry::timeTolerance;
+    Comparison comparison;
 
     // The trees planned to nothing at some point (and, two-way, the baseline
     // file then held exactly the left tree), and only the paths in

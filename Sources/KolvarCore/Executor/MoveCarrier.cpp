@@ -131,8 +131,7 @@ bool MoveCarrier::contentsAsPlanned(Side side, const std::string& path, const st
             readable = false;
             return WalkAction::stop;
         }
-        const bool isDirectory = info->type == ItemType::directory;
-        found.emplace_back(std::string(relative), FileEntry{isDirectory ? 0 : info->size, info->modified, isDirectory});
+        found.emplace_back(std::string(relative), Scanner::entryOf(*info));
         return WalkAction::proceed;
     });
     if (!status || !readable || found.size() != contents.size()) return false;

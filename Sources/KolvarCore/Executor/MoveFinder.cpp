@@ -24,7 +24,10 @@ const Tree& treeOf(const SyncPlan& plan, Side side) { return side == Side::left 
 
 // A whole-second time may be all a coarse file system keeps, so two versions
 // of a file written within one second would look the same.
-bool hasFineTime(const FileEntry& entry) { return entry.isDirectory || entry.modified != std::floor(entry.modified); }
+bool hasFineTime(const FileEntry& entry)
+{
+    return entry.isDirectory || nanosecondsOf(entry.modified) % 1'000'000'000 != 0;
+}
 
 // Sameness for a move: exact, not within the tolerance that sync decisions
 // allow, because a rename carries no content across to check against.
@@ -48,9 +51,7 @@ std::uint64_t hashOf(const std::vector<Item>& contents)
         mix(std::hash<std::string>{}(name));
         mix(entry.isDirectory ? 1 : static_cast<std::uint64_t>(entry.size));
         if (!entry.isDirectory) {
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &entry.modified, sizeof bits);
-            mix(bits);
+            mix(static_cast<std::uint64_t>(nanosecondsOf(entry.modified)));
         }
     }
     return hash;
@@ -226,7 +227,7 @@ private:
         for (std::size_t removal : claimedTwice) claims.erase(removal);
         for (const auto& [removal, additions] : claims) {
             const Change& add = change(additions[0]);
-            PlannedMove move{side_, change(removal).path, add.path, true, FileEntry{0, distantPast, true},
+            PlannedMove move{side_, change(removal).path, add.path, true, FileEntry{0, unknownFileTime, true},
                              std::move(addedContents[add.path]), removal, {}};
             movedFolders_.insert(add.path);
             carriedBy_.emplace(add.path, moves.size());
@@ -245,7 +246,7 @@ private:
 
     void findFileMoves(std::vector<PlannedMove>& moves)
     {
-        using Key = std::pair<std::int64_t, double>;
+        using Key = std::pair<std::int64_t, FileTime>;
         std::map<Key, std::vector<std::size_t>> removedByKey, addedByKey;
         for (std::size_t index : removals_) {
             const Change& removal = change(index);

@@ -10,6 +10,7 @@
 #include "Executor/BaselineFile.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
+#include "FileSystem/KeptPermissions.h"
 #include "FileSystem/TimePrecision.h"
 #include "Planner/Planner.h"
 
@@ -111,17 +112,18 @@ SyncPlan SyncEngine::scanAndPlan(const CancelCheck& isCancelled) const
     // while the folders are scanned. Its stamp is taken first: a write
     // after it changes the stamp, whatever the read then saw.
     std::optional<HeldScan::Stamp> stamp;
+    TimeTolerance precision = TimeTolerance::zero();
     std::future<std::optional<Tree>> loading;
     if (mode_ == SyncMode::twoWay) {
-        loading = std::async(std::launch::async, [this, &stamp] {
+        loading = std::async(std::launch::async, [this, &stamp, &precision] {
             stamp = baselineStamp();
-            return loadBaseline();
+            return loadBaseline(precision);
         });
     }
     Scans scans = scanBoth(isCancelled);
     std::optional<Tree> baseline;
     if (loading.valid()) baseline = loading.get();
-    return planScans(std::move(scans), std::move(baseline), stamp);
+    return planScans(std::move(scans), std::move(baseline), stamp, precision);
 }
 
 SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
@@ -168,10 +170,13 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     return scans;
 }
 
-SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::optional<HeldScan::Stamp> baselineStamp) const
+SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::optional<HeldScan::Stamp> baselineStamp,
+                               TimeTolerance baselinePrecision) const
 {
     leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
-    SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
+    Comparison compared = comparison();
+    compared.baselinePrecision = baselinePrecision;
+    SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, compared);
     if (mode_ == SyncMode::twoWay && baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() &&
         scans.unlisted.empty() && holdsEvenItems(*baseline, plan))
         plan.evenBaseline = baselineStamp;
@@ -217,7 +222,7 @@ bool SyncEngine::doneWithoutTrees(const SyncPlan& plan, const SyncOutcome& outco
     // Without changes, a baseline file that holds what is even and that
     // nobody wrote since the preview is left alone.
     const bool stillEven = plan.evenBaseline && outcome.failures.empty() && baselineStamp() == plan.evenBaseline;
-    if (!stillEven) saveEvenItems(plan.leftTree, plan.rightTree, plan.timeTolerance, outcome.failures);
+    if (!stillEven) saveEvenItems(plan.leftTree, plan.rightTree, plan.comparison.timeTolerance, outcome.failures);
     return true;
 }
 
@@ -241,10 +246,10 @@ void SyncEngine::saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outc
         left.tree = std::move(scans.left);
         right.tree = std::move(scans.right);
     }
-    saveEvenItems(left.tree, right.tree, plan.timeTolerance, outcome.failures);
+    saveEvenItems(left.tree, right.tree, plan.comparison.timeTolerance, outcome.failures);
 }
 
-void SyncEngine::saveEvenItems(const Tree& left, const Tree& right, double timeTolerance,
+void SyncEngine::saveEvenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance,
                                const std::vector<SyncFailure>& failures) const
 {
     std::vector<const Tree::value_type*> even = evenItems(left, right, timeTolerance);
@@ -287,19 +292,29 @@ bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& r
            patcher.patch(right_, Side::right, foldersTouched(plan, Side::right), right, touched);
 }
 
-double SyncEngine::timeTolerance() const
+Comparison SyncEngine::comparison() const
 {
     // A folder whose file system cannot be asked is taken to keep coarse
-    // times: a finer tolerance there would copy unchanged files again and
-    // again, a coarser one here only risks missing an edit within two
-    // seconds.
+    // times and no permission bits: a finer tolerance there would copy
+    // unchanged files again and again, a coarser one here only risks missing
+    // an edit within two seconds.
+    Comparison compared;
     std::int64_t leftType = 0, rightType = 0;
-    if (!fileSystem_->fileSystemType(left_, leftType) || !fileSystem_->fileSystemType(right_, rightType))
-        return coarseTimeTolerance;
-    return timeToleranceForTypes(leftType, rightType);
+    if (!fileSystem_->fileSystemType(left_, leftType) || !fileSystem_->fileSystemType(right_, rightType)) {
+        compared.timeTolerance = coarseTimeTolerance;
+        compared.permissions = false;
+        return compared;
+    }
+    // A FUSE file system tells what it is by its mount's type alone.
+    std::string leftMount, rightMount;
+    if ((leftType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->mountType(left_, leftMount);
+    if ((rightType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->mountType(right_, rightMount);
+    compared.timeTolerance = timeToleranceForTypes(leftType, rightType, leftMount, rightMount);
+    compared.permissions = keepsPermissions(leftType) && keepsPermissions(rightType);
+    return compared;
 }
 
-std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right, double timeTolerance)
+std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance)
 {
     std::vector<const Tree::value_type*> even;
     even.reserve(left.size());
@@ -323,10 +338,17 @@ void SyncEngine::keepEarlierEntries(Tree& baseline, const std::vector<SyncFailur
 
 std::optional<Tree> SyncEngine::loadBaseline() const
 {
+    TimeTolerance precision;
+    return loadBaseline(precision);
+}
+
+std::optional<Tree> SyncEngine::loadBaseline(TimeTolerance& precision) const
+{
+    precision = TimeTolerance::zero();
     if (!baselinePath_) return std::nullopt;
     std::string text;
     if (!fileSystem_->readFile(*baselinePath_, text)) return std::nullopt;
-    return BaselineFile::decode(text);
+    return BaselineFile::decode(text, precision);
 }
 
 void SyncEngine::saveBaseline(const Tree& tree) const

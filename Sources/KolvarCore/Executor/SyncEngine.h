@@ -87,6 +87,9 @@ public:
     // The baseline tree, or none when there is no path, no file, or the file
     // does not decode.
     std::optional<Tree> loadBaseline() const;
+    // The same, and how far its times may lie from those they were taken
+    // from (see BaselineFile::decode).
+    std::optional<Tree> loadBaseline(TimeTolerance& precision) const;
     // Writes the baseline atomically; failures are ignored.
     void saveBaseline(const Tree& tree) const;
 
@@ -112,9 +115,10 @@ private:
                          const CancelCheck& isCancelled, std::vector<std::string>* differences) const;
     // Plans two scans; with the stamp the baseline file had when it was
     // read, a plan without changes records it when the file holds exactly
-    // what the scans have even (see SyncPlan::evenBaseline).
-    SyncPlan planScans(Scans scans, std::optional<Tree> baseline,
-                       std::optional<HeldScan::Stamp> baselineStamp = std::nullopt) const;
+    // what the scans have even (see SyncPlan::evenBaseline). The baseline's
+    // times are as precise as `baselinePrecision` (see Comparison).
+    SyncPlan planScans(Scans scans, std::optional<Tree> baseline, std::optional<HeldScan::Stamp> baselineStamp = std::nullopt,
+                       TimeTolerance baselinePrecision = TimeTolerance::zero()) const;
     // After `plan` ran: answers true when nothing more is owed, a baseline
     // kept where one is due without changes; false when a two-way run made
     // changes and its baseline is to be saved from the folders as they are.
@@ -139,7 +143,7 @@ private:
     void saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outcome, HeldSide& left, HeldSide& right) const;
     // Saves what is even in the two trees as the baseline; after failures,
     // with the earlier entries at and below each failed path.
-    void saveEvenItems(const Tree& left, const Tree& right, double timeTolerance, const std::vector<SyncFailure>& failures) const;
+    void saveEvenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance, const std::vector<SyncFailure>& failures) const;
     // After a clean run of `plan`: its trees (in `left` and `right`) brought
     // to the folders as the run left them by listing again the folders it
     // touched; false when a patch cannot serve and both folders are to be
@@ -152,12 +156,13 @@ private:
     // failed update is tried again, not taken for a conflict).
     void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
-    // How far apart two times may be and still count as the same for this
-    // pair: fine only when both folders' file systems keep fine times.
-    double timeTolerance() const;
+    // How this pair's items are compared: times within the precision of the
+    // coarser of the two folders' file systems, and permission bits where
+    // both keep them.
+    Comparison comparison() const;
     // Every left entry whose path the right tree holds with a matching entry
     // (times within `timeTolerance`), as pointers into `left`.
-    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right, double timeTolerance);
+    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance);
     // Writes the encoded baseline unless the file holds it already; false
     // when it could not be written.
     bool saveBaselineText(const std::string& text) const;

@@ -173,6 +173,16 @@ FsStatus FileSystem::carryFolderDetails(const FolderHandle&, const FolderHandle&
     return FsStatus::fromErrno(EOPNOTSUPP);
 }
 
+FsStatus FileSystem::carryPermissionsAt(const FolderHandle&, const std::string&, const FolderHandle&, const std::string&)
+{
+    return FsStatus::fromErrno(EOPNOTSUPP);
+}
+
+FsStatus FileSystem::mountType(const std::string&, std::string&)
+{
+    return FsStatus::fromErrno(EOPNOTSUPP);
+}
+
 FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const std::string& temporaryName, bool replaceExisting,
                                      const CopyWatch& watch)

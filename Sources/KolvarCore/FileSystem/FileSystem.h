@@ -11,6 +11,7 @@
 #include "FileSystem/FolderHandle.h"
 #include "FileSystem/FsStatus.h"
 #include "FileSystem/Identifier.h"
+#include "Models/FileTime.h"
 #include "Models/Timestamp.h"
 
 namespace kolvar {
@@ -70,8 +71,8 @@ enum class FolderDetails {
 struct ItemInfo {
     ItemType type = ItemType::file;
     std::int64_t size = 0;
-    Timestamp modified = distantPast;
-    // The same time to the nanosecond.
+    FileTime modified = unknownFileTime;
+    // The same time as the system gives it.
     timespec modifiedTime{};
     // For a folder met by a walk: the errno with which its contents could not
     // be listed (it vanished, access is refused, the listing failed), 0 when
@@ -224,6 +225,15 @@ public:
     // `unkept` and passed over. This default fails with EOPNOTSUPP.
     virtual FsStatus carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
                                         const UnkeptHandler& unkept);
+    // Gives the item `toName` in `toFolder` the permission bits of the item
+    // `fromName` in `fromFolder`, and its owner and group where this process
+    // may, by the rules of a file's copy (a set-user-id or set-group-id bit
+    // is kept only where the owner and group are the source's); nothing
+    // else. Both must be regular files or both folders, never links ("Not a
+    // directory" or "File exists" otherwise). This default fails with
+    // EOPNOTSUPP.
+    virtual FsStatus carryPermissionsAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                        const FolderHandle& toFolder, const std::string& toName);
     // Moves the item to the Trash (see Trash.h), reached through `folder`
     // alone. Fails where no Trash can be used for it. Composed from the
     // primitives above; virtual so that tests can break it as a whole.
@@ -231,6 +241,11 @@ public:
     // The type of the file system that holds the item at an absolute path
     // (statfs's `f_type`, such as 0xEF53 for ext4).
     virtual FsStatus fileSystemType(const std::string& path, std::int64_t& type) = 0;
+    // The type that /proc/self/mountinfo lists for the mount that holds the
+    // item at an absolute path ("ext4", "fuseblk.exfat", "fuse.sshfs"): what
+    // tells one FUSE file system from another. This default fails with
+    // EOPNOTSUPP.
+    virtual FsStatus mountType(const std::string& path, std::string& type);
     // Reads a whole file.
     virtual FsStatus readFile(const std::string& path, std::string& contents) = 0;
     // Writes a whole file through a temporary file that is flushed to disk and

@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "FileSystem/MountInfo.h"
 #include "FileSystem/Paths.h"
 
 namespace kolvar {
@@ -30,7 +32,7 @@ ItemInfo infoOf(const struct stat& st)
     else if (S_ISLNK(st.st_mode)) info.type = ItemType::symlink;
     else info.type = ItemType::other;
     info.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
-    info.modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    info.modified = fileTimeOf(st.st_mtim);
     info.modifiedTime = st.st_mtim;
     info.device = static_cast<std::uint64_t>(st.st_dev);
     info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
@@ -280,6 +282,18 @@ FsStatus PosixFileSystem::fileSystemType(const std::string& path, std::int64_t& 
     struct statfs info;
     if (::statfs(path.c_str(), &info) != 0) return FsStatus::fromErrno(errno);
     type = static_cast<std::int64_t>(info.f_type);
+    return FsStatus::success();
+}
+
+FsStatus PosixFileSystem::mountType(const std::string& path, std::string& type)
+{
+    struct stat item;
+    if (::stat(path.c_str(), &item) != 0) return FsStatus::fromErrno(errno);
+    std::string mounts;
+    if (auto status = readFile("/proc/self/mountinfo", mounts); !status) return status;
+    const auto found = mountTypeOfDevice(mounts, major(item.st_dev), minor(item.st_dev));
+    if (!found) return FsStatus::fromErrno(ENOENT);
+    type = *found;
     return FsStatus::success();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -93,11 +94,13 @@ mode_t carryOwner(const struct stat& from, int to)
     bool same = false;
     if (::fstat(to, &now) == 0) {
         same = now.st_uid == from.st_uid && now.st_gid == from.st_gid;
+        // fchownat on the descriptor itself serves one opened with O_PATH
+        // too, where fchown does not.
         if (!same && ::geteuid() == 0) {
-            same = ::fchown(to, from.st_uid, from.st_gid) == 0;
+            same = ::fchownat(to, "", from.st_uid, from.st_gid, AT_EMPTY_PATH) == 0;
         } else if (!same && now.st_gid != from.st_gid) {
             // As cp -p does: the group is kept where the user is a member of it.
-            if (::fchown(to, static_cast<uid_t>(-1), from.st_gid) == 0) same = now.st_uid == from.st_uid;
+            if (::fchownat(to, "", static_cast<uid_t>(-1), from.st_gid, AT_EMPTY_PATH) == 0) same = now.st_uid == from.st_uid;
         }
     }
     constexpr mode_t setIds = S_ISUID | S_ISGID;
@@ -129,6 +132,46 @@ void carryAttributes(int from, int to, bool isFolder, const UnkeptHandler& unkep
 }
 
 }  // namespace posix
+
+namespace {
+
+// Opens the item `name` in `folder` for looking at alone, never through a
+// link, and reads its details.
+FsStatus openItem(const FolderHandle& folder, const std::string& name, Descriptor& item, struct stat& details)
+{
+    item = Descriptor(::openat(folder.descriptor(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!item.valid()) return FsStatus::fromErrno(errno);
+    if (::fstat(item.get(), &details) != 0) return FsStatus::fromErrno(errno);
+    return FsStatus::success();
+}
+
+// Sets the permission bits of the item open as `item`, which may be open
+// with O_PATH: fchmod refuses such a descriptor, so the bits then go through
+// its entry in /proc, which names the very item open, whatever its path.
+int setPermissions(int item, mode_t mode)
+{
+    if (::fchmod(item, mode) == 0) return 0;
+    if (errno != EBADF) return errno;
+    const std::string opened = "/proc/self/fd/" + std::to_string(item);
+    return ::chmod(opened.c_str(), mode) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::carryPermissionsAt(const FolderHandle& fromFolder, const std::string& fromName,
+                                             const FolderHandle& toFolder, const std::string& toName)
+{
+    Descriptor from, to;
+    struct stat source, target;
+    if (auto status = openItem(fromFolder, fromName, from, source); !status) return status;
+    if (auto status = openItem(toFolder, toName, to, target); !status) return status;
+    const bool files = S_ISREG(source.st_mode) && S_ISREG(target.st_mode);
+    const bool folders = S_ISDIR(source.st_mode) && S_ISDIR(target.st_mode);
+    if (!files && !folders) return FsStatus::fromErrno(S_ISDIR(target.st_mode) || S_ISREG(target.st_mode) ? EEXIST : ENOTDIR);
+    const mode_t mode = posix::carryOwner(source, to.get());
+    if (const int error = setPermissions(to.get(), mode); error != 0) return FsStatus::fromErrno(error);
+    return FsStatus::success();
+}
 
 FsStatus PosixFileSystem::carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
                                              const UnkeptHandler& unkept)

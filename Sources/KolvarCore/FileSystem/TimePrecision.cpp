@@ -2,44 +2,79 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace kolvar {
 
 namespace {
 
-// The file systems that keep modification times finer than a second, by
-// their statfs magic numbers (linux/magic.h; ZFS and NTFS from their
-// drivers). FUSE ("fuseblk" too) and network file systems are left out on
-// purpose: what they keep depends on what lies behind them.
-struct FineType {
+// The file systems known by their statfs magic numbers (linux/magic.h; ZFS,
+// NTFS and exFAT from their drivers) and what they keep. FUSE ("fuseblk"
+// too) and network file systems are left out on purpose: what they keep
+// depends on what lies behind them.
+struct KnownType {
     std::int64_t magic;
+    TimeTolerance tolerance;
     const char* name;
 };
 
-constexpr std::array fineTypes{
-    FineType{0xEF53, "ext2/ext3/ext4"},
-    FineType{0x58465342, "XFS"},
-    FineType{0x9123683E, "Btrfs"},
-    FineType{0x01021994, "tmpfs"},
-    FineType{0xF2F52010, "F2FS"},
-    FineType{0x2FC12FC1, "ZFS"},
-    FineType{0x5346544E, "NTFS (ntfs3)"},
+constexpr std::array knownTypes{
+    KnownType{0xEF53, fineTimeTolerance, "ext2/ext3/ext4"},
+    KnownType{0x58465342, fineTimeTolerance, "XFS"},
+    KnownType{0x9123683E, fineTimeTolerance, "Btrfs"},
+    KnownType{0x01021994, fineTimeTolerance, "tmpfs"},
+    KnownType{0xF2F52010, fineTimeTolerance, "F2FS"},
+    KnownType{0x2FC12FC1, fineTimeTolerance, "ZFS"},
+    KnownType{0x7366746E, ntfsTimeTolerance, "NTFS (ntfs3)"},
+    KnownType{0x5346544E, ntfsTimeTolerance, "NTFS (ntfs)"},
+    KnownType{0x2011BAB0, exfatTimeTolerance, "exFAT"},
+    KnownType{0x4D44, coarseTimeTolerance, "FAT"},
 };
+
+// FUSE drivers known by the type their mounts are listed with: the driver's
+// name after "fuse." or "fuseblk.", or alone.
+struct KnownDriver {
+    std::string_view name;
+    TimeTolerance tolerance;
+};
+
+constexpr std::array knownDrivers{
+    KnownDriver{"ntfs", ntfsTimeTolerance},
+    KnownDriver{"ntfs-3g", ntfsTimeTolerance},
+    KnownDriver{"ntfs3", ntfsTimeTolerance},
+    KnownDriver{"exfat", exfatTimeTolerance},
+};
+
+TimeTolerance toleranceForDriver(std::string_view mountType)
+{
+    for (std::string_view prefix : {"fuseblk.", "fuse."}) {
+        if (mountType.starts_with(prefix)) {
+            mountType.remove_prefix(prefix.size());
+            break;
+        }
+    }
+    for (const KnownDriver& driver : knownDrivers)
+        if (driver.name == mountType) return driver.tolerance;
+    return coarseTimeTolerance;
+}
 
 }  // namespace
 
-double timeToleranceForType(std::int64_t fileSystemType)
+TimeTolerance timeToleranceForType(std::int64_t fileSystemType, std::string_view mountType)
 {
     // statfs reports f_type as a signed word on some architectures: compare
     // the low 32 bits, where every magic number lives.
     const std::int64_t magic = fileSystemType & 0xFFFFFFFF;
-    const bool fine = std::any_of(fineTypes.begin(), fineTypes.end(), [&](const FineType& type) { return type.magic == magic; });
-    return fine ? fineTimeTolerance : coarseTimeTolerance;
+    if (magic == fuseType) return toleranceForDriver(mountType);
+    for (const KnownType& type : knownTypes)
+        if (type.magic == magic) return type.tolerance;
+    return coarseTimeTolerance;
 }
 
-double timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType)
+TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType, std::string_view leftMountType,
+                                    std::string_view rightMountType)
 {
-    return std::max(timeToleranceForType(leftType), timeToleranceForType(rightType));
+    return std::max(timeToleranceForType(leftType, leftMountType), timeToleranceForType(rightType, rightMountType));
 }
 
 }  // namespace kolvar

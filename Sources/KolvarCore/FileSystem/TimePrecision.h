@@ -1,27 +1,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Models/FileEntry.h"
 
 namespace kolvar {
 
 // How far apart two modification times may be and still count as the same
-// time. File systems that keep times to the nanosecond get a microsecond,
-// which absorbs the rounding of times held as seconds in a double; those
-// that keep coarse times (FAT keeps two seconds) or whose precision is not
-// known get two seconds.
-inline constexpr double fineTimeTolerance = 1e-6;
-inline constexpr double coarseTimeTolerance = FileEntry::timeTolerance;
+// time: the precision of the coarser file system of the two that hold them.
+// Both keep nanoseconds: none, the times are compared exactly (a copy's time
+// is set to the nanosecond). NTFS keeps 100 ns, exFAT 10 ms, FAT 2 s; a file
+// system that does not say what it keeps (a FUSE one not known by its mount
+// type, a network one) is taken to keep 2 s, since a finer tolerance there
+// would copy unchanged files again on every run.
+inline constexpr TimeTolerance fineTimeTolerance = TimeTolerance::zero();
+inline constexpr TimeTolerance ntfsTimeTolerance = std::chrono::nanoseconds(100);
+inline constexpr TimeTolerance exfatTimeTolerance = std::chrono::milliseconds(10);
+inline constexpr TimeTolerance coarseTimeTolerance = FileEntry::timeTolerance;
 
-// The tolerance for a file system of the given type, the `f_type` that
-// statfs reports. Only the types known to keep sub-second times get the fine
-// tolerance; every other type, FAT, exFAT, network and FUSE file systems
-// among them, gets the coarse one.
-double timeToleranceForType(std::int64_t fileSystemType);
+// The statfs `f_type` of FUSE file systems, "fuseblk" ones too: what they
+// keep is told by their mount's type (`mountType`) alone.
+inline constexpr std::int64_t fuseType = 0x65735546;
 
-// The tolerance for comparing items of two folders: the coarse one when
-// either folder's file system keeps coarse times.
-double timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType);
+// The tolerance for a file system of the given type, the `f_type` that statfs
+// reports, and for a FUSE one the type its mount is listed with in
+// /proc/self/mountinfo ("fuseblk.exfat", "fuse.ntfs-3g"); empty where unknown.
+TimeTolerance timeToleranceForType(std::int64_t fileSystemType, std::string_view mountType = {});
+
+// The tolerance for comparing items of two folders, each given as for
+// timeToleranceForType: the wider of the two.
+TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType, std::string_view leftMountType = {},
+                                    std::string_view rightMountType = {});
 
 }  // namespace kolvar

@@ -5,26 +5,32 @@
 #include <string>
 #include <unordered_map>
 
-#include "Models/Timestamp.h"
+#include "Models/FileTime.h"
 
 namespace kolvar {
 
 // One scanned item. A directory has size 0; an item whose values could not be
-// read is a file of size 0 modified at the distant past.
+// read is a file of size 0 modified at the unknown time. Kept small: a pair
+// holds one per item on each side, millions of them for a large pair.
 struct FileEntry {
     std::int64_t size = 0;
-    Timestamp modified = distantPast;
+    FileTime modified = unknownFileTime;
     bool isDirectory = false;
+    // Its permission bits with the set-id and sticky bits (st_mode & 07777),
+    // where a scan read them; 0 in entries that do not carry them (a
+    // two-way baseline's).
+    std::uint16_t permissions = 0;
 
     // Times closer than this (inclusive) count as the same time on a file
     // system that keeps coarse times; the engine picks a finer tolerance for
-    // folders whose file systems keep finer ones.
-    static constexpr double timeTolerance = 2.0;
+    // folders whose file systems keep finer ones (see TimePrecision.h).
+    static constexpr TimeTolerance timeTolerance = std::chrono::seconds(2);
 
-    // The one test of sameness behind every sync decision: two directories
-    // always match, a directory never matches a file, and two files match when
-    // their sizes are equal and their times at most `tolerance` apart.
-    bool matches(const FileEntry& other, double tolerance = timeTolerance) const;
+    // The one test of sameness of content behind every sync decision: two
+    // directories always match, a directory never matches a file, and two
+    // files match when their sizes are equal and their times at most
+    // `tolerance` apart. Permission bits play no part (see OneWay.h).
+    bool matches(const FileEntry& other, TimeTolerance tolerance = timeTolerance) const;
 
     // Exact over all fields; used to compare plans, never to decide a sync.
     friend bool operator==(const FileEntry&, const FileEntry&) = default;

@@ -9,6 +9,7 @@
 
 #include "FileSystem/FolderHandle.h"
 #include "Models/Change.h"
+#include "Models/Comparison.h"
 #include "Models/FileEntry.h"
 #include "Models/RemovalTotals.h"
 
@@ -53,17 +54,18 @@ struct FileStamp {
 // What planning produced: the changes in the order they are applied, the two
 // scans they were planned from, and the folders those scans could not list
 // (a run reports each of them as a failure), and the links and special files
-// they passed over, and the time tolerance they were compared with.
+// they passed over, and how their items were compared.
 struct SyncPlan {
     std::vector<Change> changes;
     Tree leftTree;
     Tree rightTree;
     std::vector<UnlistedFolder> unlisted;
     std::vector<SkippedItem> skippedItems;
-    // How far apart two times may be and still count as the same, decided
-    // from the file systems of both folders; the run that applies the plan
-    // judges what is even afterwards by the same measure.
-    double timeTolerance = FileEntry::timeTolerance;
+    // How items were compared (how far apart two times may be and still
+    // count as the same, among others), decided from the file systems of
+    // both folders; the run that applies the plan judges what is even
+    // afterwards by the same measure.
+    Comparison comparison;
     // What each scanned tree holds. A pair's runs hand the trees themselves
     // on to be kept for the next run (see HeldScan), and screens show these.
     TreeTotals leftTotals;

@@ -4,11 +4,13 @@
 
 namespace kolvar {
 
-// Times are double-precision seconds since the Unix epoch. Stored files use
-// seconds since 2001-01-01 00:00:00 UTC instead (the reference date). The
-// conversions are exact for times between 1970 and 2032, so such a stored
-// time reads back as the same double; further out they may be one unit in the
-// last place off, far below the two-second tolerance of every comparison.
+// A moment shown to people or kept for them: when a pair last synced, when a
+// run was made, when a quiet spell ends. Double-precision seconds since the
+// Unix epoch; stored files use seconds since 2001-01-01 00:00:00 UTC instead
+// (the reference date). The conversions are exact for times between 1970 and
+// 2032, so such a stored time reads back as the same double. The times of
+// files are never Timestamps: they are FileTimes (FileTime.h), whole
+// nanoseconds, compared exactly.
 using Timestamp = double;
 
 inline constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 in Unix time

@@ -4,7 +4,18 @@
 
 namespace kolvar::planning {
 
-std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer, double timeTolerance)
+namespace {
+
+// True when `entry` was modified more than `tolerance` after `other`.
+bool isNewer(const FileEntry& entry, const FileEntry& other, TimeTolerance tolerance)
+{
+    return entry.modified > other.modified && !entry.matches(FileEntry{entry.size, other.modified}, tolerance);
+}
+
+}  // namespace
+
+std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtras, bool onlyNewer,
+                           const Comparison& comparison)
 {
     std::vector<Change> changes;
     std::size_t sharedPaths = 0;
@@ -21,8 +32,12 @@ std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtra
             changes.push_back(addition(path, Side::right, leftEntry));
             continue;
         }
-        if (leftEntry.isDirectory || leftEntry.matches(rightEntry, timeTolerance)) continue;
-        if (onlyNewer && leftEntry.modified - rightEntry.modified <= timeTolerance) continue;
+        if (leftEntry.isDirectory || leftEntry.matches(rightEntry, comparison.timeTolerance)) {
+            if (comparison.permissions && leftEntry.permissions != rightEntry.permissions)
+                changes.push_back(permissionsUpdate(path, Side::right, leftEntry));
+            continue;
+        }
+        if (onlyNewer && !isNewer(leftEntry, rightEntry, comparison.timeTolerance)) continue;
         changes.push_back(Change{Change::Kind::update, path, Side::right, false, leftEntry.size});
     }
     // When every right path was met above, the right side has no extras.

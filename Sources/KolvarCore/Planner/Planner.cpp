@@ -6,19 +6,19 @@
 
 namespace kolvar {
 
-SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline, double timeTolerance)
+SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline, const Comparison& comparison)
 {
     std::vector<Change> changes;
     switch (mode) {
     case SyncMode::mirror:
-        changes = planning::oneWay(left, right, /*removeExtras=*/true, /*onlyNewer=*/false, timeTolerance);
+        changes = planning::oneWay(left, right, /*removeExtras=*/true, /*onlyNewer=*/false, comparison);
         break;
     case SyncMode::update:
-        changes = planning::oneWay(left, right, /*removeExtras=*/false, /*onlyNewer=*/true, timeTolerance);
+        changes = planning::oneWay(left, right, /*removeExtras=*/false, /*onlyNewer=*/true, comparison);
         break;
     case SyncMode::twoWay: {
         static const Tree noBaseline;
-        changes = planning::twoWay(left, right, baseline ? *baseline : noBaseline, baseline.has_value(), timeTolerance);
+        changes = planning::twoWay(left, right, baseline ? *baseline : noBaseline, baseline.has_value(), comparison);
         break;
     }
     }
@@ -27,7 +27,7 @@ SyncPlan Planner::plan(SyncMode mode, Tree left, Tree right, const std::optional
     plan.removing = RemovalTotals::of(plan.changes, left, right);
     plan.leftTree = std::move(left);
     plan.rightTree = std::move(right);
-    plan.timeTolerance = timeTolerance;
+    plan.comparison = comparison;
     return plan;
 }
 

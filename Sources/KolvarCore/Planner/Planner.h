@@ -14,10 +14,11 @@ class Planner {
 public:
     // The trees are taken by value and moved into the plan as leftTree and
     // rightTree. `baseline` is used by twoWay only; none means the pair has
-    // no baseline yet. Two times are the same when at most `timeTolerance`
-    // apart; the plan records the tolerance it was made with.
+    // no baseline yet. Items are compared as `comparison` says (two times
+    // are the same when at most its time tolerance apart, for one); the plan
+    // records the comparison it was made with.
     static SyncPlan plan(SyncMode mode, Tree left, Tree right, const std::optional<Tree>& baseline = std::nullopt,
-                         double timeTolerance = FileEntry::timeTolerance);
+                         const Comparison& comparison = {});
 };
 
 }  // namespace kolvar

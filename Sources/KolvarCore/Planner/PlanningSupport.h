@@ -27,6 +27,15 @@ inline Change addition(std::string path, Side target, const FileEntry& source)
     return Change{Change::Kind::add, std::move(path), target, source.isDirectory, copiedBytes(source)};
 }
 
+// An update of the permission bits alone of the item at `path` on `target`
+// from `source`, the matching item on the other side.
+inline Change permissionsUpdate(std::string path, Side target, const FileEntry& source)
+{
+    Change change{Change::Kind::update, std::move(path), target, source.isDirectory, 0};
+    change.permissionsOnly = true;
+    return change;
+}
+
 // A folder made on `target` where a file with news stands: a conflict whose
 // source is a folder, so the file is kept under its conflict name and the
 // folder made in its place.

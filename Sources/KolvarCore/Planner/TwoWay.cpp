@@ -7,7 +7,7 @@
 
 namespace kolvar::planning {
 
-bool changed(const FileEntry* entry, const FileEntry* since, double timeTolerance)
+bool changed(const FileEntry* entry, const FileEntry* since, TimeTolerance timeTolerance)
 {
     if (!entry && !since) return false;
     if (!entry || !since) return true;
@@ -24,8 +24,12 @@ const FileEntry* find(const Tree& tree, const std::string& path)
 
 class Reconciler {
 public:
-    Reconciler(const Tree& baseline, bool hasBaseline, double timeTolerance, std::vector<Change>& changes)
-        : baseline_(baseline), hasBaseline_(hasBaseline), timeTolerance_(timeTolerance), changes_(changes)
+    Reconciler(const Tree& baseline, bool hasBaseline, const Comparison& comparison, std::vector<Change>& changes)
+        : baseline_(baseline),
+          hasBaseline_(hasBaseline),
+          timeTolerance_(comparison.timeTolerance),
+          baselineTolerance_(comparison.baselineTolerance()),
+          changes_(changes)
     {
     }
 
@@ -46,7 +50,7 @@ private:
     {
         if (hasBaseline_) {
             const FileEntry* base = find(baseline_, path);
-            if (base && !changed(&entry, base, timeTolerance_)) {
+            if (base && !changed(&entry, base, baselineTolerance_)) {
                 changes_.push_back(removal(path, holder, entry.isDirectory));
                 return;
             }
@@ -58,8 +62,8 @@ private:
     {
         if (left.matches(right, timeTolerance_)) return;
         const FileEntry* base = find(baseline_, path);
-        const bool leftChanged = changed(&left, base, timeTolerance_);
-        const bool rightChanged = changed(&right, base, timeTolerance_);
+        const bool leftChanged = changed(&left, base, baselineTolerance_);
+        const bool rightChanged = changed(&right, base, baselineTolerance_);
         if (leftChanged && !rightChanged) {
             changes_.push_back(Change{Change::Kind::update, path, Side::right, false, left.size});
         } else if (!leftChanged && rightChanged) {
@@ -75,8 +79,8 @@ private:
     void kindClash(const std::string& path, const FileEntry& left, const FileEntry& right)
     {
         const FileEntry* base = find(baseline_, path);
-        const bool leftChanged = changed(&left, base, timeTolerance_);
-        const bool rightChanged = changed(&right, base, timeTolerance_);
+        const bool leftChanged = changed(&left, base, baselineTolerance_);
+        const bool rightChanged = changed(&right, base, baselineTolerance_);
         if (leftChanged && rightChanged) {
             // News on both sides: the folder stays and the file survives
             // under its conflict name beside it, on its own side.
@@ -94,7 +98,8 @@ private:
 
     const Tree& baseline_;
     bool hasBaseline_;
-    double timeTolerance_;
+    TimeTolerance timeTolerance_;
+    TimeTolerance baselineTolerance_;
     std::vector<Change>& changes_;
 };
 
@@ -176,10 +181,11 @@ void keepFoldersHoldingNews(std::vector<Change>& changes)
 
 }  // namespace
 
-std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline, double timeTolerance)
+std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline,
+                           const Comparison& comparison)
 {
     std::vector<Change> changes;
-    Reconciler reconciler(baseline, hasBaseline, timeTolerance, changes);
+    Reconciler reconciler(baseline, hasBaseline, comparison, changes);
     std::size_t sharedPaths = 0;
     for (const auto& [path, leftEntry] : left) {
         const FileEntry* rightEntry = find(right, path);

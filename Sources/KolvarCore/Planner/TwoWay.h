@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Models/Change.h"
+#include "Models/Comparison.h"
 #include "Models/FileEntry.h"
 
 namespace kolvar::planning {
@@ -11,13 +12,16 @@ namespace kolvar::planning {
 // absent (null). Two absent entries are unchanged, one absent entry is a
 // change, and two present ones have changed exactly when they do not match
 // (times compared within `timeTolerance`).
-bool changed(const FileEntry* entry, const FileEntry* since, double timeTolerance);
+bool changed(const FileEntry* entry, const FileEntry* since, TimeTolerance timeTolerance);
 
 // Two-way reconciliation of `left` and `right` against `baseline`, the items
 // that were even on both sides after the last two-way run (empty, with
-// `hasBaseline` off, before the first one). Times are the same within
-// `timeTolerance`. The side that still matches the
-// baseline is the unchanged copy; the other side's copy is the news:
+// `hasBaseline` off, before the first one). Times of the two sides are the
+// same within the comparison's time tolerance, and an item's time is its
+// baseline entry's within its baseline tolerance. Permission bits play no
+// part: two-way carries content and times (a copy takes its source's bits).
+// The side that still matches the baseline is the unchanged copy; the other
+// side's copy is the news:
 // - a one-sided item is removed when its side still matches the baseline
 //   (the other side deleted it) and otherwise copied across;
 // - a file edited on one side only updates the other side; edited on both
@@ -36,6 +40,7 @@ bool changed(const FileEntry* entry, const FileEntry* since, double timeToleranc
 // being copied over a folder that holds news.
 //
 // The result is in no defined order (tidy() orders it).
-std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline, double timeTolerance);
+std::vector<Change> twoWay(const Tree& left, const Tree& right, const Tree& baseline, bool hasBaseline,
+                           const Comparison& comparison);
 
 }  // namespace kolvar::planning

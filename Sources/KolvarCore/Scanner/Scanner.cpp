@@ -40,6 +40,12 @@ bool Scanner::isOutOfSight(std::string_view relativePath) const
     return !relativePath.empty() && matcher_.isExcluded(relativePath);
 }
 
+FileEntry Scanner::entryOf(const ItemInfo& info)
+{
+    const bool isDirectory = info.type == ItemType::directory;
+    return FileEntry{isDirectory ? 0 : info.size, info.modified, isDirectory, static_cast<std::uint16_t>(info.permissions & 07777)};
+}
+
 ScannedItem Scanner::judge(const std::optional<ItemInfo>& info)
 {
     ScannedItem item;
@@ -50,11 +56,11 @@ ScannedItem Scanner::judge(const std::optional<ItemInfo>& info)
     }
     switch (info->type) {
     case ItemType::directory:
-        item.entry = FileEntry{0, info->modified, true};
+        item.entry = entryOf(*info);
         item.error = info->unlistable;
         break;
     case ItemType::file:
-        item.entry = FileEntry{info->size, info->modified, false};
+        item.entry = entryOf(*info);
         break;
     case ItemType::symlink:
         item.kind = ScannedItem::Kind::skipped;

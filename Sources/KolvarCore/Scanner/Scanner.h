@@ -76,6 +76,8 @@ public:
     bool isOutOfSight(std::string_view relativePath) const;
     // How a scan records an item a walk reports as `info`.
     static ScannedItem judge(const std::optional<ItemInfo>& info);
+    // The entry of a file or folder whose details read as `info`.
+    static FileEntry entryOf(const ItemInfo& info);
     FileSystem& fileSystem() const { return *fileSystem_; }
 
 private:

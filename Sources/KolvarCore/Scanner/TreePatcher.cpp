@@ -108,7 +108,7 @@ private:
         if (!path.empty()) {
             ItemInfo self;
             if (!fileSystem_.detailsAt(folder, {}, self)) throw CannotPatch{};
-            put(path, FileEntry{0, self.modified, true});
+            put(path, Scanner::entryOf(self));
         }
         // The links and special files found here are found again below.
         std::erase_if(held_.skipped, [&](const SkippedItem& item) { return paths::parent(item.path) == path; });
@@ -197,7 +197,9 @@ private:
         }
         FileEntry& current = held->second;
         if (current == entry) return;
-        if (!(current.isDirectory && entry.isDirectory)) touch(path, current);
+        // A folder's time is never compared: a folder stays untouched unless
+        // its kind or its permission bits changed.
+        if (!(current.isDirectory && entry.isDirectory) || current.permissions != entry.permissions) touch(path, current);
         if (current.isDirectory && !entry.isDirectory) held_.children.erase(path);
         if (!current.isDirectory && entry.isDirectory) held_.children.try_emplace(path, 0);
         held_.totals.count(current, -1);

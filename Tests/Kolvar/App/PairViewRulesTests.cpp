@@ -62,8 +62,8 @@ Tree photos(int folders, int files)
     Tree tree;
     for (int f = 0; f < std::max(folders, 1); ++f) {
         const std::string folder = folders > 0 ? "Y" + std::to_string(f) + "/" : "";
-        if (folders > 0) tree["Y" + std::to_string(f)] = FileEntry{0, 1, true};
-        for (int i = 0; i < files; ++i) tree[folder + std::to_string(i) + ".jpg"] = FileEntry{1000, 1, false};
+        if (folders > 0) tree["Y" + std::to_string(f)] = FileEntry{0, fileTimeFromNanoseconds(1), true};
+        for (int i = 0; i < files; ++i) tree[folder + std::to_string(i) + ".jpg"] = FileEntry{1000, fileTimeFromNanoseconds(1), false};
     }
     return tree;
 }

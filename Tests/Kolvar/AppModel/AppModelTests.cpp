@@ -270,7 +270,7 @@ private slots:
         if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
         if (situation == "folder") {
             // An add and one removal of a folder of two files.
-            const FileEntry file{1, 1, false}, folder{0, 1, true};
+            const FileEntry file{1, fileTimeFromNanoseconds(1), false}, folder{0, fileTimeFromNanoseconds(1), true};
             state.plan = Planner::plan(SyncMode::mirror, {{"new.txt", file}}, {{"D", folder}, {"D/a", file}, {"D/b", file}});
         }
         QCOMPARE(PairStatus::text(pair, state, [](Timestamp) { return QStringLiteral("AGO"); }), status);

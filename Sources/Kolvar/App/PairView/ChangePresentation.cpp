@@ -40,6 +40,7 @@ QString ChangePresentation::arrowSymbol(const Change& change, SyncMode mode)
 QString ChangePresentation::sizeText(const Change& change)
 {
     if (change.kind == Change::Kind::remove) return {};
+    if (change.permissionsOnly) return QStringLiteral("Permissions");
     if (change.isDirectory) return QStringLiteral("Folder");
     return NumberText::bytes(change.bytes);
 }
