@@ -288,10 +288,20 @@ SyncPlan previewIntoNewFolder(const CliOptions& options)
     return engine.preview();
 }
 
+// Says so when an option given has no effect in the mode given, so that
+// nobody takes it for working.
+void noteUnusedOptions(const CliOptions& options, std::ostream& err)
+{
+    if (options.baseline && options.mode != SyncMode::twoWay)
+        err << "kolvar-cli: note: --baseline is not used: " << toText(options.mode)
+            << " mode keeps no baseline (only twoWay does)\n";
+}
+
 }  // namespace
 
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
 {
+    noteUnusedOptions(options, err);
     try {
         const bool newRight = options.makeRight && isMissing(options.right);
         if (newRight) {
@@ -312,6 +322,7 @@ int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
 int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, const std::atomic<bool>& cancelled,
             bool showProgress, const AskUser& ask)
 {
+    noteUnusedOptions(options, err);
     const SyncEngine engine = engineFor(options);
     const CancelCheck isCancelled = [&cancelled] { return cancelled.load(std::memory_order_relaxed); };
     if (options.makeRight && isMissing(options.right)) {

@@ -256,9 +256,6 @@ std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& 
         }
         return std::nullopt;
     }
-    if (options.baseline && options.mode != SyncMode::twoWay)
-        return "--baseline goes with --mode twoWay only: " + std::string(toText(options.mode)) +
-               " mode keeps no baseline";
     if (raw.folders.size() != 2) return std::string("expected two folders, LEFT and RIGHT");
     options.left = raw.folders[0];
     options.right = raw.folders[1];

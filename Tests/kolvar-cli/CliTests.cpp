@@ -102,9 +102,6 @@ TEST(CliOptions, ParsesAndRejects)
         {{}, "no command given"},
         {{"copy", "L", "R"}, "unknown command 'copy'"},
         {{"sync", "L", "R", "X"}, "expected two folders, LEFT and RIGHT"},
-        {{"sync", "--baseline", "b.json", "L", "R"}, "--baseline goes with --mode twoWay only: mirror mode keeps no baseline"},
-        {{"preview", "--mode", "update", "--baseline=b.json", "L", "R"},
-         "--baseline goes with --mode twoWay only: update mode keeps no baseline"},
         {{"sync", "--pair", "P", "--mkdir"}, "--mkdir does not go with --pair: stored pairs sync with their own settings"},
         {{"sync", "--delete", "L", "R"}, "there is no --delete: mirror mode removes what the source lacks, and "
                                          "--no-trash deletes removed items at once instead of moving them to the Trash"},
@@ -763,4 +760,23 @@ TEST(CliUsage, ManPageAndCompletionsSayWhatHelpSays)
     const auto cut = [&](const std::string& from) { return bash.substr(bash.find(from)); };
     EXPECT_EQ(bashOffers(cut("        help)"), "\"\")"), topLevel);
     EXPECT_EQ(bashOffers(cut("        help)"), "pairs)"), pairCommands);
+}
+
+// A baseline given to a mode that keeps none is said to be unused, not
+// silently ignored.
+TEST(Cli, ABaselineOutsideTwoWayIsSaidToBeUnused)
+{
+    Folders f;
+    test::TempFolder support;
+    const std::string baseline = support / "pair.json";
+    for (const char* mode : {"mirror", "update"}) {
+        for (const char* command : {"preview", "sync"}) {
+            const CliRun run = runCli({command, "--mode", mode, "--baseline", baseline, f.left.path(), f.right.path()});
+            EXPECT_EQ(run.status, exitDone);
+            EXPECT_EQ(run.err, std::string("kolvar-cli: note: --baseline is not used: ") + mode +
+                                   " mode keeps no baseline (only twoWay does)\n");
+        }
+    }
+    EXPECT_EQ(runCli({"sync", "--mode", "two-way", "--baseline", baseline, f.left.path(), f.right.path()}).err, "");
+    EXPECT_TRUE(std::filesystem::exists(baseline));
 }
