@@ -276,16 +276,21 @@ private:
     std::string path_;
 };
 
-// The plan of LEFT against an empty folder standing in for a RIGHT that
-// --mkdir would make. No baseline: unmakeable() refuses where one exists.
-SyncPlan previewIntoNewFolder(const CliOptions& options)
+// The plan of LEFT against `empty`, standing in for a RIGHT that --mkdir
+// would make. No baseline: unmakeable() refuses where one exists.
+SyncPlan previewIntoNewFolder(const CliOptions& options, const EmptyStandIn& empty)
 {
     engineFor(options).validate();
-    EmptyStandIn empty;
-    if (empty.path().empty()) throw SyncError::folderMissing(absolutePath(options.right));
     const SyncEngine engine(absolutePath(options.left), empty.path(), options.mode, options.patterns(),
                             !options.deleteAtOnce, std::nullopt);
     return engine.preview();
+}
+
+// True when `empty` can stand in for RIGHT: it was made, outside LEFT.
+bool standsApart(const EmptyStandIn& empty, const CliOptions& options)
+{
+    return !empty.path().empty() &&
+           !paths::isAtOrBelow(paths::resolve(empty.path()), paths::resolve(absolutePath(options.left)));
 }
 
 // Says so when an option given has no effect in the mode given, so that
@@ -307,7 +312,16 @@ int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err)
         if (newRight) {
             if (auto problem = unmakeable(options)) return refuse(options, "folderMissing", *problem, out, err);
         }
-        SyncPlan plan = newRight ? previewIntoNewFolder(options) : engineFor(options).preview();
+        std::optional<EmptyStandIn> empty;
+        if (newRight) {
+            empty.emplace();
+            if (!standsApart(*empty, options))
+                return refuse(options, "folderMissing",
+                              folderText(options.right) + " does not exist yet, and no empty folder outside " +
+                                  folderText(options.left) + " could stand in for it; sync --mkdir makes it",
+                              out, err);
+        }
+        SyncPlan plan = newRight ? previewIntoNewFolder(options, *empty) : engineFor(options).preview();
         if (newRight)
             err << "kolvar-cli: " << folderText(options.right)
                 << " does not exist yet: planned as an empty folder, which sync --mkdir makes\n";

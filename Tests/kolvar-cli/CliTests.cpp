@@ -505,6 +505,21 @@ TEST(Cli, AMissingDestinationIsMadeOnlyWithMkdirAndOnlyInAFolderThatExists)
     EXPECT_TRUE(again.err.starts_with("kolvar-cli: Can't find ~/TwoWay, which was synced with")) << again.err;
     EXPECT_FALSE(std::filesystem::exists(twoWay));
     EXPECT_EQ(f.left.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+
+    // The empty folder a preview plans against is never one inside LEFT,
+    // which the scan of LEFT would meet.
+    f.left.makeFolder("tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", (f.left / "tmp").c_str(), 1);
+    const CliRun inside = runCli({"preview", "--mkdir", f.left.path(), parent / "Other"});
+    tmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(inside.status, exitCannotStart);
+    EXPECT_EQ(inside.err, "kolvar-cli: ~/Other does not exist yet, and no empty folder outside " +
+                              displayPath(paths::abbreviateHome(f.left.path())) +
+                              " could stand in for it; sync --mkdir makes it\n");
+    EXPECT_TRUE(f.left.listing().contains("tmp"));
+    EXPECT_EQ(f.left.listing().size(), 3u);
     setenv("HOME", home.c_str(), 1);
 }
 
