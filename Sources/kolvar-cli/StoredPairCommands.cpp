@@ -398,10 +398,9 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
     stop.setHandler({});
     bar.finish();
 
-    if (!result) {
-        err << "kolvar-cli: the sync of '" << displayPath(utf8(pair->name)) << "' could not start\n";
-        return exitCannotStart;
-    }
+    if (!result)
+        return refuseWithText(options, "kolvar-cli: the sync of '" + displayPath(utf8(pair->name)) + "' could not start\n",
+                              out, err);
     return printPairSyncEnding(*result, pair->name, options, applying, stopped, out, err);
 }
 
