@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -259,6 +260,21 @@ TEST(PairSyncCommand, ARefusalWithJsonIsADocument)
     EXPECT_EQ("kolvar-cli: " + document["error"]["message"].get<std::string>() + "\n", refused.err);
     const CommandRun unknown = pairSync(store, "Nope", nullptr, nullptr, true);
     EXPECT_EQ(nlohmann::json::parse(unknown.out)["error"]["kind"], "cannotStart");
+}
+
+// The man page's account of when a watched change is synced follows the
+// watcher's gathering time and the delay before a sync: a change of either
+// must change the page too.
+TEST(DaemonCommand, TheManPageTellsTheWatchTimingsInUse)
+{
+    const AppModel::Options defaults;
+    EXPECT_EQ(defaults.watcherLatency, 1.5);
+    EXPECT_EQ(defaults.changeDelay, std::chrono::milliseconds(2'000));
+    std::string man = readFile(std::string(KOLVAR_PACKAGING_DIR) + "/man/kolvar-cli.1");
+    std::replace(man.begin(), man.end(), '\n', ' ');
+    EXPECT_NE(man.find("gathers later ones for one and a half seconds, and a sync starts two seconds after its last "
+                       "report"),
+              std::string::npos);
 }
 
 TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
