@@ -28,13 +28,16 @@ std::string formatBytes(std::int64_t bytes);
 // contents included.
 nlohmann::ordered_json removingDocument(const RemovalTotals& removing);
 
-// One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
+// One line per change ("add     right  Docs/a.txt  1.2 kB"; a conflict's
+// line ends with which copy wins, and why), one per folder
 // the scans could not list ("unlisted left   Private/  Permission denied")
 // and a count line ("3 to remove (39 items, 36.0 kB)" counts what removed
 // folders hold), which also says how many links and special files the scans
 // passed over.
 std::string planText(const SyncPlan& plan);
-// {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
+// {"format","changes":[{"kind","path","target","isDirectory","bytes", and
+//  for a conflict "wins" (the side whose copy keeps the name) and "winning"
+//  ("newer", "sameTime", "folder")}],
 //  "counts":{"add","update","remove","conflict"},"removing":{"items","bytes"},
 //  "bytes","leftEntries","rightEntries","unlisted":[{"side","path","message"}],
 //  "passedOver":[{"side","path","kind"}]}
