@@ -18,11 +18,14 @@ complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync pairs" -l mo
 complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync pairs" -l exclude -x -d 'a pattern to leave out'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync" -l no-default-excludes
 complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync" -l baseline -r
+complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync" -l mkdir -d 'make a missing RIGHT in a folder that exists'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync pairs" -l no-trash -d 'delete removed items at once'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from preview sync pairs daemon" -l json -d 'machine-readable output'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from sync" -l pair -xa '(__kolvar_cli_pairs)'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from sync" -s n -l dry-run -d 'only show what would change'
 complete -c kolvar-cli -n "__fish_seen_subcommand_from sync" -s y -l yes -d 'go ahead with many removals'
+
+complete -c kolvar-cli -n "__fish_seen_subcommand_from help; and not __fish_seen_subcommand_from preview sync pairs daemon" -a "preview sync pairs daemon help"
 
 set -l pair_commands add set remove show
 complete -c kolvar-cli -n "__fish_seen_subcommand_from pairs; and not __fish_seen_subcommand_from $pair_commands" -a "$pair_commands"

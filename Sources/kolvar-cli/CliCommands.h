@@ -5,8 +5,10 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "CliOptions.h"
+#include "Models/RemovalTotals.h"
 #include "Models/SyncPlan.h"
 #include "Scanner/SyncError.h"
 
@@ -16,7 +18,10 @@ namespace kolvar::cli {
 inline constexpr int exitDone = 0;            // every change applied
 inline constexpr int exitItemFailures = 1;    // finished, some items failed
 inline constexpr int exitCannotStart = 2;     // bad usage, missing or nested folders, removals refused
-inline constexpr int exitCancelled = 130;     // stopped by Ctrl-C
+// Stopped by a signal: the command ends with 128 + the signal's number (130
+// Ctrl-C, 143 SIGTERM, 129 SIGHUP); exitCancelled stands for all of them
+// until main() knows which.
+inline constexpr int exitCancelled = 130;
 
 // The support folder: $XDG_DATA_HOME/Kolvar, else ~/.local/share/Kolvar.
 std::string supportFolder();
@@ -45,8 +50,18 @@ std::string removalsWarning(const SyncPlan& plan);
 using AskUser = std::function<bool(const std::string& question)>;
 
 // Checks a plan that removes many items: goes ahead with --yes or when the
-// user says yes; otherwise says how to go on and returns false.
-bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err);
+// user says yes; otherwise says how to go on and returns false. With --json
+// and `out`, the refusal is also a refusalJson() document there.
+bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskUser& ask, std::ostream& err,
+                     std::ostream* out = nullptr);
+
+// The document a command with --json prints when it does not run or is
+// stopped: {"format","error":{"kind","message","removing"?}}. `kind` is
+// "folderMissing", "sameFolder", "nested", "folderReplaced",
+// "removalsRefused" (with "removing":{"items","bytes"}), "stopped", or for
+// a stored pair "cannotStart".
+std::string refusalJson(std::string_view kind, const std::string& message,
+                        const std::optional<RemovalTotals>& removing = std::nullopt);
 
 // Leaves the trees that runPreview() and runSync() scan (hundreds of
 // thousands of paths) to the end of the process instead of freeing them one
@@ -54,9 +69,12 @@ bool confirmRemovals(const SyncPlan& plan, const CliOptions& options, const AskU
 // that ends after one command; a test runs many in one process.
 void keepTreesToProcessEnd();
 
-// Scans, plans and prints the plan.
+// Scans, plans and prints the plan. With --mkdir, a missing RIGHT in a
+// folder that exists is planned as an empty folder.
 int runPreview(const CliOptions& options, std::ostream& out, std::ostream& err);
-// Scans, plans, applies and prints the outcome. A plan that removes many
+// Scans, plans, applies and prints the outcome; with --mkdir, first makes a
+// missing RIGHT whose parent folder exists (never that parent: a missing
+// parent is a drive that is not connected). A plan that removes many
 // items goes through confirmRemovals() first. `cancelled` turning true
 // stops the run between two changes. Progress goes to `err` when
 // `showProgress` is set.

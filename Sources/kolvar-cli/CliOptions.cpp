@@ -60,13 +60,18 @@ namespace {
 const char* const exitFooter =
     "Exit status: 0 done, 1 some items failed, 2 could not start (bad usage, a\n"
     "folder missing or unreadable, the pairs in use, many removals refused),\n"
-    "130 stopped. man kolvar-cli tells every command and field.";
+    "130, 143 or 129 stopped by Ctrl-C, SIGTERM or SIGHUP (128 + the signal).\n"
+    "man kolvar-cli tells every command and field.";
 
 // The text options of one parse, converted and checked once CLI11 is done.
 struct RawText {
     std::optional<std::string> mode;
     std::optional<std::string> schedule;
     std::vector<std::string> folders;
+    // The two folders as CLI11 sees them, one positional each, so that the
+    // usage line names both.
+    std::optional<std::string> left;
+    std::optional<std::string> right;
     bool dryRun = false;
     bool noTrash = false;
     bool trash = false;
@@ -89,6 +94,12 @@ void addFolderOptions(CLI::App& command, CliOptions& options, RawText& raw)
     command.add_flag("--json", options.json, "machine-readable output (man kolvar-cli: JSON OUTPUT)");
 }
 
+void addFolderPositionals(CLI::App& command, RawText& raw)
+{
+    command.add_option("LEFT", raw.left, "the source folder");
+    command.add_option("RIGHT", raw.right, "the destination folder");
+}
+
 // Builds the command tree over `options` and `raw`.
 void describe(CLI::App& app, CliOptions& options, RawText& raw)
 {
@@ -99,14 +110,19 @@ void describe(CLI::App& app, CliOptions& options, RawText& raw)
 
     CLI::App* preview = app.add_subcommand("preview", "show what a sync of LEFT and RIGHT would change; touches nothing");
     addFolderOptions(*preview, options, raw);
-    preview->add_option("LEFT", raw.folders, "the source folder")->expected(0, 2);
+    addFolderPositionals(*preview, raw);
+    preview->add_flag("--mkdir", options.makeRight,
+                      "plan as if a missing RIGHT were empty, where its parent folder exists; sync --mkdir makes it");
 
     CLI::App* sync = app.add_subcommand("sync", "apply those changes, or sync a stored pair with --pair");
     addFolderOptions(*sync, options, raw);
     sync->add_option("--pair", options.pair, "sync the stored pair with this name or id, recorded in its history");
     sync->add_flag("-n,--dry-run", raw.dryRun, "only show what the sync would change, as preview does");
     sync->add_flag("-y,--yes", options.yes, "go ahead when the sync would remove many items, without asking");
-    sync->add_option("LEFT", raw.folders, "LEFT RIGHT: the source and the destination folder")->expected(0, 2);
+    sync->add_flag("--mkdir", options.makeRight,
+                   "make RIGHT when it does not exist yet and its parent folder does (never its parents: a missing "
+                   "parent is a drive that is not connected)");
+    addFolderPositionals(*sync, raw);
 
     CLI::App* pairs = app.add_subcommand("pairs", "list the stored pairs, or add, change, remove or show one");
     pairs->require_subcommand(0, 1);
@@ -192,6 +208,18 @@ std::string helpOf(const std::vector<std::string>& topic)
     return current->help(prefix);
 }
 
+void collectUsages(const CLI::App& command, const std::string& path, std::vector<CommandUsage>& usages)
+{
+    CommandUsage usage{path, {}};
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) usage.options.push_back("--" + name);
+    }
+    std::sort(usage.options.begin(), usage.options.end());
+    usages.push_back(std::move(usage));
+    for (const CLI::App* sub : command.get_subcommands([](const CLI::App*) { return true; }))
+        collectUsages(*sub, path.empty() ? sub->get_name() : path + " " + sub->get_name(), usages);
+}
+
 std::vector<std::string> words(const std::string& path)
 {
     std::vector<std::string> result;
@@ -222,7 +250,7 @@ std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& 
     if (!folderCommand) return std::nullopt;
     if (options.pair) {
         if (!raw.folders.empty()) return std::string("--pair takes no folders");
-        for (const char* name : {"--mode", "--exclude", "--no-default-excludes", "--baseline", "--no-trash"}) {
+        for (const char* name : {"--mode", "--exclude", "--no-default-excludes", "--baseline", "--no-trash", "--mkdir"}) {
             if (command.count(name) > 0)
                 return std::string(name) + " does not go with --pair: stored pairs sync with their own settings";
         }
@@ -235,6 +263,17 @@ std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& 
 }
 
 }  // namespace
+
+std::vector<CommandUsage> commandUsages()
+{
+    CliOptions options;
+    RawText raw;
+    CLI::App app("", "kolvar-cli");
+    describe(app, options, raw);
+    std::vector<CommandUsage> usages;
+    collectUsages(app, "", usages);
+    return usages;
+}
 
 std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& arguments, std::string& error)
 {
@@ -269,11 +308,13 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
             error = "unknown command '" + arguments.front() + "'";
         else if (error.starts_with("A subcommand is required"))
             error = "no command given";
-        else if (error.starts_with("LEFT:"))
-            error = "expected two folders, LEFT and RIGHT";
         else if (std::find(arguments.begin(), end, "--delete") != end)
             error = "there is no --delete: mirror mode removes what the source lacks, and --no-trash deletes removed "
                     "items at once instead of moving them to the Trash";
+        else if (error.starts_with("LEFT:") || error.starts_with("RIGHT:") ||
+                 (error.starts_with("The following argument") &&
+                  (arguments.front() == "preview" || arguments.front() == "sync")))
+            error = "expected two folders, LEFT and RIGHT";
         return std::nullopt;
     }
     options.command = commandPath(app, &leaf);
@@ -287,6 +328,8 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
         }
         return options;
     }
+    for (const auto* folder : {&raw.left, &raw.right})
+        if (*folder) raw.folders.push_back(**folder);
     if (!trailing.empty()) {
         if (options.command != "preview" && options.command != "sync") {
             error = "-- goes with preview and sync only";

@@ -52,6 +52,9 @@ struct CliOptions {
     bool json = false;
     // --yes: go ahead with a sync that removes many items without asking.
     bool yes = false;
+    // --mkdir: a RIGHT that does not exist yet, in a folder that does, is
+    // made by sync (and previewed as empty).
+    bool makeRight = false;
     // What `pairs add` and `pairs set` change.
     PairEdit edit;
 
@@ -75,6 +78,16 @@ std::optional<SyncMode> modeFromArgument(const std::string& text);
 std::optional<std::int64_t> scheduleFromArgument(const std::string& text);
 // The word the command line uses for a schedule in seconds ("15min").
 std::string scheduleArgument(std::int64_t seconds);
+
+// One command of kolvar-cli as `help` shows it: its path ("" for the
+// program itself, "pairs add") and its long options ("--mode"), sorted.
+struct CommandUsage {
+    std::string path;
+    std::vector<std::string> options;
+};
+// Every command, parents before their subcommands: what the man page and
+// the shell completions must name, as help does.
+std::vector<CommandUsage> commandUsages();
 
 // "kolvar-cli 0.1.0".
 std::string versionText();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "FileSystem/Paths.h"
 #include "JsonText.h"
+#include "Words.h"
 
 namespace kolvar::cli {
 
@@ -51,7 +54,7 @@ std::string displayPath(std::string_view path)
 
 std::string formatBytes(std::int64_t bytes)
 {
-    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 1000) return words::count("{n, plural, one {# byte} other {# bytes}}", bytes);
     const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
     double value = static_cast<double>(bytes);
     int unit = -1;
@@ -71,7 +74,8 @@ namespace {
 std::string passedOverText(const std::vector<SkippedItem>& skipped)
 {
     if (skipped.empty()) return {};
-    return std::to_string(skipped.size()) + " links and special files passed over";
+    return words::count("{n, plural, one {# link or special file} other {# links and special files}} passed over",
+                        static_cast<long long>(skipped.size()));
 }
 
 nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
@@ -90,7 +94,27 @@ nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
 std::string removingText(const SyncPlan& plan)
 {
     if (plan.count(Change::Kind::remove) == 0) return {};
-    return " (" + std::to_string(plan.removing.items) + " items, " + formatBytes(plan.removing.bytes) + ")";
+    return words::format(" ({items, plural, one {# item} other {# items}}, {bytes})",
+                         {{"items", plan.removing.items}, {"bytes", formatBytes(plan.removing.bytes)}});
+}
+
+// "  the left copy wins (newer); the right copy is kept as a conflict copy":
+// which copy of a conflict stays under its name, and why; empty for any
+// other change.
+std::string winnerText(const Change& change)
+{
+    const std::string winner(toText(change.source()));
+    const std::string loser(toText(change.target));
+    switch (change.winning) {
+    case Change::Winning::none: return {};
+    case Change::Winning::newer:
+        return "  the " + winner + " copy wins (newer); the " + loser + " copy is kept as a conflict copy";
+    case Change::Winning::sameTime:
+        return "  the " + winner + " copy wins (same time); the " + loser + " copy is kept as a conflict copy";
+    case Change::Winning::folder:
+        return "  the " + winner + " folder wins; the " + loser + " file is kept as a conflict copy";
+    }
+    return {};
 }
 
 }  // namespace
@@ -112,6 +136,7 @@ std::string planText(const SyncPlan& plan)
         if (change.isDirectory) out += "/";
         if (change.permissionsOnly) out += "  permissions only";
         else if (!change.isDirectory && change.kind != Change::Kind::remove) out += "  " + formatBytes(change.bytes);
+        out += winnerText(change);
         out += '\n';
     }
     for (const UnlistedFolder& folder : plan.unlisted) {
@@ -119,14 +144,20 @@ std::string planText(const SyncPlan& plan)
         std::snprintf(head, sizeof head, "%-8s %-5s  ", "unlisted", std::string(toText(folder.side)).c_str());
         out += head + displayPath(folder.path) + "/  " + folder.message + "\n";
     }
-    char summary[200];
-    std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove%s, %zu conflicts; %s to copy",
-                  plan.changes.size(), plan.count(Change::Kind::add), plan.count(Change::Kind::update),
-                  plan.count(Change::Kind::remove), removingText(plan).c_str(), plan.count(Change::Kind::conflict),
-                  formatBytes(plan.totalBytes()).c_str());
-    out += summary;
+    out += words::format("{changes, plural, one {# change} other {# changes}}: {add} to add, {update} to update, "
+                         "{remove} to remove{removing}, "
+                         "{conflicts, plural, one {# conflict} other {# conflicts}}; {bytes} to copy",
+                         {{"changes", plan.changes.size()},
+                          {"add", plan.count(Change::Kind::add)},
+                          {"update", plan.count(Change::Kind::update)},
+                          {"remove", plan.count(Change::Kind::remove)},
+                          {"removing", removingText(plan)},
+                          {"conflicts", plan.count(Change::Kind::conflict)},
+                          {"bytes", formatBytes(plan.totalBytes())}});
     if (!plan.unlisted.empty())
-        out += "; " + std::to_string(plan.unlisted.size()) + " folders could not be listed, nothing below them is changed";
+        out += words::count("; {n, plural, one {# folder} other {# folders}} could not be listed, nothing below "
+                            "{n, plural, one {it} other {them}} is changed",
+                            static_cast<long long>(plan.unlisted.size()));
     if (!plan.skippedItems.empty()) out += "; " + passedOverText(plan.skippedItems);
     out += '\n';
     return out;
@@ -143,6 +174,11 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
                                     {"bytes", change.bytes}};
         // Present only where it is true, so that every other change reads as before.
         if (change.permissionsOnly) item["permissionsOnly"] = true;
+        // A conflict says whose copy stays under the name, and why.
+        if (change.kind == Change::Kind::conflict) {
+            item["wins"] = toText(change.source());
+            item["winning"] = toText(change.winning);
+        }
         changes.push_back(std::move(item));
     }
     nlohmann::ordered_json unlisted = nlohmann::ordered_json::array();
@@ -165,11 +201,16 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
 
 std::string planJson(const SyncPlan& plan) { return dumpJson(planDocument(plan)); }
 
-std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
+                        std::optional<std::size_t> removedItems)
 {
-    std::string out = "Added " + std::to_string(outcome.added) + " · Updated " + std::to_string(outcome.updated) +
-                      " · Removed " + std::to_string(outcome.removed) + " · Conflicts " +
-                      std::to_string(outcome.conflicts) + " · " + formatBytes(outcome.bytes) + " copied";
+    std::string out = words::format("Added {added} · Updated {updated} · Removed {removed} · Conflicts {conflicts} · "
+                                    "{bytes} copied",
+                                    {{"added", outcome.added},
+                                     {"updated", outcome.updated},
+                                     {"removed", static_cast<long long>(removedItems.value_or(outcome.removed))},
+                                     {"conflicts", outcome.conflicts},
+                                     {"bytes", formatBytes(outcome.bytes)}});
     if (!skipped.empty()) out += " · " + passedOverText(skipped);
     out += '\n';
     for (const SyncFailure& failure : outcome.failures)
@@ -177,14 +218,15 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
     for (const SkippedChange& change : outcome.skipped)
         out += "left alone: " + displayPath(change.path) + ": " + change.reason + "\n";
     if (outcome.keptWithoutTrash > 0)
-        out += "note: " + std::to_string(outcome.keptWithoutTrash) +
-               (outcome.keptWithoutTrash == 1 ? " removed item was" : " removed items were") +
-               " kept in .kolvar-removed, because this drive has no Trash\n";
+        out += words::count("note: {n, plural, one {# removed item was} other {# removed items were}} kept in "
+                            ".kolvar-removed, because this drive has no Trash\n",
+                            outcome.keptWithoutTrash);
     for (const std::string& notice : outcome.notices) out += "note: " + notice + "\n";
     return out;
 }
 
-std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
+                        std::optional<std::size_t> removedItems)
 {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const SyncFailure& failure : outcome.failures)
@@ -193,6 +235,7 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
                                     {"added", outcome.added},
                                     {"updated", outcome.updated},
                                     {"removed", outcome.removed},
+                                    {"removedItems", removedItems.value_or(outcome.removed)},
                                     {"conflicts", outcome.conflicts},
                                     {"bytes", outcome.bytes},
                                     {"failures", std::move(failures)},
@@ -208,6 +251,52 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
         document["notReached"] = outcome.notReached;
     }
     return dumpJson(document);
+}
+
+std::vector<std::size_t> itemsPerRemoval(const SyncPlan& plan)
+{
+    std::vector<std::size_t> items(plan.changes.size(), 0);
+    // The removed folders of each side, with the index of their removal.
+    std::unordered_map<std::string_view, std::size_t> folders[2];
+    for (std::size_t index = 0; index < plan.changes.size(); ++index) {
+        const Change& change = plan.changes[index];
+        if (change.kind != Change::Kind::remove) continue;
+        items[index] = 1;
+        const Tree& tree = change.target == Side::left ? plan.leftTree : plan.rightTree;
+        const auto entry = tree.find(change.path);
+        if (change.isDirectory || (entry != tree.end() && entry->second.isDirectory))
+            folders[change.target == Side::left ? 0 : 1].emplace(change.path, index);
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (folders[side].empty()) continue;
+        // Each item counts once, for the outermost removed folder above it.
+        for (const auto& [path, entry] : side == 0 ? plan.leftTree : plan.rightTree) {
+            const std::string_view view = path;
+            for (auto slash = view.find('/'); slash != std::string_view::npos; slash = view.find('/', slash + 1)) {
+                if (const auto found = folders[side].find(view.substr(0, slash)); found != folders[side].end()) {
+                    ++items[found->second];
+                    break;
+                }
+            }
+        }
+    }
+    return items;
+}
+
+std::size_t removedItems(const std::vector<Change>& changes, const std::vector<std::size_t>& perRemoval,
+                         const SyncOutcome& outcome)
+{
+    std::unordered_set<std::string_view> notDone;
+    for (const SyncFailure& failure : outcome.failures) notDone.insert(failure.path);
+    for (const SkippedChange& change : outcome.skipped) notDone.insert(change.path);
+    // A run that stopped came to the changes before those it did not reach.
+    const std::size_t reached = changes.size() - std::min(changes.size(), static_cast<std::size_t>(outcome.notReached));
+    std::size_t total = 0;
+    for (std::size_t index = 0; index < reached && index < perRemoval.size(); ++index) {
+        if (changes[index].kind == Change::Kind::remove && !notDone.contains(changes[index].path))
+            total += perRemoval[index];
+    }
+    return total;
 }
 
 std::string progressLine(const SyncProgress& progress, int width)

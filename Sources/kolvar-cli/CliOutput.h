@@ -28,13 +28,16 @@ std::string formatBytes(std::int64_t bytes);
 // contents included.
 nlohmann::ordered_json removingDocument(const RemovalTotals& removing);
 
-// One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
+// One line per change ("add     right  Docs/a.txt  1.2 kB"; a conflict's
+// line ends with which copy wins, and why), one per folder
 // the scans could not list ("unlisted left   Private/  Permission denied")
 // and a count line ("3 to remove (39 items, 36.0 kB)" counts what removed
 // folders hold), which also says how many links and special files the scans
 // passed over.
 std::string planText(const SyncPlan& plan);
-// {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
+// {"format","changes":[{"kind","path","target","isDirectory","bytes", and
+//  for a conflict "wins" (the side whose copy keeps the name) and "winning"
+//  ("newer", "sameTime", "folder")}],
 //  "counts":{"add","update","remove","conflict"},"removing":{"items","bytes"},
 //  "bytes","leftEntries","rightEntries","unlisted":[{"side","path","message"}],
 //  "passedOver":[{"side","path","kind"}]}
@@ -43,13 +46,27 @@ std::string planJson(const SyncPlan& plan);
 
 // "Added 3 · Updated 1 · Removed 0 · Conflicts 0 · 12.3 MB copied", then one
 // line per failure. `skipped` are the items the plan's scans passed over:
-// the line ends with their count when there are any.
-std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
-// {"format","added","updated","removed","conflicts","bytes",
+// the line ends with their count when there are any. "Removed" counts
+// `removedItems`, the items the removals took away with all that removed
+// folders held (see removedItems()); without it, the removals themselves.
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {},
+                        std::optional<std::size_t> removedItems = std::nullopt);
+// {"format","added","updated","removed","removedItems","conflicts","bytes",
 //  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}]},
 // and for a run that stopped before its end "stopped" (why) and "notReached"
-// (the changes it did not come to).
-std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
+// (the changes it did not come to). "removed" counts removals, and
+// "removedItems" what they took away.
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {},
+                        std::optional<std::size_t> removedItems = std::nullopt);
+
+// What each removal of `plan` takes away, itself and all a removed folder
+// holds, in the order of `plan.changes` (0 for a change that is not a
+// removal). Counted from the plan's trees, so before the run changes them.
+std::vector<std::size_t> itemsPerRemoval(const SyncPlan& plan);
+// The items the removals of a run of `changes` took away: those applied,
+// neither failed nor left alone nor left unreached by a run that stopped.
+std::size_t removedItems(const std::vector<Change>& changes, const std::vector<std::size_t>& perRemoval,
+                         const SyncOutcome& outcome);
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".
 std::string progressLine(const SyncProgress& progress, int width);

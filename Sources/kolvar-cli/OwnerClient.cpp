@@ -9,8 +9,10 @@
 #include <QVariantMap>
 #include <limits>
 #include <ostream>
+#include <sstream>
 
 #include "FileSystem/Paths.h"
+#include "StoredPairCommands.h"
 
 namespace kolvar::cli {
 
@@ -124,14 +126,25 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
         // The owner refused for the removals; ask here, where the user is.
         if (!ask(reply.arguments()[1].toString().toStdString() + " Go on? [y/N] ")) {
             err << "kolvar-cli: nothing was changed\n";
+            if (options.json)
+                out << refusalJson("removalsRefused", reply.arguments()[1].toString().toStdString() + " Nothing was changed.");
             return exitCannotStart;
         }
         reply = syncCall({pair, true, options.json}, stop);
     } else if (removesMany) {
+        if (options.json) out << refusalJson("removalsRefused", reply.arguments()[1].toString().toStdString() + " Nothing was changed.");
         err << reply.arguments()[2].toString().toStdString();
         return exitCannotStart;
     }
-    return printAnswer(reply, out, err);
+    // The owner refuses a pair it cannot sync with words only: with --json,
+    // they are given as a document too.
+    std::ostringstream said;
+    const int status = printAnswer(reply, out, said);
+    const std::string lines = said.str();
+    const bool printed = reply.arguments().size() >= 2 && !reply.arguments()[1].toString().isEmpty();
+    if (status == exitCannotStart && !printed) return refuseWithText(options, lines, out, err);
+    err << lines;
+    return status;
 }
 
 }  // namespace kolvar::cli

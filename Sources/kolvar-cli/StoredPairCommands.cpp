@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
@@ -16,6 +17,7 @@
 #include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
 #include "SupportFolderLock.h"
+#include "Words.h"
 #include "FolderPath.h"
 
 namespace kolvar::cli {
@@ -75,6 +77,18 @@ void reportSetAside(const AppModel& model, std::ostream& err)
 
 }  // namespace
 
+int refuseWithText(const CliOptions& options, const std::string& lines, std::ostream& out, std::ostream& err)
+{
+    err << lines;
+    if (options.json) {
+        // The first line, without the program's name, is the reason.
+        std::string message = lines.substr(0, lines.find('\n'));
+        if (message.starts_with("kolvar-cli: ")) message.erase(0, std::string_view("kolvar-cli: ").size());
+        out << refusalJson("cannotStart", message);
+    }
+    return exitCannotStart;
+}
+
 std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
 {
     const QList<QUuid> found = model.findPairs(QString::fromStdString(nameOrId));
@@ -84,8 +98,11 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
         return std::nullopt;
     }
     if (found.size() > 1) {
-        err << "kolvar-cli: " << found.size() << " pairs are named '" << displayPath(nameOrId)
-            << "'; give one of their ids instead:\n";
+        err << "kolvar-cli: "
+            << words::format("{n, plural, one {# pair is} other {# pairs are}} named ''{name}''; give one of their "
+                             "ids instead:",
+                             {{"n", static_cast<long long>(found.size())}, {"name", displayPath(nameOrId)}})
+            << '\n';
         for (const QUuid& id : found) {
             const SyncPair pair = *model.pair(id);
             err << "  " << utf8(idText(id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
@@ -184,7 +201,16 @@ bool refuseUnsyncable(const SyncPair& pair, std::ostream& err)
 int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
 {
     std::vector<PairListing> listings;
-    for (const SyncPair& pair : model.pairs()) listings.push_back({pair, model.state(pair.id)});
+    for (const SyncPair& pair : model.pairs()) {
+        PairRuntime state = model.state(pair.id);
+        // The comparison words every folder it cannot open as missing ("Is
+        // the drive connected?"); one that is there, but is a file or cannot
+        // be read, is said as it is.
+        if (state.error && pair.hasBothFolders()) {
+            if (auto problem = pairFolderProblem(pair)) state.error = QString::fromStdString(*problem);
+        }
+        listings.push_back({pair, std::move(state)});
+    }
     if (options.json) {
         out << pairsJson(listings);
     } else if (listings.empty()) {
@@ -311,9 +337,9 @@ int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, st
     int status = exitDone;
     auto model = readingModel(modelOptions, err, status);
     if (!model) return status;
-    const auto pair = findPair(*model, *options.pair, err);
-    if (!pair) return exitCannotStart;
-    if (refuseUnsyncable(*pair, err)) return exitCannotStart;
+    std::ostringstream why;
+    const auto pair = findPair(*model, *options.pair, why);
+    if (!pair || refuseUnsyncable(*pair, why)) return refuseWithText(options, why.str(), out, err);
     previewAndWait(*model, pair->id);
     const PairRuntime state = model->state(pair->id);
     if (!state.plan) {
@@ -335,9 +361,9 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
     // Without readable stored pairs, no name can be looked up.
     if (reportStoreProblem(model, err) && model.pairs().empty()) return exitCannotStart;
 
-    const auto pair = findPair(model, *options.pair, err);
-    if (!pair) return exitCannotStart;
-    if (refuseUnsyncable(*pair, err)) return exitCannotStart;
+    std::ostringstream why;
+    const auto pair = findPair(model, *options.pair, why);
+    if (!pair || refuseUnsyncable(*pair, why)) return refuseWithText(options, why.str(), out, err);
     // A stop during the comparison ends the command before anything changed.
     bool stopped = false;
     stop.setHandler([&] {
@@ -353,7 +379,7 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
             stop.setHandler({});
             return reportStopped(false, err);
         }
-        if (state.plan && !confirmRemovals(*state.plan, options, ask, err)) {
+        if (state.plan && !confirmRemovals(*state.plan, options, ask, err, &out)) {
             stop.setHandler({});
             return exitCannotStart;
         }
@@ -372,10 +398,9 @@ int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::
     stop.setHandler({});
     bar.finish();
 
-    if (!result) {
-        err << "kolvar-cli: the sync of '" << displayPath(utf8(pair->name)) << "' could not start\n";
-        return exitCannotStart;
-    }
+    if (!result)
+        return refuseWithText(options, "kolvar-cli: the sync of '" + displayPath(utf8(pair->name)) + "' could not start\n",
+                              out, err);
     return printPairSyncEnding(*result, pair->name, options, applying, stopped, out, err);
 }
 
@@ -446,8 +471,11 @@ int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::os
     if (unreadable && model.pairs().empty()) {
         err << "kolvar-cli: no stored pairs can be run until pairs.json is mended; Ctrl-C or SIGTERM stops\n";
     } else {
-        err << "kolvar-cli: " << runnable << (runnable == 1 ? " pair" : " pairs") << " with both folders, " << watched
-            << " watched, " << scheduled << " on a schedule; Ctrl-C or SIGTERM stops\n";
+        err << "kolvar-cli: "
+            << words::format("{runnable, plural, one {# pair} other {# pairs}} with both folders, {watched} watched, "
+                             "{scheduled} on a schedule; Ctrl-C or SIGTERM stops",
+                             {{"runnable", runnable}, {"watched", watched}, {"scheduled", scheduled}})
+            << '\n';
     }
 
     // Stopping cancels every run, also one that a pending delayed sync starts

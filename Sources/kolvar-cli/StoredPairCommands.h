@@ -43,6 +43,10 @@ bool refuseUnsyncable(const SyncPair& pair, std::ostream& err);
 // status; `applied` tells a failure during the apply from one before it.
 int printSyncResult(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
                     std::ostream& out, std::ostream& err);
+// Forwards `lines`, the refusal a check wrote, to `err`; with --json, also
+// prints its first line as a refusalJson() document on `out`. Gives
+// exitCannotStart.
+int refuseWithText(const CliOptions& options, const std::string& lines, std::ostream& out, std::ostream& err);
 // Says that a sync by hand was stopped, and whether what it changed stays
 // (`applied`: it was stopped while applying); gives exitCancelled.
 int reportStopped(bool applied, std::ostream& err);

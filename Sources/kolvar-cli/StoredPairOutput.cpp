@@ -13,6 +13,7 @@
 #include "PairStatus.h"
 #include "PairStore.h"
 #include "FolderPath.h"
+#include "Words.h"
 
 namespace kolvar::cli {
 
@@ -117,23 +118,22 @@ std::string agoText(Timestamp date, Timestamp now)
 {
     struct Unit {
         double seconds;
-        const char* name;
+        const char* pattern;
     };
     // Largest first; months and years are calendar averages.
     static constexpr std::array<Unit, 7> units{{
-        {365.2425 * 86400, "year"},
-        {30.436875 * 86400, "month"},
-        {7 * 86400, "week"},
-        {86400, "day"},
-        {3600, "hour"},
-        {60, "minute"},
-        {1, "second"},
+        {365.2425 * 86400, "{n, plural, one {# year} other {# years}} ago"},
+        {30.436875 * 86400, "{n, plural, one {# month} other {# months}} ago"},
+        {7 * 86400, "{n, plural, one {# week} other {# weeks}} ago"},
+        {86400, "{n, plural, one {# day} other {# days}} ago"},
+        {3600, "{n, plural, one {# hour} other {# hours}} ago"},
+        {60, "{n, plural, one {# minute} other {# minutes}} ago"},
+        {1, "{n, plural, one {# second} other {# seconds}} ago"},
     }};
     const double elapsed = now - date;
     if (!(elapsed >= 45)) return "just now";
     const Unit& unit = *std::find_if(units.begin(), units.end(), [&](const Unit& u) { return elapsed >= u.seconds; });
-    const auto count = static_cast<long long>(std::floor(elapsed / unit.seconds));
-    return std::to_string(count) + " " + unit.name + (count == 1 ? "" : "s") + " ago";
+    return words::count(unit.pattern, static_cast<long long>(std::floor(elapsed / unit.seconds)));
 }
 
 std::string statusText(const PairListing& listing, Timestamp now)
@@ -231,11 +231,15 @@ std::string pairShowJson(const SyncPair& pair)
 std::string recordText(const RunRecord& record)
 {
     if (record.itemCount() == 0) return "Even \u00B7 nothing to change";
-    std::string text = "Added " + std::to_string(record.added) + " \u00B7 Updated " + std::to_string(record.updated) +
-                       " \u00B7 Removed " + std::to_string(record.removed) + " \u00B7 Conflicts " +
-                       std::to_string(record.conflicts) + " \u00B7 " + formatBytes(record.bytes) + " copied";
+    std::string text = words::format("Added {added} \u00B7 Updated {updated} \u00B7 Removed {removed} \u00B7 Conflicts "
+                                     "{conflicts} \u00B7 {bytes} copied",
+                                     {{"added", record.added},
+                                      {"updated", record.updated},
+                                      {"removed", record.removed},
+                                      {"conflicts", record.conflicts},
+                                      {"bytes", formatBytes(record.bytes)}});
     if (record.failures > 0) {
-        text += " \u00B7 " + std::to_string(record.failures) + " items couldn't be synced";
+        text += " \u00B7 " + words::count("{n, plural, one {# item} other {# items}} couldn't be synced", record.failures);
         if (record.message) text += ", the first: " + displayPath(utf8(*record.message));
     }
     return text;

@@ -447,7 +447,11 @@ TEST(Executor, ConflictKeepsTheOlderCopyBesideTheNewer)
     const std::string kept = *items.begin();
     EXPECT_TRUE(std::regex_match(kept, std::regex(R"(Notes \(conflict \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)\.md)"))) << kept;
     EXPECT_EQ(pair.left.read(kept), "old left");
-    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Notes.md"}));
+    // The kept copy is carried to the other side too, as it is.
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Notes.md", kept}));
+    EXPECT_EQ(pair.right.read(kept), "old left");
+    EXPECT_EQ(std::filesystem::last_write_time(pair.right / kept), std::filesystem::last_write_time(pair.left / kept));
+    EXPECT_EQ(outcome.bytes, 11 + 8);
 }
 
 TEST(Executor, ConflictNames)

@@ -40,11 +40,18 @@ FileEntry dir(double modified = t0) { return FileEntry{0, fileTimeFromSeconds(mo
 Change add(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::add, std::move(path), target, false, bytes}; }
 Change addDir(std::string path, Side target) { return {Change::Kind::add, std::move(path), target, true, 0}; }
 Change update(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::update, std::move(path), target, false, bytes}; }
-Change conflict(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::conflict, std::move(path), target, false, bytes}; }
+// A conflict between two files; `winning` says why the source's copy wins.
+Change conflict(std::string path, Side target, std::int64_t bytes, Change::Winning winning = Change::Winning::newer)
+{
+    return {Change::Kind::conflict, std::move(path), target, false, bytes, winning};
+}
 Change remove(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, false, 0}; }
 Change removeDir(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, true, 0}; }
 // A folder made where a file stands, the file kept under its conflict name.
-Change folderOverFile(std::string path, Side target) { return {Change::Kind::conflict, std::move(path), target, true, 0}; }
+Change folderOverFile(std::string path, Side target)
+{
+    return {Change::Kind::conflict, std::move(path), target, true, 0, Change::Winning::folder};
+}
 
 constexpr Side L = Side::left;
 constexpr Side R = Side::right;
@@ -131,8 +138,8 @@ TEST(PlannerTwoWay, Rules)
          {{"a", editedEarlier}}, {{"a", editedLater}}, Tree{{"a", base}}, {conflict("a", L, 12)}},
         {"edited on both sides, the left later: the right copy is the target", SyncMode::twoWay,
          {{"a", editedLater}}, {{"a", editedEarlier}}, Tree{{"a", base}}, {conflict("a", R, 12)}},
-        {"equal times: the right copy is the target", SyncMode::twoWay,
-         {{"a", file(3, t0)}}, {{"a", file(4, t0)}}, Tree{{"a", base}}, {conflict("a", R, 3)}},
+        {"equal times: the left copy wins, the right one is the target", SyncMode::twoWay,
+         {{"a", file(3, t0)}}, {{"a", file(4, t0)}}, Tree{{"a", base}}, {conflict("a", R, 3, Change::Winning::sameTime)}},
         {"both within the tolerance of the baseline, apart from each other", SyncMode::twoWay,
          {{"a", file(10, t0 - 1.5)}}, {{"a", file(10, t0 + 1.5)}}, Tree{{"a", base}}, {conflict("a", L, 10)}},
         {"a path only in the baseline is no change", SyncMode::twoWay, {}, {}, Tree{{"gone", base}}, {}},

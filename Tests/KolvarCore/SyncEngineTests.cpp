@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -153,7 +154,42 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
     EXPECT_EQ(baseline->at("a.txt").modified, seconds(1'600'000'000));  // the left side's values
 }
 
-TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
+// One two-way run with a conflict leaves the pair even: the older copy,
+// kept under its conflict name, is carried to the other side in the same
+// run, and the baseline records both copies.
+TEST(SyncEngine, OneRunWithAConflictLeavesThePairEven)
+{
+    Pair pair;
+    pair.left.write("Docs/Notes.md", "base", 1'600'000'000);
+    pair.right.write("Docs/Notes.md", "base", 1'600'000'000);
+    pair.sync(SyncMode::twoWay);
+    pair.left.write("Docs/Notes.md", "left edit", 1'600'000'100);
+    pair.right.write("Docs/Notes.md", "right edit!", 1'600'000'200);
+
+    const SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(pair.left.read("Docs/Notes.md"), "right edit!");
+    EXPECT_EQ(pair.left.listing(), pair.right.listing());
+    std::set<std::string> items = pair.right.listing();
+    items.erase("Docs");
+    items.erase("Docs/Notes.md");
+    ASSERT_EQ(items.size(), 1u);
+    const std::string kept = *items.begin();
+    EXPECT_TRUE(kept.starts_with("Docs/Notes (conflict ")) << kept;
+    EXPECT_EQ(pair.right.read(kept), "left edit");
+
+    EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
+    const std::optional<Tree> baseline = pair.engine(SyncMode::twoWay).loadBaseline();
+    ASSERT_TRUE(baseline);
+    EXPECT_TRUE(baseline->contains("Docs/Notes.md"));
+    EXPECT_TRUE(baseline->contains(kept));
+}
+
+// A kept copy that cannot be carried across (a full disk on the other side)
+// is named as a failure under its own path; the conflict itself is done, the
+// copy stays safe on its side, and the next run carries it.
+TEST(SyncEngine, ConflictCopyThatCannotCrossIsNamedAndCarriedNextRun)
 {
     Pair pair;
     pair.left.write("Notes.md", "base", 1'600'000'000);
@@ -162,14 +198,20 @@ TEST(SyncEngine, ConflictCopyReachesTheOtherSideNextRun)
     pair.left.write("Notes.md", "left edit", 1'600'000'100);
     pair.right.write("Notes.md", "right edit!", 1'600'000'200);
 
-    SyncOutcome outcome = pair.sync(SyncMode::twoWay);
+    test::FaultyFileSystem faulty;
+    faulty.fail(test::FaultyFileSystem::Operation::copyFile, ENOSPC, "(conflict ");
+    const SyncOutcome outcome = pair.sync(SyncMode::twoWay, faulty);
     EXPECT_EQ(outcome.conflicts, 1);
-    EXPECT_EQ(pair.left.read("Notes.md"), "right edit!");
-    SyncPlan next = pair.engine(SyncMode::twoWay).preview();
-    ASSERT_EQ(next.changes.size(), 1u);
-    EXPECT_EQ(next.changes[0].kind, Kind::add);
-    EXPECT_EQ(next.changes[0].target, Side::right);
-    EXPECT_TRUE(next.changes[0].path.starts_with("Notes (conflict "));
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(outcome.failures[0].path.starts_with("Notes (conflict ")) << outcome.failures[0].path;
+    EXPECT_EQ(outcome.failures[0].message, "No space left on device");
+    EXPECT_EQ(pair.left.read(outcome.failures[0].path), "left edit");
+    EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Notes.md"}));
+
+    EXPECT_EQ(ids(pair.engine(SyncMode::twoWay).preview()),
+              (std::vector<std::string>{"add:right:" + outcome.failures[0].path}));
+    pair.sync(SyncMode::twoWay);
+    EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
 }
 
 TEST(SyncEngine, FailedCopyStaysOutOfTheBaseline)
@@ -483,7 +525,7 @@ TEST(SyncEngine, PermissionChangeLeavesAloneAFileChangedSinceThePreview)
 
 // A folder on one side and a file on the other at one path, both new: the
 // folder stays and the file is kept beside it under its conflict name, and
-// the next run carries that copy across.
+// the same run carries that copy across.
 TEST(SyncEngine, FolderAgainstFileKeepsTheFileAsAConflictCopy)
 {
     for (const Side fileSide : {Side::right, Side::left}) {
@@ -503,10 +545,9 @@ TEST(SyncEngine, FolderAgainstFileKeepsTheFileAsAConflictCopy)
         const std::string copy = *std::next(listing.begin());
         EXPECT_TRUE(copy.starts_with("a (conflict ")) << copy;
         EXPECT_EQ(withFile.read(copy), "news");
-
-        pair.sync(SyncMode::twoWay);
         EXPECT_EQ(pair.left.listing(), pair.right.listing());
         EXPECT_EQ(withFolder.read(copy), "news");
+        EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
     }
 }
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "CliCommands.h"
 #include "CliOutput.h"
@@ -89,12 +95,14 @@ TEST(CliOptions, ParsesAndRejects)
         EXPECT_FALSE(CliOptions::parse(arguments, error)) << testing::PrintToString(arguments);
         EXPECT_FALSE(error.empty()) << testing::PrintToString(arguments);
     }
+    EXPECT_EQ(CliOptions::parse({"sync", "--mode", "two-way", "--baseline", "b.json", "L", "R"}, error)->baseline, "b.json");
     CliOptions::parse({"sync", "--pair", "P", "--exclude", "*.tmp"}, error);
     EXPECT_EQ(error, "--exclude does not go with --pair: stored pairs sync with their own settings");
     const std::vector<std::pair<std::vector<std::string>, std::string>> messages{
         {{}, "no command given"},
         {{"copy", "L", "R"}, "unknown command 'copy'"},
         {{"sync", "L", "R", "X"}, "expected two folders, LEFT and RIGHT"},
+        {{"sync", "--pair", "P", "--mkdir"}, "--mkdir does not go with --pair: stored pairs sync with their own settings"},
         {{"sync", "--delete", "L", "R"}, "there is no --delete: mirror mode removes what the source lacks, and "
                                          "--no-trash deletes removed items at once instead of moving them to the Trash"},
     };
@@ -143,6 +151,11 @@ TEST(CliOptions, HelpAndVersionAreCommandsOfTheirOwn)
         {{"help"}, "pairs"},
         {{"--help"}, "Exit status: 0 done"},
         {{"help", "sync"}, "--dry-run"},
+        // Both folders are named in the usage line, and every way a signal
+        // can end a command in the exit statuses.
+        {{"help", "preview"}, "Usage: kolvar-cli preview [OPTIONS] [LEFT] [RIGHT]"},
+        {{"help", "sync"}, "[LEFT] [RIGHT]"},
+        {{"--help"}, "130, 143 or 129 stopped by Ctrl-C, SIGTERM or SIGHUP"},
         {{"sync", "--help"}, "--dry-run"},
         {{"help", "pairs", "add"}, "--schedule"},
         {{"pairs", "set", "--help"}, "--no-exclude"},
@@ -167,7 +180,7 @@ TEST(Cli, PreviewThenSyncMirror)
               "remove   right  cli-extra.txt\n"
               "add      right  Docs/\n"
               "add      right  Docs/a.txt  5 bytes\n"
-              "3 changes: 2 to add, 0 to update, 1 to remove (1 items, 1 byte), 0 conflicts; 5 bytes to copy\n");
+              "3 changes: 2 to add, 0 to update, 1 to remove (1 item, 1 byte), 0 conflicts; 5 bytes to copy\n");
 
     CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(json.out,
@@ -181,7 +194,7 @@ TEST(Cli, PreviewThenSyncMirror)
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[],"leftAlone":[],"keptWithoutTrash":0})"
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"removedItems":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[],"leftAlone":[],"keptWithoutTrash":0})"
                         "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
@@ -277,7 +290,7 @@ TEST(Cli, ManyRemovalsFollowTheHoldBackRule)
     for (const Case& c : cases)
         EXPECT_EQ(removalPlan(c.removals, c.left, c.right).removesMany(), c.many) << c.removals << " of " << c.left << "/" << c.right;
     EXPECT_EQ(removalsWarning(removalPlan(30, 0, 40)),
-              "This sync would remove many items: 30 (0 bytes), more than half of the 40 in the larger folder.");
+              "This sync would remove many items: 30 (0 bytes), more than half of the 40 items in the larger folder.");
 }
 
 TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
@@ -300,7 +313,7 @@ TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
     // Without a terminal: refused, with the way on.
     CliRun refused = sync({}, {});
     EXPECT_EQ(refused.status, exitCannotStart);
-    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 30 (30 bytes), more than half of the 30 in the "
+    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 30 (30 bytes), more than half of the 30 items in the "
                            "larger folder. "
                            "Nothing was changed. Check that both folders are the right ones (a drive that did not mount "
                            "looks empty), preview the changes, then run again with --yes to go on.\n");
@@ -311,7 +324,7 @@ TEST(Cli, ASyncOfAnEmptyFolderOverAFullOneAsksOrRefuses)
         return false;
     });
     EXPECT_EQ(declined.status, exitCannotStart);
-    EXPECT_EQ(asked, "This sync would remove many items: 30 (30 bytes), more than half of the 30 in the larger folder. "
+    EXPECT_EQ(asked, "This sync would remove many items: 30 (30 bytes), more than half of the 30 items in the larger folder. "
                      "Go on? [y/N] ");
     EXPECT_EQ(declined.err, "kolvar-cli: nothing was changed\n");
     EXPECT_EQ(f.right.listing(), before);
@@ -336,7 +349,7 @@ TEST(Cli, AnEmptySourceOverNestedFoldersIsRefusedWithoutATerminal)
     CliRun refused = runCli({"sync", f.left.path(), f.right.path()});
     EXPECT_EQ(refused.status, exitCannotStart);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 39 (36.0 kB), more than half of the 39 in the "
+    EXPECT_EQ(refused.err, "kolvar-cli: This sync would remove many items: 39 (36.0 kB), more than half of the 39 items in the "
                            "larger folder. Nothing was changed. Check that both folders are the right ones (a drive that "
                            "did not mount looks empty), preview the changes, then run again with --yes to go on.\n");
     EXPECT_EQ(f.right.listing(), before);
@@ -352,7 +365,7 @@ TEST(Cli, AnEmptySourceOverNestedFoldersIsRefusedWithoutATerminal)
                                      return false;
                                  });
     EXPECT_EQ(declined, exitCannotStart);
-    EXPECT_EQ(asked, "This sync would remove many items: 39 (36.0 kB), more than half of the 39 in the larger folder. "
+    EXPECT_EQ(asked, "This sync would remove many items: 39 (36.0 kB), more than half of the 39 items in the larger folder. "
                      "Go on? [y/N] ");
     EXPECT_EQ(f.right.listing(), before);
 }
@@ -395,8 +408,8 @@ TEST(CliOutput, UnlistedFoldersShowInTextAndJson)
     plan.unlisted.push_back({Side::left, "Private", "Permission denied"});
     EXPECT_EQ(planText(plan), "add      right  a.txt  3 bytes\n"
                               "unlisted left   Private/  Permission denied\n"
-                              "1 changes: 1 to add, 0 to update, 0 to remove, 0 conflicts; 3 bytes to copy; 1 folders "
-                              "could not be listed, nothing below them is changed\n");
+                              "1 change: 1 to add, 0 to update, 0 to remove, 0 conflicts; 3 bytes to copy; 1 folder "
+                              "could not be listed, nothing below it is changed\n");
     EXPECT_NE(planJson(plan).find(R"("unlisted":[{"side":"left","path":"Private","message":"Permission denied"}])"),
               std::string::npos)
         << planJson(plan);
@@ -440,7 +453,7 @@ TEST(Cli, LinksAndSpecialFilesPassedOverAreCountedAndListed)
 
     CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
     EXPECT_EQ(preview.out, "add      right  a.txt  5 bytes\n"
-                           "1 changes: 1 to add, 0 to update, 0 to remove, 0 conflicts; 5 bytes to copy; "
+                           "1 change: 1 to add, 0 to update, 0 to remove, 0 conflicts; 5 bytes to copy; "
                            "2 links and special files passed over\n");
     CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
     EXPECT_NE(json.out.find(listed), std::string::npos) << json.out;
@@ -451,4 +464,354 @@ TEST(Cli, LinksAndSpecialFilesPassedOverAreCountedAndListed)
                         "2 links and special files passed over\n");
     CliRun syncJson = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_NE(syncJson.out.find(listed), std::string::npos) << syncJson.out;
+}
+
+// A destination that does not exist yet: refused with the way to make it
+// when the folder it would be in exists, made by --mkdir, and never made
+// where that folder is missing too (the drive is not connected) or where a
+// two-way baseline says the folder was synced before.
+TEST(Cli, AMissingDestinationIsMadeOnlyWithMkdirAndOnlyInAFolderThatExists)
+{
+    Folders f;
+    f.left.write("Docs/a.txt", "hello");
+    test::TempFolder parent;
+    const std::string fresh = parent / "Backup";
+    const std::string unplugged = parent / "Drive/Backup";
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", parent.path().c_str(), 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;  // the start of what is said on standard error
+        bool made;
+    };
+    const std::vector<Case> cases{
+        {"without --mkdir: refused, with the way on", {"sync", f.left.path(), fresh}, exitCannotStart,
+         "kolvar-cli: Can't find ~/Backup. Is the drive connected? If it is a new folder, add --mkdir to make it.\n",
+         false},
+        {"its parent missing: refused without a word of --mkdir", {"sync", f.left.path(), unplugged}, exitCannotStart,
+         "kolvar-cli: Can't find ~/Drive/Backup. Is the drive connected?\n", false},
+        {"--mkdir with its parent missing: refused, nothing made", {"sync", "--mkdir", f.left.path(), unplugged},
+         exitCannotStart, "kolvar-cli: Can't find ~/Drive/Backup nor the folder it would be made in.", false},
+        {"--mkdir inside the source: refused, nothing made", {"sync", "--mkdir", f.left.path(), f.left / "Backup"},
+         exitCannotStart, "kolvar-cli: One folder is inside the other.", false},
+        {"preview --mkdir: planned as empty, nothing made", {"preview", "--mkdir", f.left.path(), fresh}, exitDone,
+         "kolvar-cli: ~/Backup does not exist yet: planned as an empty folder, which sync --mkdir makes\n", false},
+        {"sync --mkdir: made and said", {"sync", "--mkdir", f.left.path(), fresh}, exitDone, "kolvar-cli: made ~/Backup\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+        EXPECT_EQ(std::filesystem::exists(c.arguments.back()), c.made);
+        EXPECT_FALSE(std::filesystem::exists(parent / "Drive"));
+        EXPECT_FALSE(std::filesystem::exists(f.left / "Backup"));
+        if (c.arguments.front() == "preview")
+            EXPECT_EQ(run.out, "add      right  Docs/\nadd      right  Docs/a.txt  5 bytes\n"
+                               "2 changes: 2 to add, 0 to update, 0 to remove, 0 conflicts; 5 bytes to copy\n");
+    }
+    EXPECT_EQ(parent.read("Backup/Docs/a.txt"), "hello");
+
+    // A two-way RIGHT that was synced before and is gone now is a drive
+    // that did not mount, not a new folder: --mkdir leaves it alone.
+    const std::string twoWay = parent / "TwoWay";
+    ASSERT_EQ(runCli({"sync", "--mode", "two-way", "--mkdir", f.left.path(), twoWay}).status, exitDone);
+    std::filesystem::remove_all(twoWay);
+    const CliRun again = runCli({"sync", "--mode", "two-way", "--mkdir", f.left.path(), twoWay});
+    EXPECT_EQ(again.status, exitCannotStart);
+    EXPECT_TRUE(again.err.starts_with("kolvar-cli: Can't find ~/TwoWay, which was synced with")) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(twoWay));
+    EXPECT_EQ(f.left.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
+
+    // The empty folder a preview plans against is never one inside LEFT,
+    // which the scan of LEFT would meet.
+    f.left.makeFolder("tmp");
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string savedTmp = tmp ? tmp : "";
+    setenv("TMPDIR", (f.left / "tmp").c_str(), 1);
+    const CliRun inside = runCli({"preview", "--mkdir", f.left.path(), parent / "Other"});
+    tmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(inside.status, exitCannotStart);
+    EXPECT_EQ(inside.err, "kolvar-cli: ~/Other does not exist yet, and no empty folder outside " +
+                              displayPath(paths::abbreviateHome(f.left.path())) +
+                              " could stand in for it; sync --mkdir makes it\n");
+    EXPECT_TRUE(f.left.listing().contains("tmp"));
+    EXPECT_EQ(f.left.listing().size(), 3u);
+    setenv("HOME", home.c_str(), 1);
+}
+
+// A made destination is never open to more people than the source.
+TEST(Cli, AFolderMadeByMkdirTakesTheSourcesPermissions)
+{
+    Folders f;
+    ::chmod(f.left.path().c_str(), 0700);
+    test::TempFolder parent;
+    ASSERT_EQ(runCli({"sync", "--mkdir", f.left.path(), parent / "Backup"}).status, exitDone);
+    struct stat made{};
+    ASSERT_EQ(::stat((parent / "Backup").c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+}
+
+// With --json, a command that does not run still prints one document: a
+// script reads why from it.
+TEST(Cli, RefusalsWithJsonPrintADocument)
+{
+    Folders f;
+    writeNestedBackup(f.right);
+    const auto errorOf = [](const CliRun& run) {
+        const auto document = nlohmann::json::parse(run.out);
+        EXPECT_EQ(document["format"], 1);
+        return document["error"];
+    };
+    const CliRun removals = runCli({"sync", "--json", f.left.path(), f.right.path()});
+    EXPECT_EQ(removals.status, exitCannotStart);
+    const auto refused = errorOf(removals);
+    EXPECT_EQ(refused["kind"], "removalsRefused");
+    EXPECT_TRUE(refused["message"].get<std::string>().starts_with("This sync would remove many items: 39")) << refused;
+    EXPECT_EQ(refused["removing"]["items"], 39);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* kind;
+    };
+    const std::vector<Case> cases{
+        {{"sync", "--json", f.left / "gone", f.right.path()}, "folderMissing"},
+        {{"preview", "--json", f.left / "gone", f.right.path()}, "folderMissing"},
+        {{"sync", "--json", f.right.path(), f.right / "2019"}, "nested"},
+        {{"sync", "--json", "--mkdir", f.left.path(), f.right / "gone/deeper"}, "folderMissing"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.status, exitCannotStart) << c.arguments.back();
+        EXPECT_EQ(errorOf(run)["kind"], c.kind) << run.out;
+        EXPECT_EQ("kolvar-cli: " + errorOf(run)["message"].get<std::string>() + "\n", run.err);
+    }
+}
+
+// "Removed" after a sync counts what the removals took away, not the lines
+// of the plan: three folders removed are the 39 items they held.
+TEST(Cli, RemovedCountsTheItemsRemovedFoldersHeld)
+{
+    Folders f;
+    writeNestedBackup(f.right);
+    f.left.write("keep.txt", "k");
+    const CliRun text = runCli({"sync", "--yes", "--no-trash", f.left.path(), f.right.path()});
+    EXPECT_EQ(text.status, exitDone) << text.err;
+    EXPECT_EQ(text.out, "Added 1 · Updated 0 · Removed 39 · Conflicts 0 · 1 byte copied\n");
+
+    writeNestedBackup(f.right);
+    const CliRun json = runCli({"sync", "--yes", "--no-trash", "--json", f.left.path(), f.right.path()});
+    const auto document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["removed"], 3);
+    EXPECT_EQ(document["removedItems"], 39);
+}
+
+// Counts the removals that failed or were left alone out, and those a run
+// that stopped did not reach.
+TEST(CliOutput, RemovedItemsCountOnlyRemovalsThatWereMade)
+{
+    SyncPlan plan;
+    plan.rightTree = {{"A", FileEntry{0, 1, true}}, {"A/x", FileEntry{1, 1, false}}, {"A/B", FileEntry{0, 1, true}},
+                      {"A/B/y", FileEntry{1, 1, false}}, {"b", FileEntry{1, 1, false}}, {"C", FileEntry{0, 1, true}},
+                      {"C/z", FileEntry{1, 1, false}}, {"d", FileEntry{1, 1, false}}};
+    plan.changes = {Change{Change::Kind::remove, "A", Side::right, true}, Change{Change::Kind::remove, "b"},
+                    Change{Change::Kind::add, "n"}, Change{Change::Kind::remove, "C", Side::right, true},
+                    Change{Change::Kind::remove, "d"}};
+    const std::vector<std::size_t> perRemoval = itemsPerRemoval(plan);
+    EXPECT_EQ(perRemoval, (std::vector<std::size_t>{4, 1, 0, 2, 1}));
+    struct Case {
+        const char* name;
+        SyncOutcome outcome;
+        std::size_t removed;
+    };
+    SyncOutcome failed;
+    failed.failures = {{"C", "Permission denied"}};
+    SyncOutcome leftAlone;
+    leftAlone.skipped = {{"A", "changed since the preview"}};
+    SyncOutcome stopped;
+    stopped.notReached = 2;
+    const std::vector<Case> cases{
+        {"all made", {}, 8}, {"a failed folder", failed, 6}, {"a folder left alone", leftAlone, 4}, {"stopped", stopped, 5}};
+    for (const Case& c : cases) EXPECT_EQ(removedItems(plan.changes, perRemoval, c.outcome), c.removed) << c.name;
+}
+
+// Counted texts take the singular for one.
+TEST(CliOutput, CountedTextsHaveRealPluralForms)
+{
+    SyncOutcome outcome;
+    outcome.keptWithoutTrash = 1;
+    EXPECT_EQ(outcomeText(outcome),
+              "Added 0 · Updated 0 · Removed 0 · Conflicts 0 · 0 bytes copied\n"
+              "note: 1 removed item was kept in .kolvar-removed, because this drive has no Trash\n");
+    outcome.keptWithoutTrash = 2;
+    EXPECT_NE(outcomeText(outcome).find("note: 2 removed items were kept"), std::string::npos);
+    SkippedItem link{Side::left, "l", SkippedItem::Kind::symbolicLink};
+    EXPECT_EQ(outcomeText({}, {link}), "Added 0 · Updated 0 · Removed 0 · Conflicts 0 · 0 bytes copied · "
+                                       "1 link or special file passed over\n");
+    const struct {
+        std::int64_t bytes;
+        const char* text;
+    } sizes[]{{0, "0 bytes"}, {1, "1 byte"}, {2, "2 bytes"}, {999, "999 bytes"}, {1000, "1.0 kB"}};
+    for (const auto& size : sizes) EXPECT_EQ(formatBytes(size.bytes), size.text);
+    SyncPlan plan;
+    plan.changes = {Change{Change::Kind::conflict, "a", Side::right, false, 1, Change::Winning::newer}};
+    EXPECT_EQ(planText(plan).substr(planText(plan).find('\n') + 1),
+              "1 change: 0 to add, 0 to update, 0 to remove, 1 conflict; 1 byte to copy\n");
+}
+
+// A two-way preview says which copy of each conflict wins and why, in text
+// and JSON; one sync leaves the pair even, with the kept copy on both sides.
+TEST(Cli, ConflictsSayWhichCopyWinsAndOneSyncLeavesThePairEven)
+{
+    Folders f;
+    test::TempFolder support;
+    const std::string baseline = support / "pair.json";
+    f.left.write("Notes.md", "base", 1'600'000'000);
+    f.right.write("Notes.md", "base", 1'600'000'000);
+    f.left.write("Same.md", "base", 1'600'000'000);
+    f.right.write("Same.md", "base", 1'600'000'000);
+    const std::vector<std::string> twoWay{"--mode", "two-way", "--baseline", baseline, f.left.path(), f.right.path()};
+    const auto command = [&](std::vector<std::string> head) {
+        head.insert(head.end(), twoWay.begin(), twoWay.end());
+        return head;
+    };
+    ASSERT_EQ(runCli(command({"sync"})).status, exitDone);
+    f.left.write("Notes.md", "left edit", 1'600'000'100);
+    f.right.write("Notes.md", "right edit!", 1'600'000'200);
+    f.left.write("Same.md", "left", 1'600'000'300);
+    f.right.write("Same.md", "right", 1'600'000'300);
+
+    const CliRun preview = runCli(command({"preview"}));
+    EXPECT_EQ(preview.out,
+              "conflict left   Notes.md  11 bytes  the right copy wins (newer); the left copy is kept as a conflict copy\n"
+              "conflict right  Same.md  4 bytes  the left copy wins (same time); the right copy is kept as a conflict copy\n"
+              "2 changes: 0 to add, 0 to update, 0 to remove, 2 conflicts; 15 bytes to copy\n");
+    const auto json = nlohmann::json::parse(runCli(command({"preview", "--json"})).out);
+    EXPECT_EQ(json["changes"][0]["wins"], "right");
+    EXPECT_EQ(json["changes"][0]["winning"], "newer");
+    EXPECT_EQ(json["changes"][1]["wins"], "left");
+    EXPECT_EQ(json["changes"][1]["winning"], "sameTime");
+
+    const CliRun sync = runCli(command({"sync"}));
+    EXPECT_EQ(sync.status, exitDone) << sync.err;
+    EXPECT_TRUE(sync.out.starts_with("Added 0 · Updated 0 · Removed 0 · Conflicts 2 · ")) << sync.out;
+    EXPECT_EQ(f.left.listing(), f.right.listing());
+    EXPECT_EQ(f.left.listing().size(), 4u);
+    EXPECT_EQ(runCli(command({"preview"})).out, "0 changes: 0 to add, 0 to update, 0 to remove, 0 conflicts; 0 bytes to copy\n");
+}
+
+namespace {
+
+std::string packagingFile(const std::string& relative)
+{
+    std::ifstream file(std::string(KOLVAR_PACKAGING_DIR) + "/" + relative);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Every "--word" in `text`.
+std::set<std::string> longOptionsIn(const std::string& text)
+{
+    std::set<std::string> found;
+    static const std::regex option(R"((^|[^-\w])(--[a-z][a-z-]*[a-z]))");
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), option); match != std::sregex_iterator(); ++match)
+        found.insert((*match)[2]);
+    return found;
+}
+
+// The words offered by the first compgen -W "…" on the line of `branch`
+// in the bash completion.
+std::set<std::string> bashOffers(const std::string& bash, const std::string& branch)
+{
+    std::istringstream lines(bash);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(branch);
+        if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+        std::smatch words;
+        if (!std::regex_search(line, words, std::regex(R"re(compgen -W "([^"]*)")re"))) continue;
+        std::string list = words[1];
+        // Variables of the script stand for their lists.
+        for (const auto& [name, value] : {std::pair<std::string, std::string>{"$commands", "preview sync pairs daemon help"},
+                                          {"$pair_commands", "add set remove show"}}) {
+            if (auto found = list.find(name); found != std::string::npos) list.replace(found, name.size(), value);
+        }
+        std::istringstream split(list);
+        return {std::istream_iterator<std::string>(split), std::istream_iterator<std::string>()};
+    }
+    return {};
+}
+
+}  // namespace
+
+// The man page and the bash, zsh and fish completions name every command
+// and long option that help shows, and no option that help does not.
+TEST(CliUsage, ManPageAndCompletionsSayWhatHelpSays)
+{
+    const std::string man = packagingFile("man/kolvar-cli.1");
+    std::string manText = man;
+    for (std::size_t at; (at = manText.find("\\-")) != std::string::npos;) manText.replace(at, 2, "-");
+    const std::string bash = packagingFile("completions/kolvar-cli.bash");
+    const std::string zsh = packagingFile("completions/_kolvar-cli");
+    // fish names a long option "-l mode" in its complete lines.
+    const std::string fish = std::regex_replace(packagingFile("completions/kolvar-cli.fish"),
+                                                std::regex(R"((^complete .*) -l ([a-z]))", std::regex::multiline), "$1 --$2");
+    ASSERT_FALSE(man.empty() || bash.empty() || zsh.empty() || fish.empty());
+    const std::vector<std::pair<std::string, const std::string*>> shells{{"bash", &bash}, {"zsh", &zsh}, {"fish", &fish}};
+
+    std::set<std::string> known{"--help"};
+    for (const CommandUsage& usage : commandUsages()) {
+        SCOPED_TRACE("command '" + usage.path + "'");
+        if (!usage.path.empty()) {
+            EXPECT_NE(manText.find(".B kolvar-cli " + usage.path), std::string::npos) << "not in the man page's synopsis";
+            const std::string word = usage.path.substr(usage.path.rfind(' ') + 1);
+            for (const auto& [shell, text] : shells)
+                EXPECT_NE(text->find(word), std::string::npos) << "not in the " << shell << " completion";
+        }
+        for (const std::string& option : usage.options) {
+            known.insert(option);
+            if (option == "--help") continue;
+            EXPECT_NE(manText.find(option), std::string::npos) << option << " is not in the man page";
+            for (const auto& [shell, text] : shells)
+                EXPECT_TRUE(longOptionsIn(*text).contains(option)) << option << " is not in the " << shell << " completion";
+        }
+    }
+    for (const auto& [shell, text] : shells) {
+        for (const std::string& option : longOptionsIn(*text))
+            EXPECT_TRUE(known.contains(option)) << shell << " offers " << option << ", which help does not know";
+    }
+
+    // After "help", bash offers the commands help takes: the top-level ones,
+    // and after "help pairs" the pairs commands.
+    std::set<std::string> topLevel, pairCommands;
+    for (const CommandUsage& usage : commandUsages()) {
+        if (usage.path.empty()) continue;
+        if (usage.path.find(' ') == std::string::npos) topLevel.insert(usage.path);
+        else if (usage.path.starts_with("pairs ")) pairCommands.insert(usage.path.substr(6));
+    }
+    const auto cut = [&](const std::string& from) { return bash.substr(bash.find(from)); };
+    EXPECT_EQ(bashOffers(cut("        help)"), "\"\")"), topLevel);
+    EXPECT_EQ(bashOffers(cut("        help)"), "pairs)"), pairCommands);
+}
+
+// A baseline given to a mode that keeps none is said to be unused, not
+// silently ignored.
+TEST(Cli, ABaselineOutsideTwoWayIsSaidToBeUnused)
+{
+    Folders f;
+    test::TempFolder support;
+    const std::string baseline = support / "pair.json";
+    for (const char* mode : {"mirror", "update"}) {
+        for (const char* command : {"preview", "sync"}) {
+            const CliRun run = runCli({command, "--mode", mode, "--baseline", baseline, f.left.path(), f.right.path()});
+            EXPECT_EQ(run.status, exitDone);
+            EXPECT_EQ(run.err, std::string("kolvar-cli: note: --baseline is not used: ") + mode +
+                                   " mode keeps no baseline (only twoWay does)\n");
+        }
+    }
+    EXPECT_EQ(runCli({"sync", "--mode", "two-way", "--baseline", baseline, f.left.path(), f.right.path()}).err, "");
+    EXPECT_TRUE(std::filesystem::exists(baseline));
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -219,6 +220,63 @@ TEST(StoredPairOutput, RunsReadAsTheirRecordOrWhyThereIsNone)
     EXPECT_EQ(resultText(scanStopped), "Sync stopped.");
 }
 
+// A pair whose folder is a file is told as that, not as a drive to connect,
+// in the text and in the JSON; a folder that is gone still asks for the
+// drive.
+TEST(PairsCommand, AFolderThatIsAFileIsSaidAsSuch)
+{
+    Store store;
+    store.left.write("notes.txt", "a file, not a folder");
+    SyncPair file = SyncPair::make(qt(store.left / "notes.txt"), qt(store.right.path()));
+    file.name = QStringLiteral("File");
+    SyncPair gone = SyncPair::make(qt(store.left / "gone"), qt(store.right.path()));
+    gone.name = QStringLiteral("Gone");
+    store.save({file, gone});
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", store.left.path().c_str(), 1);
+
+    std::string error;
+    std::ostringstream out, err, json;
+    EXPECT_EQ(runPairs(*CliOptions::parse({"pairs"}, error), store.options(), out, err), exitDone);
+    EXPECT_NE(out.str().find("Needs attention \u00B7 ~/notes.txt is not a folder.\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Needs attention \u00B7 Can't find ~/gone. Is the drive connected?\n"), std::string::npos)
+        << out.str();
+    EXPECT_EQ(runPairs(*CliOptions::parse({"pairs", "--json"}, error), store.options(), json, err), exitDone);
+    EXPECT_NE(json.str().find("\"error\":\"~/notes.txt is not a folder.\""), std::string::npos) << json.str();
+    setenv("HOME", home.c_str(), 1);
+}
+
+// With --json, a stored pair that cannot be synced says why in a document.
+TEST(PairSyncCommand, ARefusalWithJsonIsADocument)
+{
+    Store store;
+    SyncPair gone = SyncPair::make(qt(store.left / "gone"), qt(store.right.path()));
+    gone.name = QStringLiteral("Gone");
+    store.save({gone});
+    const CommandRun refused = pairSync(store, "Gone", nullptr, nullptr, true);
+    EXPECT_EQ(refused.status, exitCannotStart);
+    const auto document = nlohmann::json::parse(refused.out);
+    EXPECT_EQ(document["error"]["kind"], "cannotStart");
+    EXPECT_EQ("kolvar-cli: " + document["error"]["message"].get<std::string>() + "\n", refused.err);
+    const CommandRun unknown = pairSync(store, "Nope", nullptr, nullptr, true);
+    EXPECT_EQ(nlohmann::json::parse(unknown.out)["error"]["kind"], "cannotStart");
+}
+
+// The man page's account of when a watched change is synced follows the
+// watcher's gathering time and the delay before a sync: a change of either
+// must change the page too.
+TEST(DaemonCommand, TheManPageTellsTheWatchTimingsInUse)
+{
+    const AppModel::Options defaults;
+    EXPECT_EQ(defaults.watcherLatency, 1.5);
+    EXPECT_EQ(defaults.changeDelay, std::chrono::milliseconds(2'000));
+    std::string man = readFile(std::string(KOLVAR_PACKAGING_DIR) + "/man/kolvar-cli.1");
+    std::replace(man.begin(), man.end(), '\n', ' ');
+    EXPECT_NE(man.find("gathers later ones for one and a half seconds, and a sync starts two seconds after its last "
+                       "report"),
+              std::string::npos);
+}
+
 TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
 {
     Store store;
@@ -408,7 +466,7 @@ TEST(PairSyncCommand, ItemFailuresAndAStopEndAsAStandaloneSyncDoes)
     CommandRun failing = pairSync(store, "Photos", &faulty);
     EXPECT_EQ(failing.status, exitItemFailures);
     // The stop above came during b.txt's copy, which it ended: b.txt comes now.
-    EXPECT_EQ(failing.out, "Added 2 · Updated 0 · Removed 0 · Conflicts 0 · 2 bytes copied · 1 items couldn't be synced, "
+    EXPECT_EQ(failing.out, "Added 2 · Updated 0 · Removed 0 · Conflicts 0 · 2 bytes copied · 1 item couldn't be synced, "
                            "the first: c.txt: Permission denied\n");
     ASSERT_EQ(store.stored()[0].history.size(), 1u);
     EXPECT_EQ(store.stored()[0].history[0].failures, 1);
@@ -567,7 +625,7 @@ TEST(PairSyncCommand, ManyRemovalsAreRefusedWithoutATerminalAndNotRecorded)
     CommandRun refused = pairSync(store, "Backup");
     EXPECT_EQ(refused.status, exitCannotStart);
     EXPECT_TRUE(refused.err.starts_with("kolvar-cli: This sync would remove many items: 25 (25 bytes), more than half "
-                                        "of the 25 in the larger folder. Nothing was changed."))
+                                        "of the 25 items in the larger folder. Nothing was changed."))
         << refused.err;
     EXPECT_EQ(store.right.listing().size(), 25u);
     EXPECT_TRUE(store.stored()[0].history.empty());

@@ -50,6 +50,9 @@ echo "$out" | grep -q '"format":1' || fail "pairs --json: $out"
 echo "$out" | grep -q '"runs":1' || fail "pairs --json has no run: $out"
 expect 2 "sync of an unknown pair" -- "$cli" sync --pair Nope
 grep -q "no stored pair is named 'Nope'" "$root/err" || fail "unknown pair: $(cat "$root/err")"
+# With --json, a refusal through the owner is a document too.
+expect 2 "sync --json of an unknown pair" -- "$cli" sync --pair Nope --json
+echo "$out" | grep -q '"error":{"kind":"cannotStart","message":"no stored pair is named' || fail "unknown pair, --json: $out"
 
 # Many removals through the owner: refused without a terminal, nothing removed.
 # Three folders of nine files are three lines of the plan and 30 items.
@@ -61,6 +64,8 @@ expect 2 "sync --pair with many removals" -- "$cli" sync --pair Photos
 grep -q -- "--yes" "$root/err" || fail "many removals: $(cat "$root/err")"
 grep -q -- "remove many items: 30 " "$root/err" || fail "many removals, counted: $(cat "$root/err")"
 [ -f "$root/R/2019/extra1" ] || fail "many removals went ahead without --yes"
+expect 2 "sync --pair --json with many removals" -- "$cli" sync --pair Photos --json
+echo "$out" | grep -q '"kind":"removalsRefused"' || fail "many removals, --json: $out"
 expect 0 "sync --pair --yes" -- "$cli" sync --pair Photos --yes
 [ ! -e "$root/R/2019" ] || fail "--yes did not remove"
 

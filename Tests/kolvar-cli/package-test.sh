@@ -32,6 +32,10 @@ if [ -e "$root/tree$prefix/bin/kolvar" ]; then
     done
 fi
 echo "$depends" | grep -q "libc6" || fail "Depends lacks the C library: $depends"
+# The bash completion needs the bash-completion package to be loaded.
+dpkg-deb -f "$deb" Recommends | grep -q "bash-completion" || fail "Recommends lacks bash-completion: $(dpkg-deb -f "$deb" Recommends)"
+# The long description's lines are text, not the parts of a CMake list.
+dpkg-deb -f "$deb" Description | grep -q "^ *;" && fail "the description has lines that start with ';': $(dpkg-deb -f "$deb" Description)"
 file "$root/tree$prefix/bin/kolvar-cli" | grep -q "not stripped" && fail "kolvar-cli is not stripped"
 
 cli=$root/tree$prefix/bin/kolvar-cli

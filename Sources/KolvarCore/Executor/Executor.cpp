@@ -102,6 +102,12 @@ public:
 
     const std::string& stampText() const { return stamp_; }
     int keptWithoutTrash() const { return keptWithoutTrash_; }
+    // Kept conflict copies that could not be carried to the other side,
+    // each with why: the copy is safe on its own side, and the next run
+    // carries it.
+    const std::vector<SyncFailure>& carryFailures() const { return carryFailures_; }
+    // The bytes of the conflict copies carried to the other side.
+    std::int64_t carriedBytes() const { return carriedBytes_; }
 
     // The run changed the item at `change`'s path on its target side: no
     // folder held open from before may be read from under that path again.
@@ -280,9 +286,30 @@ private:
 
     // A conflict keeps the target's item under its conflict name and brings
     // the source's in its place; a conflict whose source is a folder makes
-    // the folder there.
+    // the folder there. The kept copy is then carried to the source side
+    // under the same conflict name, so that one run leaves both sides even.
     FsStatus keepBoth(const Change& change)
     {
+        FsStatus status = keepOlderBeside(change);
+        if (status && !keptName_.empty()) carryKeptCopy(change);
+        return status;
+    }
+
+    // Copies the conflict copy that keepOlderBeside() just made on the
+    // change's target side to the same path on its source side. Nothing that
+    // stands there is replaced.
+    void carryKeptCopy(const Change& change)
+    {
+        const std::string keptPath = paths::join(paths::parent(change.path), keptName_);
+        const Change carry{Change::Kind::add, keptPath, change.source(), false, 0};
+        if (FsStatus carried = copyFile(carry, false); !carried) carryFailures_.push_back({keptPath, carried.message});
+        else carriedBytes_ += keptSize_;
+        changed(carry);
+    }
+
+    FsStatus keepOlderBeside(const Change& change)
+    {
+        keptName_.clear();
         const Place target{folder(change.target), change.path};
         const auto bringOver = [&](bool replaceExisting) {
             return change.isDirectory ? makeFolder(change) : copyFile(change, replaceExisting);
@@ -301,7 +328,12 @@ private:
         // its own name rather than stay renamed. Nothing that appeared at
         // the name meanwhile is replaced.
         FsStatus status = bringOver(false);
-        if (status) return status;
+        if (status) {
+            // Only a file is carried across; a conflict keeps no folder.
+            if (found.type == ItemType::file) keptName_ = keptName;
+            keptSize_ = found.size;
+            return status;
+        }
         bool wasHeld = false;
         const bool putBack = folders(change.target).readFrom(change.path, held, name, wasHeld) &&
                              fileSystem_.renameAt(*held, keptName, *held, name, RenameMode::keepExisting);
@@ -403,6 +435,12 @@ private:
     std::optional<std::unordered_set<std::string>> rightSkipped_;
     int keptWithoutTrash_ = 0;
     const CopyWatch* watch_ = nullptr;
+    // The name the last conflict's older copy was kept under, in its folder;
+    // empty when it kept none.
+    std::string keptName_;
+    std::int64_t keptSize_ = 0;
+    std::vector<SyncFailure> carryFailures_;
+    std::int64_t carriedBytes_ = 0;
 };
 
 // A change that can go in a stretch applied on two threads: a folder made,
@@ -712,6 +750,9 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     folderFinish.finish(watch.unkept);
     outcome.notices = unkept.texts();
     outcome.keptWithoutTrash = applier.keptWithoutTrash();
+    const std::vector<SyncFailure>& carried = applier.carryFailures();
+    outcome.failures.insert(outcome.failures.end(), carried.begin(), carried.end());
+    outcome.bytes += applier.carriedBytes();
     return outcome;
 }
 

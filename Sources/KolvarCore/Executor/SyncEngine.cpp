@@ -271,7 +271,9 @@ std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan, std:
     std::set<std::string> parents;
     bool removes = false;
     for (const Change& change : plan.changes) {
-        if (side && change.target != *side) continue;
+        // A conflict writes on both sides: its kept copy is carried to the
+        // source side, beside the item.
+        if (side && change.target != *side && change.kind != Change::Kind::conflict) continue;
         parents.emplace(paths::parent(change.path));
         removes = removes || change.kind == Change::Kind::remove;
     }

@@ -15,6 +15,17 @@ std::string_view toText(Change::Kind kind)
     return "add";
 }
 
+std::string_view toText(Change::Winning winning)
+{
+    switch (winning) {
+    case Change::Winning::none: return "";
+    case Change::Winning::newer: return "newer";
+    case Change::Winning::sameTime: return "sameTime";
+    case Change::Winning::folder: return "folder";
+    }
+    return "";
+}
+
 std::optional<Change::Kind> changeKindFromText(std::string_view text)
 {
     constexpr std::array kinds{Change::Kind::add, Change::Kind::update, Change::Kind::remove, Change::Kind::conflict};

@@ -13,6 +13,12 @@ namespace kolvar {
 // other side is the source of whatever is copied.
 struct Change {
     enum class Kind { add, update, remove, conflict };
+    // Why a conflict's source copy wins, so that a preview can say which
+    // copy stays under the name and which is kept beside it under its
+    // conflict name: the source's copy is the newer one, the two copies
+    // have the same time (the left one wins), or the source is a folder
+    // (the file steps aside). `none` for every other kind of change.
+    enum class Winning { none, newer, sameTime, folder };
 
     Kind kind = Kind::add;
     std::string path;
@@ -26,6 +32,7 @@ struct Change {
     // bits: they are set on the target's item (and, run as root, its owner
     // and group) from the source's, and nothing is copied.
     bool permissionsOnly = false;
+    Winning winning = Winning::none;
 
     Side source() const { return other(target); }
     // kind + ":" + target + ":" + path, e.g. "update:right:Docs/report.txt".
@@ -36,5 +43,7 @@ struct Change {
 
 std::string_view toText(Change::Kind kind);
 std::optional<Change::Kind> changeKindFromText(std::string_view text);
+// "newer", "sameTime", "folder"; "" for none.
+std::string_view toText(Change::Winning winning);
 
 }  // namespace kolvar

@@ -41,7 +41,7 @@ inline Change permissionsUpdate(std::string path, Side target, const FileEntry& 
 // folder made in its place.
 inline Change folderOverFile(std::string path, Side target)
 {
-    return Change{Change::Kind::conflict, std::move(path), target, true, 0};
+    return Change{Change::Kind::conflict, std::move(path), target, true, 0, Change::Winning::folder};
 }
 
 // Calls `visit` with each proper ancestor of `path`, nearest first

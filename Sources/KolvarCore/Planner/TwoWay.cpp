@@ -72,7 +72,9 @@ private:
             // The older copy is the target; on equal times the left copy wins.
             const Side target = right.modified > left.modified ? Side::left : Side::right;
             const std::int64_t bytes = target == Side::left ? right.size : left.size;
-            changes_.push_back(Change{Change::Kind::conflict, path, target, false, bytes});
+            const bool sameTime = !(right.modified > left.modified) && !(left.modified > right.modified);
+            changes_.push_back(Change{Change::Kind::conflict, path, target, false, bytes,
+                                      sameTime ? Change::Winning::sameTime : Change::Winning::newer});
         }
     }
 
