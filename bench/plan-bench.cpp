@@ -30,7 +30,7 @@ using namespace kolvar;
 
 namespace {
 
-constexpr Timestamp t0 = 1'700'000'000.0;
+const FileTime t0 = fileTimeFromNanoseconds(1'700'000'000'000'000'000);
 
 constexpr int runs = 3;
 
@@ -97,7 +97,7 @@ Tree makeTree(std::size_t entries, std::uint64_t seed)
             depths.push_back(depths[parent] + 1);
         } else {
             const auto size = static_cast<std::int64_t>(random() % 65536);
-            tree.emplace(std::move(path), FileEntry{size, t0 - static_cast<double>(random() % 31'536'000), false});
+            tree.emplace(std::move(path), FileEntry{size, t0 - std::chrono::seconds(random() % 31'536'000), false});
         }
     }
     return tree;
@@ -115,7 +115,7 @@ Tree mutated(Tree tree, std::uint64_t seed)
     for (std::size_t index = 0; index < count && index < files.size(); ++index) {
         const std::string& path = files[index];
         switch (index % 3) {
-        case 0: tree[path].size += 1, tree[path].modified += 60; break;
+        case 0: tree[path].size += 1, tree[path].modified += std::chrono::seconds(60); break;
         case 1: tree.erase(path); break;
         default: tree.emplace(path + " new", FileEntry{100, t0, false}); break;
         }

@@ -614,9 +614,9 @@ TEST(Cli, RemovedCountsTheItemsRemovedFoldersHeld)
 TEST(CliOutput, RemovedItemsCountOnlyRemovalsThatWereMade)
 {
     SyncPlan plan;
-    plan.rightTree = {{"A", FileEntry{0, 1, true}}, {"A/x", FileEntry{1, 1, false}}, {"A/B", FileEntry{0, 1, true}},
-                      {"A/B/y", FileEntry{1, 1, false}}, {"b", FileEntry{1, 1, false}}, {"C", FileEntry{0, 1, true}},
-                      {"C/z", FileEntry{1, 1, false}}, {"d", FileEntry{1, 1, false}}};
+    plan.rightTree = {{"A", FileEntry{0, {}, true}}, {"A/x", FileEntry{1, {}, false}}, {"A/B", FileEntry{0, {}, true}},
+                      {"A/B/y", FileEntry{1, {}, false}}, {"b", FileEntry{1, {}, false}}, {"C", FileEntry{0, {}, true}},
+                      {"C/z", FileEntry{1, {}, false}}, {"d", FileEntry{1, {}, false}}};
     plan.changes = {Change{Change::Kind::remove, "A", Side::right, true}, Change{Change::Kind::remove, "b"},
                     Change{Change::Kind::add, "n"}, Change{Change::Kind::remove, "C", Side::right, true},
                     Change{Change::Kind::remove, "d"}};

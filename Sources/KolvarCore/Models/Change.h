@@ -28,11 +28,11 @@ struct Change {
     // update and conflict (0 for directories), 0 for remove and for an update
     // of permissions only.
     std::int64_t bytes = 0;
+    Winning winning = Winning::none;
     // An update whose item is the same on both sides but for its permission
     // bits: they are set on the target's item (and, run as root, its owner
     // and group) from the source's, and nothing is copied.
     bool permissionsOnly = false;
-    Winning winning = Winning::none;
 
     Side source() const { return other(target); }
     // kind + ":" + target + ":" + path, e.g. "update:right:Docs/report.txt".

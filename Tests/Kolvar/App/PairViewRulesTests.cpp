@@ -223,11 +223,11 @@ TEST(PairHeaderRulesTest, HistoryCardOnlyOnceThePairHasRun)
 TEST(FolderTileRulesTest, SummaryCountsFilesAndTheirBytes)
 {
     EXPECT_EQ(FolderTileRules::summary(nullptr), "\u2013");
-    const Tree tree{{"a", {1, 0, false}}, {"b", {2, 0, false}}, {"c/d", {3, 0, false}},
-                    {"c", {0, 0, true}},  {"e", {0, 0, true}}};
+    const Tree tree{{"a", {1, {}, false}}, {"b", {2, {}, false}}, {"c/d", {3, {}, false}},
+                    {"c", {0, {}, true}},  {"e", {0, {}, true}}};
     const TreeTotals totals = TreeTotals::of(tree);
     EXPECT_EQ(FolderTileRules::summary(&totals), "3 files \u00B7 6 bytes");
-    const TreeTotals one = TreeTotals::of(Tree{{"big", {1'500'000, 0, false}}});
+    const TreeTotals one = TreeTotals::of(Tree{{"big", {1'500'000, {}, false}}});
     EXPECT_EQ(FolderTileRules::summary(&one), "1 files \u00B7 1.5 MB");
     const TreeTotals empty;
     EXPECT_EQ(FolderTileRules::summary(&empty), "0 files \u00B7 0 bytes");
