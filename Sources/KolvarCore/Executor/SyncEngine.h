@@ -152,6 +152,10 @@ private:
     // failed update is tried again, not taken for a conflict).
     void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
+    // The items of the trees that a side's file system cannot hold, which
+    // the plan made from them leaves out (see planning::leaveOut).
+    std::vector<UnstorableItem> unstorableItems(const Tree& left, const Tree& right) const;
+
     // How far apart two times may be and still count as the same for this
     // pair: fine only when both folders' file systems keep fine times.
     double timeTolerance() const;

@@ -173,6 +173,8 @@ FsStatus FileSystem::carryFolderDetails(const FolderHandle&, const FolderHandle&
     return FsStatus::fromErrno(EOPNOTSUPP);
 }
 
+FsStatus FileSystem::readStart(const std::string&, std::size_t, std::string&) { return FsStatus::fromErrno(EOPNOTSUPP); }
+
 FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const std::string& temporaryName, bool replaceExisting,
                                      const CopyWatch& watch)

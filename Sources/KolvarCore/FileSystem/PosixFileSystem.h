@@ -44,6 +44,7 @@ public:
                                 const UnkeptHandler& unkept) override;
     FsStatus fileSystemType(const std::string& path, std::int64_t& type) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
+    FsStatus readStart(const std::string& path, std::size_t bytes, std::string& contents) override;
     FsStatus writeFileAtomically(const std::string& path, std::string_view contents) override;
 };
 
