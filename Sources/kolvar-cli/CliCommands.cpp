@@ -164,7 +164,8 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
         const SyncOutcome outcome =
             engine.run(std::move(plan), isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
         bar.finish();
-        out << (options.json ? outcomeJson(outcome, plan.skippedItems) : outcomeText(outcome, plan.skippedItems));
+        out << (options.json ? outcomeJson(outcome, plan.skippedItems, plan.unstorable)
+                             : outcomeText(outcome, plan.skippedItems, plan.unstorable));
         release(plan);
         // A run stopped partway says so where errors go, with what it left.
         if (outcome.stopped)

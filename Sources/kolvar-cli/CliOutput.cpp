@@ -5,6 +5,7 @@
 
 #include "FileSystem/Paths.h"
 #include "JsonText.h"
+#include "Words.h"
 
 namespace kolvar::cli {
 
@@ -85,6 +86,29 @@ nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
     return items;
 }
 
+// The items a side cannot hold, for the summary lines; none when there are
+// none.
+std::string leftOutText(const std::vector<UnstorableItem>& leftOut)
+{
+    if (leftOut.empty()) return {};
+    return words::count("{n, plural, one {# item} other {# items}} left out: a drive cannot hold their names",
+                        static_cast<long long>(leftOut.size()));
+}
+
+nlohmann::ordered_json leftOutJson(const std::vector<UnstorableItem>& leftOut)
+{
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const UnstorableItem& item : leftOut) {
+        items.push_back({{"side", toText(item.side)},
+                         {"path", jsonText(item.path)},
+                         {"fileSystem", toText(item.fileSystem)},
+                         {"reason", toText(item.reason)},
+                         {"detail", jsonText(item.detail)},
+                         {"message", jsonText(item.text())}});
+    }
+    return items;
+}
+
 // " (39 items, 36.0 kB)": what the removals take away, removed folders'
 // contents included; empty for a plan that removes nothing.
 std::string removingText(const SyncPlan& plan)
@@ -118,6 +142,11 @@ std::string planText(const SyncPlan& plan)
         std::snprintf(head, sizeof head, "%-8s %-5s  ", "unlisted", std::string(toText(folder.side)).c_str());
         out += head + displayPath(folder.path) + "/  " + folder.message + "\n";
     }
+    for (const UnstorableItem& item : plan.unstorable) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%-8s %-5s  ", "left out", std::string(toText(item.side)).c_str());
+        out += head + displayPath(item.path) + "  " + displayPath(item.text()) + "\n";
+    }
     char summary[200];
     std::snprintf(summary, sizeof summary, "%zu changes: %zu to add, %zu to update, %zu to remove%s, %zu conflicts; %s to copy",
                   plan.changes.size(), plan.count(Change::Kind::add), plan.count(Change::Kind::update),
@@ -127,6 +156,7 @@ std::string planText(const SyncPlan& plan)
     if (!plan.unlisted.empty())
         out += "; " + std::to_string(plan.unlisted.size()) + " folders could not be listed, nothing below them is changed";
     if (!plan.skippedItems.empty()) out += "; " + passedOverText(plan.skippedItems);
+    if (!plan.unstorable.empty()) out += "; " + leftOutText(plan.unstorable);
     out += '\n';
     return out;
 }
@@ -156,12 +186,14 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
             {"leftEntries", plan.leftTotals.items},
             {"rightEntries", plan.rightTotals.items},
             {"unlisted", std::move(unlisted)},
-            {"passedOver", passedOverJson(plan.skippedItems)}};
+            {"passedOver", passedOverJson(plan.skippedItems)},
+            {"leftOut", leftOutJson(plan.unstorable)}};
 }
 
 std::string planJson(const SyncPlan& plan) { return dumpJson(planDocument(plan)); }
 
-std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
+                        const std::vector<UnstorableItem>& leftOut)
 {
     std::string out = "Added " + std::to_string(outcome.added) + " · Updated " + std::to_string(outcome.updated) +
                       " · Removed " + std::to_string(outcome.removed) + " · Conflicts " +
@@ -172,6 +204,8 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
         out += "failed: " + displayPath(failure.path) + ": " + failure.message + "\n";
     for (const SkippedChange& change : outcome.skipped)
         out += "left alone: " + displayPath(change.path) + ": " + change.reason + "\n";
+    for (const UnstorableItem& item : leftOut)
+        out += "left out: " + displayPath(item.path) + ": " + displayPath(item.text()) + "\n";
     if (outcome.keptWithoutTrash > 0)
         out += "note: " + std::to_string(outcome.keptWithoutTrash) +
                (outcome.keptWithoutTrash == 1 ? " removed item was" : " removed items were") +
@@ -180,7 +214,8 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
     return out;
 }
 
-std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped)
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
+                        const std::vector<UnstorableItem>& leftOut)
 {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const SyncFailure& failure : outcome.failures)
@@ -199,6 +234,7 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
         leftAlone.push_back({{"path", jsonText(change.path)}, {"reason", change.reason}});
     document["leftAlone"] = std::move(leftAlone);
     document["keptWithoutTrash"] = outcome.keptWithoutTrash;
+    document["leftOut"] = leftOutJson(leftOut);
     if (outcome.stopped) {
         document["stopped"] = jsonText(outcome.stopped->description());
         document["notReached"] = outcome.notReached;

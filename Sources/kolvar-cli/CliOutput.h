@@ -29,27 +29,35 @@ std::string formatBytes(std::int64_t bytes);
 nlohmann::ordered_json removingDocument(const RemovalTotals& removing);
 
 // One line per change ("add     right  Docs/a.txt  1.2 kB"), one per folder
-// the scans could not list ("unlisted left   Private/  Permission denied")
-// and a count line ("3 to remove (39 items, 36.0 kB)" counts what removed
-// folders hold), which also says how many links and special files the scans
-// passed over.
+// the scans could not list ("unlisted left   Private/  Permission denied"),
+// one per item a side's drive cannot hold ("left out right  a:b.txt  can't
+// be stored on exFAT: ':'") and a count line ("3 to remove (39 items,
+// 36.0 kB)" counts what removed folders hold), which also says how many
+// links and special files the scans passed over and how many items are left
+// out.
 std::string planText(const SyncPlan& plan);
 // {"format","changes":[{"kind","path","target","isDirectory","bytes"}],
 //  "counts":{"add","update","remove","conflict"},"removing":{"items","bytes"},
 //  "bytes","leftEntries","rightEntries","unlisted":[{"side","path","message"}],
-//  "passedOver":[{"side","path","kind"}]}
+//  "passedOver":[{"side","path","kind"}],
+//  "leftOut":[{"side","path","fileSystem","reason","detail","message"}]}
+// where a left-out item's "side" is the side that cannot hold it.
 nlohmann::ordered_json planDocument(const SyncPlan& plan);
 std::string planJson(const SyncPlan& plan);
 
 // "Added 3 · Updated 1 · Removed 0 · Conflicts 0 · 12.3 MB copied", then one
 // line per failure. `skipped` are the items the plan's scans passed over:
-// the line ends with their count when there are any.
-std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
+// the line ends with their count when there are any. `leftOut` are the
+// items the plan left out because a side cannot hold them: one line each
+// ("left out: a:b.txt: can't be stored on exFAT: ':'"); they are no failure.
+std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {},
+                        const std::vector<UnstorableItem>& leftOut = {});
 // {"format","added","updated","removed","conflicts","bytes",
-//  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}]},
-// and for a run that stopped before its end "stopped" (why) and "notReached"
-// (the changes it did not come to).
-std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {});
+//  "failures":[{"path","message"}],"passedOver":[{"side","path","kind"}],
+//  ...,"leftOut":[as in the plan]}, and for a run that stopped before its
+// end "stopped" (why) and "notReached" (the changes it did not come to).
+std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped = {},
+                        const std::vector<UnstorableItem>& leftOut = {});
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".
 std::string progressLine(const SyncProgress& progress, int width);

@@ -111,6 +111,20 @@ std::vector<UnstorableName> unstorableNames(FileSystemKind kind, const std::vect
     return out;
 }
 
+std::string_view toText(UnstorableReason reason)
+{
+    switch (reason) {
+    case UnstorableReason::reservedCharacter: return "reservedCharacter";
+    case UnstorableReason::controlCharacter: return "controlCharacter";
+    case UnstorableReason::trailingDot: return "trailingDot";
+    case UnstorableReason::trailingSpace: return "trailingSpace";
+    case UnstorableReason::tooLong: return "tooLong";
+    case UnstorableReason::notUtf8: return "notUtf8";
+    case UnstorableReason::caseTwin: return "caseTwin";
+    }
+    return "reservedCharacter";
+}
+
 std::string unstorableText(FileSystemKind kind, UnstorableReason reason, std::string_view detail)
 {
     std::string text = "can't be stored on " + std::string(toText(kind)) + ": ";

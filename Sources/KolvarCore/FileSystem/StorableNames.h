@@ -27,6 +27,9 @@ enum class UnstorableReason {
     caseTwin,
 };
 
+// "reservedCharacter", "caseTwin": the reason's name in documents.
+std::string_view toText(UnstorableReason reason);
+
 // One name that cannot be stored, with why.
 struct UnstorableName {
     std::string name;
