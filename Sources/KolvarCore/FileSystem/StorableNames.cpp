@@ -67,7 +67,7 @@ std::u32string caseKey(std::string_view name)
                          : length == 2 ? (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F)
                          : length == 3 ? (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F)
                                        : (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-        key.push_back(static_cast<char32_t>(u_toupper(static_cast<UChar32>(point))));
+        key.push_back(point > 0xFFFF ? point : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(point), U_FOLD_CASE_DEFAULT)));
         name.remove_prefix(length);
     }
     return key;

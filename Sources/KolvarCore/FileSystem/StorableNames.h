@@ -53,9 +53,13 @@ std::vector<UnstorableName> unstorableNames(FileSystemKind kind, const std::vect
                                             const std::vector<std::string_view>& kept = {});
 
 // The key under which two names are one name on a drive that ignores case:
-// each character by ICU's simple upper-case mapping (u_toupper), as the
-// upcase tables of exFAT and NTFS compare names, so "ı" meets "i" and "ß"
-// stays apart from "ss". Bytes that are not UTF-8 are kept as they are.
+// each character of the Basic Multilingual Plane by ICU's simple case
+// folding (u_foldCase, default mode), the rest as they are, since the upcase
+// tables of exFAT and NTFS hold 65,536 UTF-16 units. So "Ä" meets "ä", "ς"
+// meets "σ" and the Kelvin sign meets "K", as on an exFAT drive, while "ı"
+// stays apart from "i". Folding joins a few rare letters that a drive's
+// table keeps apart ("ſ" and "s", "µ" and "μ"): one of them is then left out
+// and listed, never lost. Bytes that are not UTF-8 are kept as they are.
 std::u32string caseKey(std::string_view name);
 
 // "can't be stored on exFAT: ':'", "can't be stored on exFAT: differs only in
