@@ -254,6 +254,7 @@ TEST(FileSystemKind, FuseFolderIsToldByItsMountLineOrItsDevice)
         {"plain fuseblk: the device's boot sector", "fuseblk /dev/sdz1", exfatSector, exfat, 1},
         {"plain fuseblk, device not readable", "fuseblk /dev/sdz1", {}, ordinary, 1},
         {"a network mount is never read as a device", "fuse.sshfs me@host:", exfatSector, ordinary, 0},
+        {"nor a plain FUSE mount that names a device", "fuse /dev/sdz1", exfatSector, ordinary, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

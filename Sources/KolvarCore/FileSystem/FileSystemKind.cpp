@@ -152,9 +152,12 @@ FsStatus FileSystem::fileSystemKind(const std::string& path, FileSystemKind& kin
         kind = *named;
         return FsStatus::success();
     }
-    // Reading a device needs the right to; without it the kind stays unknown.
+    // Only a "fuseblk" mount is sure to stand on a block device, whose first
+    // sector is read; that needs the right to, and without it the kind stays
+    // unknown.
     std::string sector;
-    if (mount->source.starts_with("/dev/") && readStart(mount->source, 512, sector)) kind = kindForBootSector(sector);
+    if (mount->type.starts_with("fuseblk") && mount->source.starts_with("/dev/") && readStart(mount->source, 512, sector))
+        kind = kindForBootSector(sector);
     return FsStatus::success();
 }
 
