@@ -287,7 +287,8 @@ UnstorableItem unstorable(Side side, std::string path, Reason reason, std::strin
 // The plan of two trees with the given kinds, as a pair's preview makes it.
 SyncPlan planFor(SyncMode mode, Tree left, Tree right, std::optional<Tree> baseline, FileSystemKind leftKind, FileSystemKind rightKind)
 {
-    std::vector<UnstorableItem> items = planning::unstorableItems(mode, left, right, leftKind, rightKind);
+    std::vector<UnstorableItem> items =
+        planning::unstorableItems(mode, left, right, leftKind, rightKind, baseline ? &*baseline : nullptr);
     SyncPlan plan = Planner::plan(mode, std::move(left), std::move(right), baseline);
     planning::leaveOut(plan, std::move(items));
     return plan;
@@ -343,6 +344,12 @@ TEST(UnstorableItems, PlansLeaveThemOutOnBothSides)
         {"two-way: the drive's spelling stays, the new spelling is left out", SyncMode::twoWay, ordinary, exfat,
          {{"Name.txt", file(5)}, {"name.txt", file()}}, {{"name.txt", file()}}, Tree{{"name.txt", file()}}, {},
          {unstorable(R, "Name.txt", Reason::caseTwin, "name.txt")}},
+        {"two-way: a name whose case changed on the left reaches the drive in one run", SyncMode::twoWay, ordinary, exfat,
+         {{"Photo.JPG", file(2)}}, {{"photo.jpg", file(2)}}, Tree{{"photo.jpg", file(2)}},
+         {"remove:right:photo.jpg", "add:right:Photo.JPG"}, {}},
+        {"two-way: a name new on the drive keeps its spelling there", SyncMode::twoWay, ordinary, exfat,
+         {{"Photo.JPG", file(2)}}, {{"photo.jpg", file(3)}}, Tree{}, {"add:left:photo.jpg"},
+         {unstorable(R, "Photo.JPG", Reason::caseTwin, "photo.jpg")}},
         {"two-way: edits of the stored twin still sync", SyncMode::twoWay, ordinary, exfat,
          {{"Name.txt", file(1, t0 + 60)}, {"name.txt", file()}}, {{"Name.txt", file()}}, Tree{{"Name.txt", file()}},
          {"update:right:Name.txt"}, {unstorable(R, "name.txt", Reason::caseTwin, "Name.txt")}},

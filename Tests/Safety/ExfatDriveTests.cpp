@@ -232,4 +232,15 @@ TEST_F(ExfatDrive, TwoWayNeverRemovesNorCopiesAgainWhatTheDriveCannotHold)
         EXPECT_FALSE(baseline->contains("ä.txt"));
         EXPECT_TRUE(baseline->contains("Docs/Name.txt"));
     }
+
+    // A name whose case is changed on the left side takes its new spelling
+    // on the drive in one run.
+    ASSERT_EQ(::rename((pair.left / "Docs/ok.txt").c_str(), (pair.left / "Docs/OK.txt").c_str()), 0);
+    const SyncPlan renamed = engine.preview();
+    EXPECT_EQ(renamed.unstorable.size(), 15u);
+    EXPECT_TRUE(engine.run(renamed).succeeded());
+    onDrive.erase("Docs/ok.txt");
+    onDrive.emplace("Docs/OK.txt", "fine");
+    EXPECT_EQ(snapshot(right), pictureOf(onDrive));
+    EXPECT_TRUE(engine.preview().isEmpty());
 }

@@ -255,7 +255,7 @@ SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>
     SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.timeTolerance);
     // Whether a name can be stored depends on the other names of its folder,
     // so the whole trees are judged, not only the paths that changed.
-    planning::leaveOut(plan, unstorableItems(held.left.tree, held.right.tree));
+    planning::leaveOut(plan, unstorableItems(held.left.tree, held.right.tree, baseline));
     plan.leftTree = {};
     plan.rightTree = {};
     plan.skippedItems = held.left.skipped;

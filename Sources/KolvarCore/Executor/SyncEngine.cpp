@@ -173,7 +173,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
 {
     leaveOutUnlisted(scans.unlisted, scans.left, scans.right, baseline);
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, timeTolerance());
-    planning::leaveOut(plan, unstorableItems(plan.leftTree, plan.rightTree));
+    planning::leaveOut(plan, unstorableItems(plan.leftTree, plan.rightTree, baseline));
     if (mode_ == SyncMode::twoWay && baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() &&
         scans.unlisted.empty() && holdsEvenItems(*baseline, plan))
         plan.evenBaseline = baselineStamp;
@@ -288,14 +288,15 @@ bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& r
            patcher.patch(right_, Side::right, foldersTouched(plan, Side::right), right, touched);
 }
 
-std::vector<UnstorableItem> SyncEngine::unstorableItems(const Tree& left, const Tree& right) const
+std::vector<UnstorableItem> SyncEngine::unstorableItems(const Tree& left, const Tree& right,
+                                                        const std::optional<Tree>& baseline) const
 {
     // A folder whose file system cannot be asked is taken to hold any name:
     // the copy then says what the drive refused, as before.
     FileSystemKind leftKind = FileSystemKind::other, rightKind = FileSystemKind::other;
     if (mode_ == SyncMode::twoWay) fileSystem_->fileSystemKind(left_, leftKind);
     fileSystem_->fileSystemKind(right_, rightKind);
-    return planning::unstorableItems(mode_, left, right, leftKind, rightKind);
+    return planning::unstorableItems(mode_, left, right, leftKind, rightKind, baseline ? &*baseline : nullptr);
 }
 
 double SyncEngine::timeTolerance() const

@@ -154,7 +154,7 @@ private:
 
     // The items of the trees that a side's file system cannot hold, which
     // the plan made from them leaves out (see planning::leaveOut).
-    std::vector<UnstorableItem> unstorableItems(const Tree& left, const Tree& right) const;
+    std::vector<UnstorableItem> unstorableItems(const Tree& left, const Tree& right, const std::optional<Tree>& baseline) const;
 
     // How far apart two times may be and still count as the same for this
     // pair: fine only when both folders' file systems keep fine times.

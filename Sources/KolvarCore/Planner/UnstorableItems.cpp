@@ -22,9 +22,11 @@ FolderNames namesByFolder(const Tree& tree)
 }
 
 // The items of `source` that `side`, on a file system of `kind` and holding
-// `destination`, cannot hold, folders' contents included.
+// `destination`, cannot hold, folders' contents included. With
+// `destinationKeepsExtras` the destination keeps what the source lacks, but
+// for what `removedFromSource` holds.
 std::vector<UnstorableItem> unstorableOn(Side side, FileSystemKind kind, const Tree& source, const Tree& destination,
-                                         bool destinationKeepsExtras)
+                                         bool destinationKeepsExtras, const Tree* removedFromSource)
 {
     std::vector<UnstorableItem> found;
     if (kind == FileSystemKind::other) return found;
@@ -33,8 +35,12 @@ std::vector<UnstorableItem> unstorableOn(Side side, FileSystemKind kind, const T
     for (const auto& [folder, names] : sourceFolders) {
         std::vector<std::string_view> kept;
         if (const auto held = destinationFolders.find(folder); held != destinationFolders.end()) {
-            for (std::string_view name : held->second)
-                if (destinationKeepsExtras || source.contains(paths::join(folder, name))) kept.push_back(name);
+            for (std::string_view name : held->second) {
+                const std::string path = paths::join(folder, name);
+                const bool stays = source.contains(path) ||
+                                   (destinationKeepsExtras && !(removedFromSource && removedFromSource->contains(path)));
+                if (stays) kept.push_back(name);
+            }
         }
         for (UnstorableName& name : unstorableNames(kind, names, kept))
             found.push_back({side, paths::join(folder, name.name), kind, name.reason, std::move(name.detail)});
@@ -45,11 +51,14 @@ std::vector<UnstorableItem> unstorableOn(Side side, FileSystemKind kind, const T
 }  // namespace
 
 std::vector<UnstorableItem> unstorableItems(SyncMode mode, const Tree& left, const Tree& right, FileSystemKind leftKind,
-                                            FileSystemKind rightKind)
+                                            FileSystemKind rightKind, const Tree* baseline)
 {
-    std::vector<UnstorableItem> items = unstorableOn(Side::right, rightKind, left, right, mode != SyncMode::mirror);
+    // Two-way, an item on one side alone that the baseline holds was removed
+    // on the other side, and is removed here too.
+    const Tree* removed = mode == SyncMode::twoWay ? baseline : nullptr;
+    std::vector<UnstorableItem> items = unstorableOn(Side::right, rightKind, left, right, mode != SyncMode::mirror, removed);
     if (mode == SyncMode::twoWay) {
-        std::vector<UnstorableItem> toLeft = unstorableOn(Side::left, leftKind, right, left, true);
+        std::vector<UnstorableItem> toLeft = unstorableOn(Side::left, leftKind, right, left, true, removed);
         items.insert(items.end(), std::make_move_iterator(toLeft.begin()), std::make_move_iterator(toLeft.end()));
     }
     if (items.empty()) return items;

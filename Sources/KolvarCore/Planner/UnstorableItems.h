@@ -13,11 +13,13 @@ namespace kolvar::planning {
 // system cannot hold their names (see unstorableNames), by side and then
 // path: for mirror and update the left items the right side cannot hold,
 // two-way those of either side. Each folder is judged with the names the
-// destination's folder keeps: in a mirror those the source has too (the rest
-// are removed first), otherwise all it holds. An item inside a listed folder
-// is not listed: the folder takes it with it. Pure; any thread.
+// destination's folder keeps: those the source has too, and for update and
+// two-way those it alone holds, but for the ones a two-way `baseline` holds
+// (the source removed them, so they are removed first: a name whose case
+// was changed on the source reaches the drive in one run). An item inside a
+// listed folder is not listed: the folder takes it with it. Pure; any thread.
 std::vector<UnstorableItem> unstorableItems(SyncMode mode, const Tree& left, const Tree& right, FileSystemKind leftKind,
-                                            FileSystemKind rightKind);
+                                            FileSystemKind rightKind, const Tree* baseline = nullptr);
 
 // Takes every change at or below one of `items` out of `plan`, on either
 // side, works out again what its removals take away, and lists the items in
