@@ -17,6 +17,8 @@ packages=(
   # toolchain and tests; dbus for the tests of the owner service on a
   # session bus of their own (dbus-run-session)
   build-essential cmake ninja-build pkg-config libgtest-dev dbus
+  # the exFAT drive the tests of names a drive cannot hold mount (as root)
+  exfatprogs exfat-fuse
   # engine
   uuid-dev libglib2.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
   # kolvar-cli's arguments

@@ -369,8 +369,8 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
             engine.run(std::move(plan), isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
         bar.finish();
         const std::size_t removed = removedItems(changes, perRemoval, outcome);
-        out << (options.json ? outcomeJson(outcome, plan.skippedItems, removed)
-                             : outcomeText(outcome, plan.skippedItems, removed));
+        out << (options.json ? outcomeJson(outcome, plan.skippedItems, removed, plan.unstorable)
+                             : outcomeText(outcome, plan.skippedItems, removed, plan.unstorable));
         release(plan);
         // A run stopped partway says so where errors go, with what it left.
         if (outcome.stopped)

@@ -89,6 +89,29 @@ nlohmann::ordered_json passedOverJson(const std::vector<SkippedItem>& skipped)
     return items;
 }
 
+// The items a side cannot hold, for the summary lines; none when there are
+// none.
+std::string leftOutText(const std::vector<UnstorableItem>& leftOut)
+{
+    if (leftOut.empty()) return {};
+    return words::count("{n, plural, one {# item} other {# items}} left out: a drive cannot hold their names",
+                        static_cast<long long>(leftOut.size()));
+}
+
+nlohmann::ordered_json leftOutJson(const std::vector<UnstorableItem>& leftOut)
+{
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    for (const UnstorableItem& item : leftOut) {
+        items.push_back({{"side", toText(item.side)},
+                         {"path", jsonText(item.path)},
+                         {"fileSystem", toText(item.fileSystem)},
+                         {"reason", toText(item.reason)},
+                         {"detail", jsonText(item.detail)},
+                         {"message", jsonText(item.text())}});
+    }
+    return items;
+}
+
 // " (39 items, 36.0 kB)": what the removals take away, removed folders'
 // contents included; empty for a plan that removes nothing.
 std::string removingText(const SyncPlan& plan)
@@ -144,6 +167,11 @@ std::string planText(const SyncPlan& plan)
         std::snprintf(head, sizeof head, "%-8s %-5s  ", "unlisted", std::string(toText(folder.side)).c_str());
         out += head + displayPath(folder.path) + "/  " + folder.message + "\n";
     }
+    for (const UnstorableItem& item : plan.unstorable) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%-8s %-5s  ", "left out", std::string(toText(item.side)).c_str());
+        out += head + displayPath(item.path) + "  " + displayPath(item.text()) + "\n";
+    }
     out += words::format("{changes, plural, one {# change} other {# changes}}: {add} to add, {update} to update, "
                          "{remove} to remove{removing}, "
                          "{conflicts, plural, one {# conflict} other {# conflicts}}; {bytes} to copy",
@@ -159,6 +187,7 @@ std::string planText(const SyncPlan& plan)
                             "{n, plural, one {it} other {them}} is changed",
                             static_cast<long long>(plan.unlisted.size()));
     if (!plan.skippedItems.empty()) out += "; " + passedOverText(plan.skippedItems);
+    if (!plan.unstorable.empty()) out += "; " + leftOutText(plan.unstorable);
     out += '\n';
     return out;
 }
@@ -196,13 +225,14 @@ nlohmann::ordered_json planDocument(const SyncPlan& plan)
             {"leftEntries", plan.leftTotals.items},
             {"rightEntries", plan.rightTotals.items},
             {"unlisted", std::move(unlisted)},
-            {"passedOver", passedOverJson(plan.skippedItems)}};
+            {"passedOver", passedOverJson(plan.skippedItems)},
+            {"leftOut", leftOutJson(plan.unstorable)}};
 }
 
 std::string planJson(const SyncPlan& plan) { return dumpJson(planDocument(plan)); }
 
 std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
-                        std::optional<std::size_t> removedItems)
+                        std::optional<std::size_t> removedItems, const std::vector<UnstorableItem>& leftOut)
 {
     std::string out = words::format("Added {added} · Updated {updated} · Removed {removed} · Conflicts {conflicts} · "
                                     "{bytes} copied",
@@ -217,6 +247,8 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
         out += "failed: " + displayPath(failure.path) + ": " + failure.message + "\n";
     for (const SkippedChange& change : outcome.skipped)
         out += "left alone: " + displayPath(change.path) + ": " + change.reason + "\n";
+    for (const UnstorableItem& item : leftOut)
+        out += "left out: " + displayPath(item.path) + ": " + displayPath(item.text()) + "\n";
     if (outcome.keptWithoutTrash > 0)
         out += words::count("note: {n, plural, one {# removed item was} other {# removed items were}} kept in "
                             ".kolvar-removed, because this drive has no Trash\n",
@@ -226,7 +258,7 @@ std::string outcomeText(const SyncOutcome& outcome, const std::vector<SkippedIte
 }
 
 std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedItem>& skipped,
-                        std::optional<std::size_t> removedItems)
+                        std::optional<std::size_t> removedItems, const std::vector<UnstorableItem>& leftOut)
 {
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const SyncFailure& failure : outcome.failures)
@@ -246,6 +278,7 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
         leftAlone.push_back({{"path", jsonText(change.path)}, {"reason", change.reason}});
     document["leftAlone"] = std::move(leftAlone);
     document["keptWithoutTrash"] = outcome.keptWithoutTrash;
+    document["leftOut"] = leftOutJson(leftOut);
     if (outcome.stopped) {
         document["stopped"] = jsonText(outcome.stopped->description());
         document["notReached"] = outcome.notReached;

@@ -13,7 +13,6 @@
 
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/KeptPermissions.h"
-#include "FileSystem/MountInfo.h"
 #include "FileSystem/PosixFileSystem.h"
 #include "FileSystem/TimePrecision.h"
 #include "FileSystem/Trash.h"
@@ -355,22 +354,22 @@ TEST(FileSystem, Identifiers)
 // Two times count as the same within the precision of the coarser of the two
 // file systems: exactly where both keep nanoseconds, 100 ns with NTFS, 10 ms
 // with exFAT, 2 s with FAT and with any file system that does not say what
-// it keeps. A FUSE file system is known by its mount's type alone.
+// it keeps. A FUSE file system is known by the kind its mount or device
+// tells.
 TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
 {
     using std::chrono::milliseconds;
     using std::chrono::nanoseconds;
     using std::chrono::seconds;
+    using enum FileSystemKind;
     struct Kind {
         std::int64_t type;
-        const char* mountType;
+        FileSystemKind fuseKind = other;
     };
-    const Kind ext4{0xEF53, ""}, xfs{0x58465342, ""}, btrfs{0x9123683E, ""}, tmpfs{0x01021994, ""}, f2fs{0xF2F52010, ""},
-        zfs{0x2FC12FC1, ""}, ntfs3{0x7366746E, ""}, ntfsOld{0x5346544E, ""}, exfat{0x2011BAB0, ""}, fat{0x4D44, ""},
-        fuseNtfs{0x65735546, "fuseblk"}, ntfs3g{0x65735546, "fuseblk.ntfs-3g"}, fuseExfat{0x65735546, "fuseblk.exfat"},
-        exfatFuse{0x65735546, "fuse.exfat"}, sshfs{0x65735546, "fuse.sshfs"}, fuseUnknown{0x65735546, ""}, nfs{0x6969, ""},
-        smb{0xFE534D42, ""}, cifs{0xFF534D42, ""}, unknown{0x12345678, ""}, none{0, ""},
-        btrfsSigned{static_cast<std::int32_t>(0x9123683E), ""};
+    const Kind ext4{0xEF53}, xfs{0x58465342}, btrfs{0x9123683E}, tmpfs{0x01021994}, f2fs{0xF2F52010}, zfs{0x2FC12FC1},
+        ntfs3{0x7366746E}, ntfsOld{0x5346544E}, exfatKernel{0x2011BAB0}, fatKernel{0x4D44}, ntfs3g{0x65735546, ntfs},
+        fuseExfat{0x65735546, exfat}, fuseFat{0x65735546, fat}, sshfs{0x65735546, other}, nfs{0x6969}, smb{0xFE534D42},
+        cifs{0xFF534D42}, unknown{0x12345678}, none{0}, btrfsSigned{static_cast<std::int32_t>(0x9123683E)};
     struct Case {
         const char* name;
         Kind left;
@@ -387,15 +386,13 @@ TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
         {"NTFS (old driver) and XFS", ntfsOld, xfs, nanoseconds(100)},
         {"ext4 and ntfs-3g", ext4, ntfs3g, nanoseconds(100)},
         {"NTFS and NTFS", ntfs3, ntfs3, nanoseconds(100)},
-        {"ext4 and exFAT", ext4, exfat, milliseconds(10)},
-        {"NTFS and exFAT", ntfs3, exfat, milliseconds(10)},
-        {"ext4 and FUSE exFAT (fuseblk)", ext4, fuseExfat, milliseconds(10)},
-        {"ext4 and FUSE exFAT (fuse)", ext4, exfatFuse, milliseconds(10)},
-        {"ext4 and FAT", ext4, fat, seconds(2)},
-        {"exFAT and FAT", exfat, fat, seconds(2)},
-        {"ext4 and sshfs", ext4, sshfs, seconds(2)},
-        {"ext4 and a fuseblk mount without a driver name", ext4, fuseNtfs, seconds(2)},
-        {"ext4 and FUSE of unknown mount", ext4, fuseUnknown, seconds(2)},
+        {"ext4 and exFAT", ext4, exfatKernel, milliseconds(10)},
+        {"NTFS and exFAT", ntfs3, exfatKernel, milliseconds(10)},
+        {"ext4 and FUSE exFAT", ext4, fuseExfat, milliseconds(10)},
+        {"ext4 and FAT", ext4, fatKernel, seconds(2)},
+        {"ext4 and FUSE FAT", ext4, fuseFat, seconds(2)},
+        {"exFAT and FAT", exfatKernel, fatKernel, seconds(2)},
+        {"ext4 and FUSE of unknown kind (sshfs)", ext4, sshfs, seconds(2)},
         {"NFS and ext4", nfs, ext4, seconds(2)},
         {"ext4 and SMB", ext4, smb, seconds(2)},
         {"CIFS and tmpfs", cifs, tmpfs, seconds(2)},
@@ -403,8 +400,8 @@ TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
         {"none and ext4", none, ext4, seconds(2)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(timeToleranceForTypes(c.left.type, c.right.type, c.left.mountType, c.right.mountType), c.expected) << c.name;
-        EXPECT_EQ(timeToleranceForTypes(c.right.type, c.left.type, c.right.mountType, c.left.mountType), c.expected)
+        EXPECT_EQ(timeToleranceForTypes(c.left.type, c.right.type, c.left.fuseKind, c.right.fuseKind), c.expected) << c.name;
+        EXPECT_EQ(timeToleranceForTypes(c.right.type, c.left.type, c.right.fuseKind, c.left.fuseKind), c.expected)
             << c.name << ", the other way round";
     }
 }
@@ -427,23 +424,6 @@ TEST(FileSystem, KeepsPermissionsByFileSystemType)
     for (const Case& c : cases) EXPECT_EQ(keepsPermissions(c.type), c.expected) << c.name;
 }
 
-// The mount's type comes from the mountinfo line of the item's device; the
-// fields before the separator vary in number.
-TEST(FileSystem, MountTypeOfADeviceFromMountInfo)
-{
-    const std::string mountInfo =
-        "22 1 254:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw\n"
-        "40 22 0:52 / /media/stick rw,nosuid shared:30 master:2 - fuseblk.exfat /dev/sdb1 rw,user_id=0\n"
-        "41 22 0:53 / /media/win rw - fuseblk /dev/sdc1 rw\n"
-        "42 22 0:54 / /mnt/with\\040space rw - fuse.sshfs host:/ rw";
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 254, 1), "ext4");
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 52), "fuseblk.exfat");
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 53), "fuseblk");
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 54), "fuse.sshfs");
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 0, 5), std::nullopt);
-    EXPECT_EQ(mountTypeOfDevice(mountInfo, 25, 41), std::nullopt);
-}
-
 TEST(FileSystem, FileSystemTypeOfAFolder)
 {
     test::TempFolder folder;
@@ -451,9 +431,6 @@ TEST(FileSystem, FileSystemTypeOfAFolder)
     ASSERT_TRUE(disk().fileSystemType(folder.path(), type));
     // The tests' temporary folders are on tmpfs or ext4.
     EXPECT_EQ(timeToleranceForType(type), fineTimeTolerance) << std::hex << type;
-    std::string mountType;
-    ASSERT_TRUE(disk().mountType(folder.path(), mountType));
-    EXPECT_TRUE(mountType == "ext4" || mountType == "tmpfs") << mountType;
     EXPECT_EQ(disk().fileSystemType(folder / "missing", type).message, "No such file or directory");
 }
 

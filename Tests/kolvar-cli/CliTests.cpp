@@ -189,12 +189,12 @@ TEST(Cli, PreviewThenSyncMirror)
               R"({"kind":"add","path":"Docs/a.txt","target":"right","isDirectory":false,"bytes":5}],)"
               R"("counts":{"add":2,"update":0,"remove":1,"conflict":0},"removing":{"items":1,"bytes":1},"bytes":5,)"
               R"("leftEntries":2,"rightEntries":1,)"
-              R"("unlisted":[],"passedOver":[]})"
+              R"("unlisted":[],"passedOver":[],"leftOut":[]})"
               "\n");
 
     CliRun sync = runCli({"sync", "--json", f.left.path(), f.right.path()});
     EXPECT_EQ(sync.status, exitDone);
-    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"removedItems":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[],"leftAlone":[],"keptWithoutTrash":0})"
+    EXPECT_EQ(sync.out, R"({"format":1,"added":2,"updated":0,"removed":1,"removedItems":1,"conflicts":0,"bytes":5,"failures":[],"notices":[],"passedOver":[],"leftAlone":[],"keptWithoutTrash":0,"leftOut":[]})"
                         "\n");
     EXPECT_EQ(f.right.listing(), (std::set<std::string>{"Docs", "Docs/a.txt"}));
     EXPECT_TRUE(std::filesystem::exists(f.data + "/Trash/files/cli-extra.txt"));  // to the Trash unless --delete
@@ -213,7 +213,7 @@ TEST(Cli, PreviewMarksAnUpdateOfPermissionsOnly)
     CliRun preview = runCli({"preview", f.left.path(), f.right.path()});
     EXPECT_EQ(preview.out,
               "update   right  secret.txt  permissions only\n"
-              "1 changes: 0 to add, 1 to update, 0 to remove, 0 conflicts; 0 bytes to copy\n");
+              "1 change: 0 to add, 1 to update, 0 to remove, 0 conflicts; 0 bytes to copy\n");
     CliRun json = runCli({"preview", "--json", f.left.path(), f.right.path()});
     EXPECT_NE(json.out.find(R"({"kind":"update","path":"secret.txt","target":"right","isDirectory":false,"bytes":0,"permissionsOnly":true})"),
               std::string::npos)
@@ -413,6 +413,45 @@ TEST(CliOutput, UnlistedFoldersShowInTextAndJson)
     EXPECT_NE(planJson(plan).find(R"("unlisted":[{"side":"left","path":"Private","message":"Permission denied"}])"),
               std::string::npos)
         << planJson(plan);
+}
+
+// Items a side's drive cannot hold are listed apart in the preview, named
+// as left out after a run that otherwise succeeded, and carried in the JSON
+// with their bytes (a control character and a name that is not UTF-8).
+TEST(CliOutput, ItemsADriveCannotHoldAreListedAsLeftOut)
+{
+    SyncPlan plan = removalPlan(0, 2, 1);
+    plan.changes.push_back(Change{Change::Kind::add, "Name.txt", Side::right, false, 3});
+    plan.unstorable = {
+        {Side::right, "a:b.txt", FileSystemKind::exfat, UnstorableReason::reservedCharacter, ":"},
+        {Side::right, "bell\x07", FileSystemKind::fat, UnstorableReason::controlCharacter, "\x07"},
+        {Side::right, "name.txt", FileSystemKind::exfat, UnstorableReason::caseTwin, "Name.txt"},
+        {Side::left, "caf\xe9", FileSystemKind::exfat, UnstorableReason::notUtf8, ""},
+    };
+    EXPECT_EQ(planText(plan), "add      right  Name.txt  3 bytes\n"
+                              "left out right  a:b.txt  can't be stored on exFAT: ':'\n"
+                              "left out right  bell\\x07  can't be stored on FAT: control character 0x07\n"
+                              "left out right  name.txt  can't be stored on exFAT: differs only in case from “Name.txt”\n"
+                              "left out left   caf\\xE9  can't be stored on exFAT: not UTF-8\n"
+                              "1 change: 1 to add, 0 to update, 0 to remove, 0 conflicts; 3 bytes to copy; 4 items left "
+                              "out: a drive cannot hold their names\n");
+    plan.unstorable.resize(1);
+    EXPECT_NE(planText(plan).find("; 1 item left out: a drive"), std::string::npos) << planText(plan);
+    plan.unstorable.push_back({Side::right, "bell\x07", FileSystemKind::fat, UnstorableReason::controlCharacter, "\x07"});
+    const std::string listed =
+        R"("leftOut":[{"side":"right","path":"a:b.txt","fileSystem":"exFAT","reason":"reservedCharacter","detail":":",)"
+        R"("message":"can't be stored on exFAT: ':'"},)"
+        R"({"side":"right","path":"bell\u0007","fileSystem":"FAT","reason":"controlCharacter","detail":"\u0007",)"
+        R"("message":"can't be stored on FAT: control character 0x07"}])";
+    EXPECT_NE(planJson(plan).find(listed), std::string::npos) << planJson(plan);
+
+    SyncOutcome outcome;
+    outcome.added = 1;
+    EXPECT_EQ(outcomeText(outcome, {}, std::nullopt, plan.unstorable),
+              "Added 1 · Updated 0 · Removed 0 · Conflicts 0 · 0 bytes copied\n"
+              "left out: a:b.txt: can't be stored on exFAT: ':'\n"
+              "left out: bell\\x07: can't be stored on FAT: control character 0x07\n");
+    EXPECT_NE(outcomeJson(outcome, {}, std::nullopt, plan.unstorable).find(listed), std::string::npos);
 }
 
 TEST(CliOutput, EscapesNamesForTerminalAndJson)

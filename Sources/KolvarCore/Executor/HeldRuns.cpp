@@ -10,6 +10,7 @@
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 #include "Planner/Planner.h"
+#include "Planner/UnstorableItems.h"
 
 namespace kolvar {
 
@@ -252,6 +253,9 @@ SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>
         if (const auto found = held.right.tree.find(item.first); found != held.right.tree.end()) right.insert(*found);
     }
     SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.comparison);
+    // Whether a name can be stored depends on the other names of its folder,
+    // so the whole trees are judged, not only the paths that changed.
+    planning::leaveOut(plan, unstorableItems(held.left.tree, held.right.tree, baseline));
     plan.leftTree = {};
     plan.rightTree = {};
     plan.skippedItems = held.left.skipped;

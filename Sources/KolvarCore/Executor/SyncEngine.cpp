@@ -13,6 +13,7 @@
 #include "FileSystem/KeptPermissions.h"
 #include "FileSystem/TimePrecision.h"
 #include "Planner/Planner.h"
+#include "Planner/UnstorableItems.h"
 
 namespace kolvar {
 
@@ -177,6 +178,7 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
     Comparison compared = comparison();
     compared.baselinePrecision = baselinePrecision;
     SyncPlan plan = Planner::plan(mode_, std::move(scans.left), std::move(scans.right), baseline, compared);
+    planning::leaveOut(plan, unstorableItems(plan.leftTree, plan.rightTree, baseline));
     if (mode_ == SyncMode::twoWay && baselineStamp && isSettled(*baselineStamp) && baseline && plan.isEmpty() &&
         scans.unlisted.empty() && holdsEvenItems(*baseline, plan))
         plan.evenBaseline = baselineStamp;
@@ -294,6 +296,17 @@ bool SyncEngine::patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& r
            patcher.patch(right_, Side::right, foldersTouched(plan, Side::right), right, touched);
 }
 
+std::vector<UnstorableItem> SyncEngine::unstorableItems(const Tree& left, const Tree& right,
+                                                        const std::optional<Tree>& baseline) const
+{
+    // A folder whose file system cannot be asked is taken to hold any name:
+    // the copy then says what the drive refused, as before.
+    FileSystemKind leftKind = FileSystemKind::other, rightKind = FileSystemKind::other;
+    if (mode_ == SyncMode::twoWay) fileSystem_->fileSystemKind(left_, leftKind);
+    fileSystem_->fileSystemKind(right_, rightKind);
+    return planning::unstorableItems(mode_, left, right, leftKind, rightKind, baseline ? &*baseline : nullptr);
+}
+
 Comparison SyncEngine::comparison() const
 {
     // A folder whose file system cannot be asked is taken to keep coarse
@@ -307,11 +320,11 @@ Comparison SyncEngine::comparison() const
         compared.permissions = false;
         return compared;
     }
-    // A FUSE file system tells what it is by its mount's type alone.
-    std::string leftMount, rightMount;
-    if ((leftType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->mountType(left_, leftMount);
-    if ((rightType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->mountType(right_, rightMount);
-    compared.timeTolerance = timeToleranceForTypes(leftType, rightType, leftMount, rightMount);
+    // A FUSE file system tells what it is by its mount or its device alone.
+    FileSystemKind leftKind = FileSystemKind::other, rightKind = FileSystemKind::other;
+    if ((leftType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->fileSystemKind(left_, leftKind);
+    if ((rightType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->fileSystemKind(right_, rightKind);
+    compared.timeTolerance = timeToleranceForTypes(leftType, rightType, leftKind, rightKind);
     compared.permissions = keepsPermissions(leftType) && keepsPermissions(rightType);
     return compared;
 }

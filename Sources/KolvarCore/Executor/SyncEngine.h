@@ -156,6 +156,10 @@ private:
     // failed update is tried again, not taken for a conflict).
     void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
+    // The items of the trees that a side's file system cannot hold, which
+    // the plan made from them leaves out (see planning::leaveOut).
+    std::vector<UnstorableItem> unstorableItems(const Tree& left, const Tree& right, const std::optional<Tree>& baseline) const;
+
     // How this pair's items are compared: times within the precision of the
     // coarser of the two folders' file systems, and permission bits where
     // both keep them.

@@ -178,10 +178,7 @@ FsStatus FileSystem::carryPermissionsAt(const FolderHandle&, const std::string&,
     return FsStatus::fromErrno(EOPNOTSUPP);
 }
 
-FsStatus FileSystem::mountType(const std::string&, std::string&)
-{
-    return FsStatus::fromErrno(EOPNOTSUPP);
-}
+FsStatus FileSystem::readStart(const std::string&, std::size_t, std::string&) { return FsStatus::fromErrno(EOPNOTSUPP); }
 
 FsStatus FileSystem::copyIntoPlaceAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                      const std::string& toName, const std::string& temporaryName, bool replaceExisting,

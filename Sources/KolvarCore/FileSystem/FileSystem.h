@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FileSystem/Descriptor.h"
+#include "FileSystem/FileSystemKind.h"
 #include "FileSystem/FolderHandle.h"
 #include "FileSystem/FsStatus.h"
 #include "FileSystem/Identifier.h"
@@ -241,13 +242,11 @@ public:
     // The type of the file system that holds the item at an absolute path
     // (statfs's `f_type`, such as 0xEF53 for ext4).
     virtual FsStatus fileSystemType(const std::string& path, std::int64_t& type) = 0;
-    // The type that /proc/self/mountinfo lists for the mount that holds the
-    // item at an absolute path ("ext4", "fuseblk.exfat", "fuse.sshfs"): what
-    // tells one FUSE file system from another. This default fails with
-    // EOPNOTSUPP.
-    virtual FsStatus mountType(const std::string& path, std::string& type);
     // Reads a whole file.
     virtual FsStatus readFile(const std::string& path, std::string& contents) = 0;
+    // Reads at most `bytes` bytes from the start of a file or block device
+    // (a volume's boot sector). This default fails with EOPNOTSUPP.
+    virtual FsStatus readStart(const std::string& path, std::size_t bytes, std::string& contents);
     // Writes a whole file through a temporary file that is flushed to disk and
     // renamed over `path`: a reader sees the old file or the new, never half.
     virtual FsStatus writeFileAtomically(const std::string& path, std::string_view contents) = 0;
@@ -318,6 +317,13 @@ public:
     FsStatus removeTree(const Place& place);
     // The same for the item `name` in an open folder.
     FsStatus removeTreeAt(const FolderHandle& folder, const std::string& name);
+
+    // The kind of file system that holds the folder at the absolute `path`
+    // (links followed): from statfs's type, and for a FUSE mount from the
+    // mount table's line for the folder's device, or failing that from the
+    // boot sector of the device it mounts. A kind that cannot be told is
+    // `other`; fails only when the folder cannot be looked at.
+    FsStatus fileSystemKind(const std::string& path, FileSystemKind& kind);
 
     std::optional<timespec> modificationTime(const Place& place);
     FsStatus setModificationTime(const Place& place, timespec time);

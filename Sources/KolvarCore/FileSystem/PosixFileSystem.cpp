@@ -17,7 +17,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "FileSystem/MountInfo.h"
 #include "FileSystem/Paths.h"
 
 namespace kolvar {
@@ -282,18 +281,6 @@ FsStatus PosixFileSystem::fileSystemType(const std::string& path, std::int64_t& 
     struct statfs info;
     if (::statfs(path.c_str(), &info) != 0) return FsStatus::fromErrno(errno);
     type = static_cast<std::int64_t>(info.f_type);
-    return FsStatus::success();
-}
-
-FsStatus PosixFileSystem::mountType(const std::string& path, std::string& type)
-{
-    struct stat item;
-    if (::stat(path.c_str(), &item) != 0) return FsStatus::fromErrno(errno);
-    std::string mounts;
-    if (auto status = readFile("/proc/self/mountinfo", mounts); !status) return status;
-    const auto found = mountTypeOfDevice(mounts, major(item.st_dev), minor(item.st_dev));
-    if (!found) return FsStatus::fromErrno(ENOENT);
-    type = *found;
     return FsStatus::success();
 }
 

@@ -43,10 +43,10 @@ public:
     FsStatus carryFolderDetails(const FolderHandle& from, const FolderHandle& to, FolderDetails details,
                                 const UnkeptHandler& unkept) override;
     FsStatus fileSystemType(const std::string& path, std::int64_t& type) override;
-    FsStatus mountType(const std::string& path, std::string& type) override;
     FsStatus carryPermissionsAt(const FolderHandle& fromFolder, const std::string& fromName, const FolderHandle& toFolder,
                                 const std::string& toName) override;
     FsStatus readFile(const std::string& path, std::string& contents) override;
+    FsStatus readStart(const std::string& path, std::size_t bytes, std::string& contents) override;
     FsStatus writeFileAtomically(const std::string& path, std::string_view contents) override;
 };
 

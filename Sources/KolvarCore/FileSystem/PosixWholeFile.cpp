@@ -11,6 +11,20 @@
 
 namespace kolvar {
 
+FsStatus PosixFileSystem::readStart(const std::string& path, std::size_t bytes, std::string& contents)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) return FsStatus::fromErrno(errno);
+    contents.assign(bytes, '\0');
+    ssize_t got = 0;
+    do {
+        got = ::pread(file.get(), contents.data(), bytes, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return FsStatus::fromErrno(errno);
+    contents.resize(static_cast<std::size_t>(got));
+    return FsStatus::success();
+}
+
 FsStatus PosixFileSystem::readFile(const std::string& path, std::string& contents)
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

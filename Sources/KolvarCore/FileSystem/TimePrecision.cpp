@@ -31,50 +31,36 @@ constexpr std::array knownTypes{
     KnownType{0x4D44, coarseTimeTolerance, "FAT"},
 };
 
-// FUSE drivers known by the type their mounts are listed with: the driver's
-// name after "fuse." or "fuseblk.", or alone.
-struct KnownDriver {
-    std::string_view name;
-    TimeTolerance tolerance;
-};
-
-constexpr std::array knownDrivers{
-    KnownDriver{"ntfs", ntfsTimeTolerance},
-    KnownDriver{"ntfs-3g", ntfsTimeTolerance},
-    KnownDriver{"ntfs3", ntfsTimeTolerance},
-    KnownDriver{"exfat", exfatTimeTolerance},
-};
-
-TimeTolerance toleranceForDriver(std::string_view mountType)
+// What a FUSE file system keeps, by the kind its mount or its device tells
+// (see FileSystem::fileSystemKind): an unknown one is taken to keep 2 s.
+TimeTolerance toleranceForFuse(FileSystemKind kind)
 {
-    for (std::string_view prefix : {"fuseblk.", "fuse."}) {
-        if (mountType.starts_with(prefix)) {
-            mountType.remove_prefix(prefix.size());
-            break;
-        }
+    switch (kind) {
+    case FileSystemKind::ntfs: return ntfsTimeTolerance;
+    case FileSystemKind::exfat: return exfatTimeTolerance;
+    case FileSystemKind::fat:
+    case FileSystemKind::other: break;
     }
-    for (const KnownDriver& driver : knownDrivers)
-        if (driver.name == mountType) return driver.tolerance;
     return coarseTimeTolerance;
 }
 
 }  // namespace
 
-TimeTolerance timeToleranceForType(std::int64_t fileSystemType, std::string_view mountType)
+TimeTolerance timeToleranceForType(std::int64_t fileSystemType, FileSystemKind fuseKind)
 {
     // statfs reports f_type as a signed word on some architectures: compare
     // the low 32 bits, where every magic number lives.
     const std::int64_t magic = fileSystemType & 0xFFFFFFFF;
-    if (magic == fuseType) return toleranceForDriver(mountType);
+    if (magic == fuseType) return toleranceForFuse(fuseKind);
     for (const KnownType& type : knownTypes)
         if (type.magic == magic) return type.tolerance;
     return coarseTimeTolerance;
 }
 
-TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType, std::string_view leftMountType,
-                                    std::string_view rightMountType)
+TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType, FileSystemKind leftFuseKind,
+                                    FileSystemKind rightFuseKind)
 {
-    return std::max(timeToleranceForType(leftType, leftMountType), timeToleranceForType(rightType, rightMountType));
+    return std::max(timeToleranceForType(leftType, leftFuseKind), timeToleranceForType(rightType, rightFuseKind));
 }
 
 }  // namespace kolvar

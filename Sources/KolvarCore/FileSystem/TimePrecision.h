@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FileSystem/FileSystemKind.h"
 #include "Models/FileEntry.h"
 
 namespace kolvar {
@@ -20,17 +21,17 @@ inline constexpr TimeTolerance exfatTimeTolerance = std::chrono::milliseconds(10
 inline constexpr TimeTolerance coarseTimeTolerance = FileEntry::timeTolerance;
 
 // The statfs `f_type` of FUSE file systems, "fuseblk" ones too: what they
-// keep is told by their mount's type (`mountType`) alone.
+// keep is told by the kind their mount or device names alone.
 inline constexpr std::int64_t fuseType = 0x65735546;
 
 // The tolerance for a file system of the given type, the `f_type` that statfs
-// reports, and for a FUSE one the type its mount is listed with in
-// /proc/self/mountinfo ("fuseblk.exfat", "fuse.ntfs-3g"); empty where unknown.
-TimeTolerance timeToleranceForType(std::int64_t fileSystemType, std::string_view mountType = {});
+// reports, and for a FUSE one the kind FileSystem::fileSystemKind tells.
+TimeTolerance timeToleranceForType(std::int64_t fileSystemType, FileSystemKind fuseKind = FileSystemKind::other);
 
 // The tolerance for comparing items of two folders, each given as for
 // timeToleranceForType: the wider of the two.
-TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType, std::string_view leftMountType = {},
-                                    std::string_view rightMountType = {});
+TimeTolerance timeToleranceForTypes(std::int64_t leftType, std::int64_t rightType,
+                                    FileSystemKind leftFuseKind = FileSystemKind::other,
+                                    FileSystemKind rightFuseKind = FileSystemKind::other);
 
 }  // namespace kolvar

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FileSystem/FolderHandle.h"
+#include "FileSystem/StorableNames.h"
 #include "Models/Change.h"
 #include "Models/Comparison.h"
 #include "Models/FileEntry.h"
@@ -40,6 +41,28 @@ struct SkippedItem {
     friend bool operator==(const SkippedItem&, const SkippedItem&) = default;
 };
 
+// An item that the file system of one side cannot hold under its name (a
+// FAT, exFAT or NTFS drive: a reserved character, a trailing dot, a name that
+// differs only in case from another), found before anything is copied. It is
+// left out of the run on both sides and listed apart, with why: nothing is
+// copied to `side`, and its copy on the other side is never removed for
+// being missing there. A folder is listed alone and takes all it holds with
+// it.
+struct UnstorableItem {
+    // The side that cannot hold it; `path` is the item on the other side.
+    Side side = Side::right;
+    std::string path;
+    FileSystemKind fileSystem = FileSystemKind::other;
+    UnstorableReason reason = UnstorableReason::reservedCharacter;
+    // See UnstorableName::detail.
+    std::string detail;
+
+    // "can't be stored on exFAT: ':'".
+    std::string text() const { return unstorableText(fileSystem, reason, detail); }
+
+    friend bool operator==(const UnstorableItem&, const UnstorableItem&) = default;
+};
+
 // The size and modification time of a file: enough to tell that nobody
 // wrote it since it was looked at.
 struct FileStamp {
@@ -54,13 +77,17 @@ struct FileStamp {
 // What planning produced: the changes in the order they are applied, the two
 // scans they were planned from, and the folders those scans could not list
 // (a run reports each of them as a failure), and the links and special files
-// they passed over, and how their items were compared.
+// they passed over, the items a side cannot hold, and how their items
+// were compared.
 struct SyncPlan {
     std::vector<Change> changes;
     Tree leftTree;
     Tree rightTree;
     std::vector<UnlistedFolder> unlisted;
     std::vector<SkippedItem> skippedItems;
+    // The items a side's file system cannot hold, by side and path; no
+    // change of the plan is at or below one of them.
+    std::vector<UnstorableItem> unstorable;
     // How items were compared (how far apart two times may be and still
     // count as the same, among others), decided from the file systems of
     // both folders; the run that applies the plan judges what is even

@@ -311,6 +311,8 @@ TEST(ChangesCardRulesTest, ContentIsDecidedInOrder)
     using Content = ChangesCardRules::Content;
     const SyncPair both = pairWith(QString("/a"), QString("/b"));
     const SyncPair onlyLeft = pairWith(QString("/a"), std::nullopt);
+    SyncPlan leavingOut;
+    leavingOut.unstorable.push_back({Side::right, "a:b", FileSystemKind::exfat, UnstorableReason::reservedCharacter, ":"});
     struct Case {
         const char* what;
         const SyncPair& pair;
@@ -322,6 +324,7 @@ TEST(ChangesCardRulesTest, ContentIsDecidedInOrder)
         {"first comparison", both, stateWith(std::nullopt, Phase::scanning), Content::comparing},
         {"no plan, idle", both, stateWith(std::nullopt), Content::nothing},
         {"empty plan", both, stateWith(SyncPlan{}), Content::even},
+        {"no changes, but items the drive cannot hold are listed", both, stateWith(leavingOut), Content::plan},
         {"a plan stays during a new comparison", both, stateWith(planOf({{Kind::add, 1}}), Phase::scanning),
          Content::plan},
         {"the plan on screen stays during its sync", both, stateWith(planOf({{Kind::add, 1}}), Phase::syncing),

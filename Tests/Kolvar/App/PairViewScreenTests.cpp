@@ -251,6 +251,31 @@ TEST(ChangeListModelTest, AHugePlanNeverBuildsMoreRowsThanTheCardShows)
     EXPECT_EQ(rows.rowCount(), 0);
 }
 
+// Items a drive cannot hold follow the changes, one row each with why, and
+// are counted apart from them.
+TEST(ChangeListModelTest, ItemsADriveCannotHoldFollowTheChanges)
+{
+    SyncPlan plan;
+    for (int i = 0; i < 10; ++i) plan.changes.push_back(Change{Change::Kind::add, "file" + std::to_string(i), Side::right, false, 10});
+    plan.unstorable.push_back({Side::right, "a:b.txt", FileSystemKind::exfat, UnstorableReason::reservedCharacter, ":"});
+    plan.unstorable.push_back({Side::right, "Docs/name.txt", FileSystemKind::exfat, UnstorableReason::caseTwin, "Name.txt"});
+    ChangeListModel rows;
+    rows.setPlan(&plan, SyncMode::mirror, false);
+    ASSERT_EQ(rows.rowCount(), 8 + 2);
+    const QModelIndex leftOut = rows.index(8);
+    EXPECT_EQ(rows.data(leftOut, ChangeListModel::PathRole).toString(), QString::fromUtf8("a:b.txt — can't be stored on exFAT: ':'"));
+    EXPECT_EQ(rows.data(leftOut, ChangeListModel::SizeRole).toString(), "left out");
+    EXPECT_EQ(rows.data(rows.index(9), ChangeListModel::PathRole).toString(),
+              QString::fromUtf8("Docs/name.txt — can't be stored on exFAT: differs only in case from “Name.txt”"));
+    EXPECT_EQ(rows.data(rows.index(7), ChangeListModel::PathRole).toString(), "file7");
+
+    rows.setShowAll(true);
+    EXPECT_EQ(rows.rowCount(), 10 + 2);
+    EXPECT_EQ(rows.data(rows.index(10), ChangeListModel::SizeRole).toString(), "left out");
+    rows.setShowAll(false);
+    EXPECT_EQ(rows.rowCount(), 8 + 2);
+}
+
 TEST(HistoryListModelTest, ShowsTheFirstSixRecords)
 {
     std::vector<RunRecord> history(10);

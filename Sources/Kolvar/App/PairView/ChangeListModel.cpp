@@ -26,6 +26,14 @@ void ChangeListModel::setPlan(const SyncPlan* plan, SyncMode mode, bool samePlan
 void ChangeListModel::setShowAll(bool showAll)
 {
     if (showAll_ == showAll) return;
+    if (leftOutCount() > 0) {
+        // Rows of both lists come and go: the list is made again.
+        beginResetModel();
+        showAll_ = showAll;
+        endResetModel();
+        emit showAllChanged();
+        return;
+    }
     const int before = rowCount();
     const int after = static_cast<int>(ChangesCardRules::visibleRows(changeCount(), showAll));
     if (after > before) beginInsertRows({}, before, after - 1);
@@ -36,15 +44,29 @@ void ChangeListModel::setShowAll(bool showAll)
     emit showAllChanged();
 }
 
+int ChangeListModel::changeRows() const { return static_cast<int>(ChangesCardRules::visibleRows(changeCount(), showAll_)); }
+
 int ChangeListModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid()) return 0;
-    return static_cast<int>(ChangesCardRules::visibleRows(changeCount(), showAll_));
+    return changeRows() + static_cast<int>(ChangesCardRules::visibleRows(leftOutCount(), showAll_));
 }
 
 QVariant ChangeListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (index.row() >= changeRows()) {
+        const UnstorableItem& item = plan_->unstorable[static_cast<std::size_t>(index.row() - changeRows())];
+        switch (role) {
+        case PathRole: return QString::fromStdString(item.path + " — " + item.text());
+        case SymbolRole: return QStringLiteral("exclamationmark.circle.fill");
+        case ToneRole: return static_cast<int>(DotTone::muted);
+        case ItemSymbolRole: return QStringLiteral("doc");
+        case ArrowRole: return QString();
+        case SizeRole: return QStringLiteral("left out");
+        }
+        return {};
+    }
     const Change& change = plan_->changes[static_cast<std::size_t>(index.row())];
     switch (role) {
     case PathRole: return QString::fromStdString(change.path);

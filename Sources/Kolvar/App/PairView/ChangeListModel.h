@@ -9,9 +9,11 @@
 namespace kolvar::app {
 
 // The planned changes of the changes card, in plan order, as rows for a
-// list view. It never holds more rows than the card shows (8, or 2000 with
-// "show all"), whatever the plan's size, and it reads the plan in place
-// rather than copying it. Main thread only.
+// list view, followed by a row for each item a side's drive cannot hold
+// (SyncPlan::unstorable: "a:b.txt — can't be stored on exFAT: ':'", sized
+// "left out"). It never holds more rows of either than the card shows (8, or
+// 2000 with "show all"), whatever the plan's size, and it reads the plan in
+// place rather than copying it. Main thread only.
 class ChangeListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -48,6 +50,8 @@ signals:
 
 private:
     std::size_t changeCount() const { return plan_ ? plan_->changes.size() : 0; }
+    std::size_t leftOutCount() const { return plan_ ? plan_->unstorable.size() : 0; }
+    int changeRows() const;
 
     const SyncPlan* plan_ = nullptr;
     SyncMode mode_ = SyncMode::mirror;

@@ -12,7 +12,9 @@ ChangesCardRules::Content ChangesCardRules::content(const SyncPair& pair, const 
     const bool syncing = state.phase == PairRuntime::Phase::syncing;
     if (syncing && (!state.plan || state.plan->isEmpty())) return Content::syncing;
     if (!state.plan) return state.phase == PairRuntime::Phase::scanning ? Content::comparing : Content::nothing;
-    return state.plan->isEmpty() ? Content::even : Content::plan;
+    // Items a drive cannot hold are listed with the plan's rows, also when
+    // nothing else is left to do.
+    return state.plan->isEmpty() && state.plan->unstorable.empty() ? Content::even : Content::plan;
 }
 
 QString ChangesCardRules::detail(const PairRuntime& state)

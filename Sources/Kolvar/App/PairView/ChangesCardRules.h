@@ -20,7 +20,8 @@ public:
     // comparison running, a sync applying a plan the card does not hold (a
     // run started by a change or the schedule after an even preview), no
     // plan otherwise, an empty plan, a plan. "Everything's even" never shows
-    // while a sync still copies.
+    // while a sync still copies, nor for a plan that leaves items out
+    // because a drive cannot hold them: those are listed as a plan's rows.
     enum class Content { needsFolders, comparing, syncing, nothing, even, plan };
 
     struct StatTile {
