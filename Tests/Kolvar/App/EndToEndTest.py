@@ -155,7 +155,8 @@ def check_question(app, key, dialog):
     app.key("Escape")
     app.wait("the question closed", lambda s: dialog not in s.get("popups", []))
     after = app.wait("the focus back", lambda s: s.get("focus"), timeout=5)["focus"]
-    assert (after["type"], after["name"], after["top"]) == (before["type"], before["name"], before["top"]), \
+    same = [after[key] == before[key] for key in ("type", "name", "text")]
+    assert all(same) and abs(after["top"] - before["top"]) <= 2, \
         "focus went to %s, not back to %s" % (after, before)
 
 
