@@ -493,13 +493,21 @@ TEST(ChangesCardRulesTest, TheCardNamesUnreadFoldersThenTheLastRunsItems)
     PairRuntime state = stateWith(plan);
     state.error = "1 item couldn't be synced: see the list below.";
     state.runNotes = {{RunNote::Kind::failed, "big.iso", "No space left on device"}};
+    state.runNotes.push_back({RunNote::Kind::conflict, "a.txt", ""});
     const ChangesState card = changesState(pair, state, false);
-    ASSERT_EQ(card.notes.size(), 2);
-    EXPECT_EQ(card.notes[0].toMap()["path"].toString(), "Locked/");
-    EXPECT_EQ(card.notes[1].toMap()["path"].toString(), "big.iso");
-    EXPECT_EQ(card.notes[1].toMap()["reason"].toString(), "No space left on device");
-    EXPECT_EQ(card.notes[1].toMap()["tone"].toInt(), static_cast<int>(DotTone::removed));
-    EXPECT_TRUE(changesState(pair, stateWith(SyncPlan{}), false).notes.isEmpty());
+    ASSERT_EQ(card.unreadNotes.size(), 1);
+    EXPECT_EQ(card.unreadNotes[0].toMap()["path"].toString(), "Locked/");
+    EXPECT_EQ(card.unreadTitle, "1 item couldn't be read, so it wasn't compared");
+    ASSERT_EQ(card.runNotes.size(), 2);
+    EXPECT_EQ(card.runNotes[0].toMap()["path"].toString(), "big.iso");
+    EXPECT_EQ(card.runNotes[0].toMap()["reason"].toString(), "No space left on device");
+    EXPECT_EQ(card.runNotes[0].toMap()["tone"].toInt(), static_cast<int>(DotTone::removed));
+    EXPECT_EQ(card.runNotesTitle, "The last sync: 1 failed, 1 conflict kept");
+    const ChangesState calm = changesState(pair, stateWith(SyncPlan{}), false);
+    EXPECT_TRUE(calm.unreadNotes.isEmpty() && calm.runNotes.isEmpty());
+    EXPECT_TRUE(calm.unreadTitle.isEmpty() && calm.runNotesTitle.isEmpty());
+    EXPECT_EQ(NoteRows::unreadTitle(2), "2 items couldn't be read, so they weren't compared");
+    EXPECT_EQ(NoteRows::runTitle({{RunNote::Kind::skipped, "b", "changed"}}, 4), "The last sync: 1 left alone, 4 more");
 }
 
 TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)

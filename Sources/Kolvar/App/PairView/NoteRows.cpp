@@ -1,5 +1,6 @@
 #include "PairView/NoteRows.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include "Executor/Executor.h"
@@ -63,6 +64,35 @@ std::vector<NoteRows::Row> NoteRows::ofPlan(const SyncPlan& plan, bool twoWay)
                         QString::fromStdString(reason)});
     }
     return rows;
+}
+
+QString NoteRows::unreadTitle(std::size_t unread)
+{
+    if (unread == 0) return {};
+    return QString::fromStdString(words::count(
+        "{n, plural, one {# item couldn't be read, so it wasn't compared} other {# items couldn't be read, so they "
+        "weren't compared}}",
+        static_cast<long long>(unread)));
+}
+
+QString NoteRows::runTitle(const std::vector<RunNote>& notes, std::int64_t leftOut)
+{
+    if (notes.empty()) return {};
+    long long failed = 0, skipped = 0, conflicts = 0;
+    for (const RunNote& note : notes) {
+        if (note.kind == RunNote::Kind::failed) ++failed;
+        if (note.kind == RunNote::Kind::skipped) ++skipped;
+        if (note.kind == RunNote::Kind::conflict) ++conflicts;
+    }
+    QStringList pieces;
+    if (failed > 0) pieces << QString::fromStdString(words::count("{n, plural, other {# failed}}", failed));
+    if (skipped > 0) pieces << QString::fromStdString(words::count("{n, plural, other {# left alone}}", skipped));
+    if (conflicts > 0)
+        pieces << QString::fromStdString(
+            words::count("{n, plural, one {# conflict kept} other {# conflicts kept}}", conflicts));
+    if (leftOut > 0)
+        pieces << QString::fromStdString(words::count("{n, plural, other {# more}}", static_cast<long long>(leftOut)));
+    return QStringLiteral("The last sync: ") + pieces.join(QStringLiteral(", "));
 }
 
 QVariantList NoteRows::toVariant(const std::vector<Row>& rows)

@@ -30,6 +30,11 @@ public:
     // One row for each folder the plan's scans could not read: "Couldn't
     // read this folder on the {side}: {reason}", its path ending in "/".
     static std::vector<Row> ofPlan(const SyncPlan& plan, bool twoWay);
+    // The titles over the lists: "{n} items couldn't be read, so they were
+    // not compared"; "The last sync: {n} failed, {n} left alone, {n} kept
+    // twice", counts of 0 left out. Empty for no rows.
+    static QString unreadTitle(std::size_t unread);
+    static QString runTitle(const std::vector<RunNote>& notes, std::int64_t leftOut);
     // The rows as QML reads them: maps with "symbol", "tone", "path" and
     // "reason".
     static QVariantList toVariant(const std::vector<Row>& rows);

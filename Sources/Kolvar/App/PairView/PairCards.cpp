@@ -91,10 +91,12 @@ ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool s
     card.evenSymbol = even.symbol;
     card.evenTitle = even.title;
     card.evenDetail = even.detail;
-    std::vector<NoteRows::Row> notes = state.plan ? NoteRows::ofPlan(*state.plan, pair.mode == SyncMode::twoWay)
-                                                  : std::vector<NoteRows::Row>{};
-    for (NoteRows::Row& row : NoteRows::ofRun(state.runNotes, state.runNotesLeftOut)) notes.push_back(std::move(row));
-    card.notes = NoteRows::toVariant(notes);
+    if (state.plan) {
+        card.unreadNotes = NoteRows::toVariant(NoteRows::ofPlan(*state.plan, pair.mode == SyncMode::twoWay));
+        card.unreadTitle = NoteRows::unreadTitle(state.plan->unlisted.size());
+    }
+    card.runNotes = NoteRows::toVariant(NoteRows::ofRun(state.runNotes, state.runNotesLeftOut));
+    card.runNotesTitle = NoteRows::runTitle(state.runNotes, state.runNotesLeftOut);
     return card;
 }
 

@@ -144,7 +144,10 @@ struct ChangesState {
     Q_PROPERTY(QString evenSymbol MEMBER evenSymbol)
     Q_PROPERTY(QString evenTitle MEMBER evenTitle)
     Q_PROPERTY(QString evenDetail MEMBER evenDetail)
-    Q_PROPERTY(QVariantList notes MEMBER notes)
+    Q_PROPERTY(QVariantList unreadNotes MEMBER unreadNotes)
+    Q_PROPERTY(QString unreadTitle MEMBER unreadTitle)
+    Q_PROPERTY(QVariantList runNotes MEMBER runNotes)
+    Q_PROPERTY(QString runNotesTitle MEMBER runNotesTitle)
 
 public:
     bool showsNeedsFolders = false;
@@ -164,10 +167,13 @@ public:
     QString evenSymbol;
     QString evenTitle;
     QString evenDetail;
-    // The items named below the changes: the folders the comparison could
-    // not read, then what the last sync could not sync, left alone or kept
-    // both copies of (NoteRows).
-    QVariantList notes;
+    // The items named below the changes, each list under its title: the
+    // folders the comparison could not read, then what the last sync could
+    // not sync, left alone or kept both copies of (NoteRows).
+    QVariantList unreadNotes;
+    QString unreadTitle;
+    QVariantList runNotes;
+    QString runNotesTitle;
 
     friend bool operator==(const ChangesState&, const ChangesState&) = default;
 };

@@ -153,8 +153,14 @@ Card {
         // was kept twice, each with its reason.
         NoteList {
             Layout.fillWidth: true
-            objectName: "pairNotes"
-            notes: card.state.notes
+            title: card.state.unreadTitle
+            notes: card.state.unreadNotes
+        }
+        NoteList {
+            Layout.fillWidth: true
+            objectName: "runNotes"
+            title: card.state.runNotesTitle
+            notes: card.state.runNotes
         }
     }
 }

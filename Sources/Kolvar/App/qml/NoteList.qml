@@ -9,8 +9,21 @@ import Kolvar
 ColumnLayout {
     id: list
     property var notes: []
+    // Said above the rows; none in a history row, whose summary says it.
+    property string title
     visible: notes.length > 0
     spacing: 6
+
+    Text {
+        visible: list.title.length > 0
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        text: list.title
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: Theme.text
+    }
 
     Repeater {
         model: list.notes
