@@ -292,7 +292,7 @@ TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
     std::ostringstream out, err;
     EXPECT_EQ(runPairs(*CliOptions::parse({"pairs"}, error), store.options(), out, err), exitDone);
     EXPECT_EQ(out.str(), "Photos    mirror  " + store.left.path() + " → " + store.right.path() +
-                             "  1 changes waiting\n"
+                             "  1 change waiting\n"
                              "New pair  mirror  (none) → (none)" +
                              std::string(store.left.path().size() + store.right.path().size() - 12, ' ') +
                              "  Choose folders\n");

@@ -42,31 +42,66 @@ QIcon applicationIcon()
     return icon;
 }
 
+// The command line: --help, --version and --background (and the test
+// probe's --probe FILE).
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption background{QStringLiteral("background"),
+                                  QStringLiteral("Start without a window: the tray icon and the pairs' automation "
+                                                 "only, as at login.")};
+#ifdef KOLVAR_TEST_PROBE
+    QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Describe the window in FILE."),
+                             QStringLiteral("FILE")};
+#endif
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(QStringLiteral("Keeps pairs of folders in sync."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(background);
+#ifdef KOLVAR_TEST_PROBE
+        parser.addOption(probe);
+#endif
+    }
+};
+
+// True when the arguments ask only for text (the help, the version): those
+// are answered without a display, before the GUI application (which needs
+// one) is made. Anything else, Qt's own options included, is left to it.
+bool answersInText(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine line;
+    line.parser.parse(arguments);
+    return line.parser.isSet(QStringLiteral("help")) || line.parser.isSet(QStringLiteral("version")) ||
+           line.parser.isSet(QStringLiteral("help-all"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication::setOrganizationName(QStringLiteral("Kolvar"));
     QApplication::setApplicationName(QStringLiteral("Kolvar"));
+    QApplication::setApplicationVersion(QStringLiteral(KOLVAR_VERSION));
+    if (answersInText(argc, argv)) {
+        // Prints the help, the version or what was not understood, and ends.
+        QCoreApplication text(argc, argv);
+        CommandLine line;
+        line.parser.process(text);
+        return 0;
+    }
     QApplication::setApplicationDisplayName(QStringLiteral("Kolvar"));
     QApplication::setDesktopFileName(QStringLiteral("kolvar"));
     QApplication application(argc, argv);
     // Closing the main window decides for itself whether the app ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Keeps pairs of folders in sync."));
-    options.addHelpOption();
-    const QCommandLineOption background(QStringLiteral("background"),
-                                        QStringLiteral("Start without a window: the tray icon and the pairs' "
-                                                       "automation only, as at login."));
-    options.addOption(background);
-#ifdef KOLVAR_TEST_PROBE
-    const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("Describe the window in FILE."),
-                                   QStringLiteral("FILE"));
-    options.addOption(probe);
-#endif
-    options.process(application);
+    CommandLine options;
+    options.parser.process(application);
+    const QCommandLineOption& background = options.background;
 
     SingleInstance instance;
     if (!instance.claim()) return 0;
@@ -94,12 +129,17 @@ int main(int argc, char** argv)
     Fonts::load();
     ControlsStyle::use();
 
-    DesktopAppearance appearance;
-    Theme::shared().setAppearance(appearance.current());
-    QObject::connect(&appearance, &DesktopAppearance::changed, &Theme::shared(), &Theme::setAppearance);
-
     AppShell shell(true);
-    shell.setStartsInBackground(options.isSet(background));
+    // The appearance chosen in the settings, or the desktop's, applied live.
+    DesktopAppearance appearance;
+    const auto applyAppearance = [&appearance, &shell] {
+        Theme::shared().setAppearance(AppSettings::applied(shell.settings()->appearance(), appearance.current()));
+    };
+    applyAppearance();
+    QObject::connect(&appearance, &DesktopAppearance::changed, &Theme::shared(), applyAppearance);
+    QObject::connect(shell.settings(), &AppSettings::appearanceChanged, &Theme::shared(), applyAppearance);
+
+    shell.setStartsInBackground(options.parser.isSet(background));
     shell.followStoreOwner(model);
     AppShell::setShared(&shell);
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell, &AppShell::openMainWindow);
@@ -113,7 +153,7 @@ int main(int argc, char** argv)
     engine.load(QUrl(QStringLiteral("qrc:/Kolvar/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
 #ifdef KOLVAR_TEST_PROBE
-    TestProbe testProbe(options.value(probe), engine, rows);
+    TestProbe testProbe(options.parser.value(options.probe), engine, rows);
 #endif
 
     // Launching has finished once the event loop runs: start the watchers,

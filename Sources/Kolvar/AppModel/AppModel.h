@@ -212,6 +212,7 @@ public:
     // A manual sync after the user confirmed the removals it was asked about.
     Q_INVOKABLE void syncConfirmed(const QString& id);
     Q_INVOKABLE void syncAllPairs() { syncAll(); }
+    // A blank name changes nothing.
     Q_INVOKABLE void setName(const QString& id, const QString& name);
     // "mirror", "update" or "twoWay"; anything else changes nothing.
     Q_INVOKABLE void setMode(const QString& id, const QString& mode);

@@ -49,7 +49,11 @@ bool AppModel::startRun(const QUuid& id, SyncRun::Kind kind, const QString& trig
     changeRuntime(id, true, [&](PairRuntime& entry) {
         entry.phase = PairRuntime::Phase::scanning;
         entry.error.reset();
-        if (kind == SyncRun::Kind::sync) entry.heldBack.reset();
+        if (kind == SyncRun::Kind::sync) {
+            entry.heldBack.reset();
+            entry.runNotes.clear();
+            entry.runNotesLeftOut = 0;
+        }
     });
     if (!changed) automation_->scanStarting(id);
     auto* run = new SyncRun(kind, id, trigger, trigger != manualTrigger, std::move(*pairEngine), *pool_,
@@ -99,6 +103,7 @@ void AppModel::previewEnded(const SyncRun& run, SyncRun::Ending& ending)
 {
     const QUuid id = run.pairId();
     changeRuntime(id, false, [&](PairRuntime& entry) {
+        if (!ending.cancelled) entry.folderMissing = ending.folderMissing;
         if (ending.plan) {
             entry.plan = std::move(*ending.plan);
         } else if (!ending.cancelled) {
@@ -118,7 +123,12 @@ void AppModel::syncEnded(const SyncRun& run, SyncRun::Ending& ending)
         entry.progress.reset();
         entry.plan = std::move(ending.plan);
         entry.error = ending.error;
+        entry.folderMissing = ending.folderMissing;
         if (ending.heldBack) entry.heldBack = ending.heldBack;
+        if (ending.record) {
+            entry.runNotes = ending.record->notes;
+            entry.runNotesLeftOut = ending.record->notesLeftOut;
+        }
         entry.quietUntil = now() + std::chrono::duration<double>(options_.quietWindow).count();
     });
 

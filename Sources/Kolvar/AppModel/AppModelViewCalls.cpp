@@ -56,6 +56,8 @@ void AppModel::syncConfirmed(const QString& id)
 
 void AppModel::setName(const QString& id, const QString& name)
 {
+    // A pair always has a name to be listed and asked about by.
+    if (name.trimmed().isEmpty()) return;
     if (auto pairId = uuid(id)) update(*pairId, [&](SyncPair& pair) { pair.name = name; });
 }
 

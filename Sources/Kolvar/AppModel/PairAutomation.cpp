@@ -283,6 +283,20 @@ void PairAutomation::lookForFolders()
         if (auto pair = model_.pair(id)) watch(*pair);
         checkAfterQuiet(id);
     }
+    lookForUnwatchedFolders();
+}
+
+void PairAutomation::lookForUnwatchedFolders()
+{
+    for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
+        if (!pair.hasBothFolders() || watchers_.contains(pair.id)) continue;
+        const PairRuntime state = runtimes_.state(pair.id);
+        if (!state.folderMissing || state.isBusy()) continue;
+        // Back: what the screen says about the missing folder is out of
+        // date, so the pair is compared again (which syncs nothing).
+        if (folderIdentity(folderpath::toBytes(*pair.leftPath)) && folderIdentity(folderpath::toBytes(*pair.rightPath)))
+            model_.preview(pair.id);
+    }
 }
 
 void PairAutomation::runSchedules()

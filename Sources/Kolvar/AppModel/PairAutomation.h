@@ -89,6 +89,10 @@ private:
     std::chrono::milliseconds untilQuiet(const QUuid& id) const;
     void previewed(const QUuid& id);
     void lookForFolders();
+    // The folders of pairs nobody watches: a pair whose last comparison
+    // found a folder missing is compared again once it is back, so that
+    // "Can't find …" goes.
+    void lookForUnwatchedFolders();
     void runSchedules();
     void setWatchIncomplete(const QUuid& id, bool incomplete);
     void setFolderAway(const QUuid& id, bool away);

@@ -5,6 +5,7 @@
 
 #include "Executor/SyncProgress.h"
 #include "Models/SyncPlan.h"
+#include "RunRecord.h"
 #include "SharedPlan.h"
 #include "Models/Timestamp.h"
 
@@ -24,6 +25,10 @@ struct PairRuntime {
     std::optional<SyncProgress> progress;
     // The one message to show for the pair.
     std::optional<QString> error;
+    // What the last sync named: the items it could not sync, left alone or
+    // kept both copies of. Cleared when the next sync starts.
+    std::vector<RunNote> runNotes;
+    std::int64_t runNotesLeftOut = 0;
     // Removals of the last automatic run that was held back.
     std::optional<std::int64_t> heldBack;
     // Changes on disk up to this moment (Unix seconds) are ignored.
@@ -35,6 +40,9 @@ struct PairRuntime {
     // A watched folder of the pair is missing: nothing is watched there
     // until it is back, when the pair is watched again and checked once.
     bool folderAway = false;
+    // The last comparison found a folder of the pair missing, and said so
+    // in `error`: once it is back the pair is compared again.
+    bool folderMissing = false;
 
     bool isBusy() const { return phase != Phase::idle; }
 

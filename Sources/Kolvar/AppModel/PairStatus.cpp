@@ -1,7 +1,9 @@
 #include "PairStatus.h"
 
-#include <QLocale>
+#include <algorithm>
 #include <cmath>
+
+#include "Words.h"
 
 namespace kolvar {
 
@@ -13,6 +15,12 @@ PairStatus::Kind PairStatus::kind(const SyncPair& pair, const PairRuntime& state
     if (state.error) return Kind::needsAttention;
     if (!state.plan || state.plan->isEmpty()) return pair.lastSync ? Kind::even : Kind::notSynced;
     return Kind::changesWaiting;
+}
+
+long long PairStatus::conflictsKept(const PairRuntime& state)
+{
+    return std::count_if(state.runNotes.begin(), state.runNotes.end(),
+                         [](const RunNote& note) { return note.kind == RunNote::Kind::conflict; });
 }
 
 int PairStatus::percent(const PairRuntime& state)
@@ -29,10 +37,14 @@ QString PairStatus::text(const SyncPair& pair, const PairRuntime& state, const A
     case Kind::chooseFolders: return QStringLiteral("Choose folders");
     case Kind::needsAttention: return QStringLiteral("Needs attention");
     case Kind::notSynced: return QStringLiteral("Not synced yet");
-    case Kind::even: return QStringLiteral("Even \u00B7 synced ") + ago(*pair.lastSync);
+    case Kind::even:
+        if (conflictsKept(state) == 0) return QStringLiteral("Even \u00B7 synced ") + ago(*pair.lastSync);
+        return QString::fromStdString(
+                   words::count("{n, plural, one {# conflict} other {# conflicts}} kept", conflictsKept(state))) +
+               QStringLiteral(" \u00B7 synced ") + ago(*pair.lastSync);
     case Kind::changesWaiting:
-        return QLocale().toString(static_cast<qlonglong>(state.plan->changedItems())) +
-               QStringLiteral(" changes waiting");
+        return QString::fromStdString(words::count("{n, plural, one {# change} other {# changes}} waiting",
+                                                   static_cast<long long>(state.plan->changedItems())));
     }
     return {};
 }

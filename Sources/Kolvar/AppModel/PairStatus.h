@@ -19,7 +19,9 @@ public:
         chooseFolders,   // "Choose folders"
         needsAttention,  // "Needs attention"
         notSynced,       // "Not synced yet"
-        even,            // "Even · synced {ago}"
+        even,            // "Even · synced {ago}", or "{count} conflicts
+                         // kept · synced {ago}" when the last sync kept
+                         // both copies of items changed on both sides
         changesWaiting,  // "{count} changes waiting", each item a removed
                          // folder holds counted (SyncPlan::changedItems)
     };
@@ -30,6 +32,8 @@ public:
     static Kind kind(const SyncPair& pair, const PairRuntime& state);
     // The progress as a whole percentage, the fraction dropped (99.9 gives
     // 99); 0 before the first report.
+    // The items the last sync kept both copies of.
+    static long long conflictsKept(const PairRuntime& state);
     static int percent(const PairRuntime& state);
     // Counts are formatted for the current locale.
     static QString text(const SyncPair& pair, const PairRuntime& state, const AgoFormatter& ago);

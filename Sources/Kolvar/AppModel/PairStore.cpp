@@ -117,6 +117,24 @@ QUuid readId(const Json& object)
     return *id;
 }
 
+// The items a run named; none in a record written before runs named them.
+// An entry of a kind this version does not know is passed over.
+std::vector<RunNote> readNotes(const Json& object)
+{
+    std::vector<RunNote> notes;
+    if (!object.contains("notes")) return notes;
+    const Json& entries = object["notes"];
+    if (!entries.is_array()) throw DecodeError("notes is not an array");
+    for (const Json& entry : entries) {
+        if (!entry.is_object()) throw DecodeError("note is not an object");
+        const auto kind = runNoteKindFromText(readString(entry, "kind"));
+        if (!kind) continue;
+        notes.push_back({*kind, readString(entry, "path"), readOptionalString(entry, "reason").value_or(QString())});
+        if (notes.size() == RunRecord::noteLimit) break;
+    }
+    return notes;
+}
+
 Json encodeRecord(const RunRecord& record)
 {
     Json object = Json::object();
@@ -131,6 +149,18 @@ Json encodeRecord(const RunRecord& record)
     object["duration"] = record.duration;
     object["trigger"] = utf8(record.trigger);
     if (record.message) object["message"] = utf8(*record.message);
+    if (!record.notes.empty()) {
+        Json notes = Json::array();
+        for (const RunNote& note : record.notes) {
+            Json entry = Json::object();
+            entry["kind"] = utf8(toText(note.kind));
+            entry["path"] = utf8(note.path);
+            if (!note.reason.isEmpty()) entry["reason"] = utf8(note.reason);
+            notes.push_back(std::move(entry));
+        }
+        object["notes"] = std::move(notes);
+    }
+    if (record.notesLeftOut > 0) object["notesLeftOut"] = record.notesLeftOut;
     return object;
 }
 
@@ -170,6 +200,8 @@ RunRecord decodeRecord(const Json& object)
     record.duration = readNumber(object, "duration");
     record.trigger = readString(object, "trigger");
     record.message = readOptionalString(object, "message");
+    record.notes = readNotes(object);
+    if (object.contains("notesLeftOut")) record.notesLeftOut = readInteger(object, "notesLeftOut");
     return record;
 }
 

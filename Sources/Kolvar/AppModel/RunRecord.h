@@ -4,10 +4,29 @@
 #include <QUuid>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "Models/Timestamp.h"
 
 namespace kolvar {
+
+// One item a run names in its record: one it could not sync, one it left
+// alone on purpose, or one changed on both sides whose other copy it kept.
+struct RunNote {
+    enum class Kind { failed, skipped, conflict };
+
+    Kind kind = Kind::failed;
+    QString path;
+    // The system's text for a failure, why an item was left alone, or empty
+    // for a conflict.
+    QString reason;
+
+    friend bool operator==(const RunNote&, const RunNote&) = default;
+};
+
+// "failed", "skipped", "conflict", as "pairs.json" stores them.
+QString toText(RunNote::Kind kind);
+std::optional<RunNote::Kind> runNoteKindFromText(const QString& text);
 
 // The result of one finished sync run, as a pair's history shows it.
 struct RunRecord {
@@ -26,6 +45,11 @@ struct RunRecord {
     QString trigger;
     // For a run with failures, the first one as "{path}: {message}".
     std::optional<QString> message;
+    // The items the run names, failures first, at most `noteLimit` of them;
+    // `notesLeftOut` says how many more there were.
+    std::vector<RunNote> notes;
+    std::int64_t notesLeftOut = 0;
+    static constexpr std::size_t noteLimit = 100;
 
     // added + updated + removed + conflicts + failures.
     std::int64_t itemCount() const { return added + updated + removed + conflicts + failures; }

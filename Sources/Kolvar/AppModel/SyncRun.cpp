@@ -2,9 +2,11 @@
 
 #include <QThreadPool>
 #include <chrono>
+#include <set>
 
 #include "ProgressThrottle.h"
 #include "Scanner/SyncError.h"
+#include "Words.h"
 
 namespace kolvar {
 
@@ -14,6 +16,7 @@ struct SyncRun::StepResult {
     std::optional<SyncOutcome> outcome;
     bool cancelled = false;
     QString error;
+    bool folderMissing = false;
 };
 
 namespace {
@@ -26,9 +29,41 @@ double steadySeconds()
 
 QString heldBackNotice(std::size_t removals, bool automatic)
 {
-    return (automatic ? QStringLiteral("Held back an automatic sync that would remove %1 items. Review the changes, then sync.")
-                      : QStringLiteral("Held back a sync that would remove %1 items. Review the changes, then sync."))
-        .arg(removals);
+    const auto n = static_cast<long long>(removals);
+    return QString::fromStdString(
+        automatic ? words::count("Held back an automatic sync that would remove {n, plural, one {# item} other {# items}}. "
+                                 "Review the changes, then sync.",
+                                 n)
+                  : words::count("Held back a sync that would remove {n, plural, one {# item} other {# items}}. "
+                                 "Review the changes, then sync.",
+                                 n));
+}
+
+// The items a run names: its failures, what it left alone, and the
+// conflicts of the plan it applied that did not fail; at most
+// RunRecord::noteLimit of them, the rest counted.
+void noteItems(RunRecord& record, const SyncOutcome& outcome, const SyncPlan& plan)
+{
+    std::vector<RunNote> notes;
+    std::set<std::string> failed;
+    for (const SyncFailure& failure : outcome.failures) {
+        failed.insert(failure.path);
+        notes.push_back({RunNote::Kind::failed, QString::fromStdString(failure.path), QString::fromStdString(failure.message)});
+    }
+    for (const SkippedChange& skipped : outcome.skipped) {
+        notes.push_back({RunNote::Kind::skipped, QString::fromStdString(skipped.path), QString::fromStdString(skipped.reason)});
+    }
+    if (outcome.conflicts > 0) {
+        for (const Change& change : plan.changes) {
+            if (change.kind == Change::Kind::conflict && !failed.contains(change.path))
+                notes.push_back({RunNote::Kind::conflict, QString::fromStdString(change.path), QString()});
+        }
+    }
+    if (notes.size() > RunRecord::noteLimit) {
+        record.notesLeftOut = static_cast<std::int64_t>(notes.size() - RunRecord::noteLimit);
+        notes.resize(RunRecord::noteLimit);
+    }
+    record.notes = std::move(notes);
 }
 
 SyncRun::Ending ending(std::optional<SyncPlan> plan, std::optional<QString> error, std::optional<RunRecord> record,
@@ -71,6 +106,7 @@ void SyncRun::inBackground(std::function<void(StepResult&)> work, void (SyncRun:
             result->cancelled = true;
         } catch (const SyncError& error) {
             result->error = QString::fromStdString(error.description());
+            result->folderMissing = error.kind() == SyncError::Kind::folderMissing;
         } catch (const std::exception& error) {
             result->error = QString::fromStdString(error.what());
         }
@@ -96,7 +132,9 @@ void SyncRun::scanned(StepResult result)
     if (!result.plan || kind_ == Kind::preview) {
         std::optional<QString> error;
         if (!result.plan && !result.cancelled) error = result.error;
-        record(ending(std::move(result.plan), error, std::nullopt, std::nullopt, result.cancelled));
+        Ending ended = ending(std::move(result.plan), error, std::nullopt, std::nullopt, result.cancelled);
+        ended.folderMissing = result.folderMissing;
+        record(std::move(ended));
         return;
     }
     step_ = Step::holdBack;
@@ -159,8 +197,11 @@ void SyncRun::applied(StepResult result)
         const SyncFailure& first = outcome.failures.front();
         runRecord.message =
             QString::fromStdString(first.path) + QStringLiteral(": ") + QString::fromStdString(first.message);
-        applyError_ = QStringLiteral("%1 items couldn't be synced.").arg(outcome.failures.size());
+        applyError_ = QString::fromStdString(
+            words::count("{n, plural, one {# item} other {# items}} couldn't be synced: see the list below.",
+                         static_cast<long long>(outcome.failures.size())));
     }
+    noteItems(runRecord, outcome, *appliedPlan_);
     if (outcome.stopped) {
         // The changes the run did not come to could not be synced either;
         // why is the run's message.

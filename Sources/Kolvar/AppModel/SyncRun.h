@@ -54,6 +54,8 @@ public:
         std::optional<SyncPlan> plan;
         // The one message to show for the pair.
         std::optional<QString> error;
+        // The scan found a folder of the pair missing (the error says which).
+        bool folderMissing = false;
         // A sync that applied its plan or found nothing to do.
         std::optional<RunRecord> record;
         // The items an automatic sync held back at the holdBack step would

@@ -1,5 +1,7 @@
 #include "OwnerService.h"
 
+#include "Words.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
@@ -269,7 +271,10 @@ int OwnerService::SyncAll(QString& out, QString& err)
     int runnable = 0;
     for (const SyncPair& pair : model_.pairs()) runnable += pair.hasBothFolders() ? 1 : 0;
     model_.syncAll();
-    out = QStringLiteral("Started a sync of %1 pairs; pairs already busy go on with what they do\n").arg(runnable);
+    out = QString::fromStdString(
+        words::count("Started a sync of {n, plural, one {# pair} other {# pairs}}; pairs already busy go on with what "
+                     "they do\n",
+                     runnable));
     err.clear();
     return cli::exitDone;
 }

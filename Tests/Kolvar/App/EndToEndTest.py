@@ -5,8 +5,13 @@ Starts the real app (kolvar-e2e: kolvar with a probe that describes the
 window in a file and delivers the clicks asked of it), adds a pair with
 Ctrl+N, clicks each folder tile and types the folder's path into the
 desktop's folder chooser, waits for the preview, syncs with Ctrl+S, and
-checks the files on disk. The keys go through the X server with xdotool,
-as a user's would.
+checks the files on disk. Then, from the keyboard: the menus and their
+shortcuts, Compare (Ctrl+R), Tab through the pair screen (every control it
+reaches is scrolled into view), the Trash question and the delete question
+(each opens on Cancel and gives the focus back where it was), and deleting
+the pair, which leaves its folders. The keys go through the X server with
+xdotool, as a user's would. Before any of it, --help and --version answer
+without a display; and the app never warns of an incomplete framebuffer.
 
 usage: EndToEndTest.py PATH_TO_KOLVAR_E2E
 Exits 77 (skipped) when xvfb-run or xdotool is missing.
@@ -60,7 +65,9 @@ class App:
         })
         os.makedirs(env["HOME"])
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-        self.process = subprocess.Popen([program, "--probe", self.probe], env=env)
+        self.log = os.path.join(root, "app.log")
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen([program, "--probe", self.probe], env=env, stderr=log)
 
     def state(self):
         try:
@@ -80,6 +87,17 @@ class App:
     def focus_main_window(self):
         xdotool("windowfocus", "--sync", self.main_window)
 
+    def click(self, name):
+        with open(self.probe + ".click", "w") as request:
+            request.write(name)
+
+    def key(self, name):
+        xdotool("key", name)
+        time.sleep(0.3)  # one probe write at least
+
+    def focus(self):
+        return self.state().get("focus") or {}
+
     def choose(self, source, folder):
         tile = next(t for t in self.state()["tiles"] if t["source"] == source)
         with open(self.probe + ".click", "w") as request:
@@ -92,6 +110,63 @@ class App:
         xdotool("key", "Return")
         self.wait("the chosen folder on its tile",
                   lambda s: any(t["source"] == source and t["path"] == folder for t in s.get("tiles", [])))
+
+
+def check_menus(app):
+    wanted = {"New Pair": "Ctrl+N", "Delete Pair…": "Ctrl+Del", "Settings…": "Ctrl+,", "Quit Kolvar": "Ctrl+Q",
+              "Sync Now": "Ctrl+S", "Compare": "Ctrl+R", "Sync All": "Shift+Ctrl+S"}
+    actions = {a["text"]: a for a in app.state()["actions"]}
+    for text, shortcut in wanted.items():
+        assert text in actions, "no %s in the menus: %s" % (text, sorted(actions))
+        shown = actions[text]["shortcut"].replace("Delete", "Del")
+        assert shown == shortcut, "%s has %r, not %r" % (text, shown, shortcut)
+        assert actions[text]["enabled"], text + " is off for an idle pair"
+
+
+def check_tab_scrolls_into_view(app):
+    """Tab through the pair screen: each control it reaches is in view."""
+    height = app.state()["height"]
+    reached = set()
+    for _ in range(40):
+        app.key("Tab")
+        focus = app.focus()
+        if not focus.get("onPairScreen"):
+            continue
+        reached.add(focus["type"])
+        assert focus["top"] >= 0 and focus["bottom"] <= height, \
+            "%s at %s..%s is out of the window's %d" % (focus["type"], focus["top"], focus["bottom"], height)
+    for control in ("FolderTile", "ModeCard", "SchedulePicker"):
+        assert control in reached, "Tab never reached a %s: %s" % (control, sorted(reached))
+
+
+def check_question(app, key, dialog):
+    """The question opens with Cancel focused; Escape gives the focus back."""
+    app.focus_main_window()
+    # A control on the pair screen, not a text field (which keeps editing
+    # keys such as Ctrl+Delete for itself).
+    for _ in range(10):
+        app.key("Tab")
+        before = app.focus()
+        if before.get("onPairScreen") and "TextField" not in before.get("type", ""):
+            break
+    app.key(key)
+    app.wait("the question " + dialog, lambda s: dialog in s.get("popups", []))
+    app.wait("Cancel focused", lambda s: (s.get("focus") or {}).get("name") == "cancelButton", timeout=5)
+    app.key("Escape")
+    app.wait("the question closed", lambda s: dialog not in s.get("popups", []))
+    after = app.wait("the focus back", lambda s: s.get("focus"), timeout=5)["focus"]
+    same = [after[key] == before[key] for key in ("type", "name", "text")]
+    assert all(same) and abs(after["top"] - before["top"]) <= 2, \
+        "focus went to %s, not back to %s" % (after, before)
+
+
+def check_text_without_display(program):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    for argument, expected in (("--help", "Usage:"), ("--version", "Kolvar 0.1")):
+        done = subprocess.run([program, argument], env=env, capture_output=True, text=True, timeout=30)
+        assert done.returncode == 0, "%s ended with %d: %s" % (argument, done.returncode, done.stderr)
+        assert expected in done.stdout, "%s printed %r" % (argument, done.stdout)
+    print("end to end: --help and --version answer without a display")
 
 
 def run(program):
@@ -127,6 +202,36 @@ def run(program):
         with open(os.path.join(destination, "sub", "b.txt")) as file:
             assert file.read() == "beta"
         print("end to end: pair added, folders chosen by typing, previewed, synced")
+
+        check_menus(app)
+        with open(os.path.join(source, "c.txt"), "w") as file:
+            file.write("gamma")
+        app.key("ctrl+r")
+        app.wait("Compare from its shortcut", lambda s: s["rows"][0]["status"] == "1 change waiting")
+        print("end to end: the menus hold every command with its shortcut; Compare by Ctrl+R")
+
+        check_tab_scrolls_into_view(app)
+        os.remove(os.path.join(source, "a.txt"))
+        app.key("ctrl+r")
+        app.wait("a removal planned", lambda s: s["rows"][0]["status"] == "2 changes waiting")
+        check_question(app, "ctrl+s", "confirmRemovalsDialog")
+        assert os.path.exists(os.path.join(destination, "a.txt")), "Cancel removed nothing"
+        check_question(app, "ctrl+Delete", "deletePairDialog")
+        assert len(app.state()["rows"]) == 1, "Cancel kept the pair"
+
+        app.key("ctrl+Delete")
+        app.wait("the delete question", lambda s: "deletePairDialog" in s.get("popups", []))
+        app.key("shift+Tab")
+        assert app.focus().get("name") == "deletePairButton", app.focus()
+        app.key("Return")
+        app.wait("the pair deleted", lambda s: not s["rows"])
+        assert os.path.isdir(source) and os.path.isdir(destination), "the folders stay"
+        print("end to end: Tab scrolls to each control; the questions open on Cancel and give the focus back;"
+              " Delete Pair asks and leaves the folders")
+
+        with open(app.log) as log:
+            warnings = [line for line in log if "Framebuffer incomplete" in line]
+        assert not warnings, "%d framebuffer warnings, first: %s" % (len(warnings), warnings[0])
         return 0
     finally:
         if app:
@@ -140,6 +245,8 @@ def run(program):
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    if os.environ.get("KOLVAR_E2E_DISPLAY") != "1":
+        check_text_without_display(program)
     if os.environ.get("KOLVAR_E2E_DISPLAY") != "1":
         if not shutil.which("xvfb-run") or not shutil.which("xdotool"):
             print("xvfb-run or xdotool is missing")

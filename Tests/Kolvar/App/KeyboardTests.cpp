@@ -44,18 +44,31 @@ bool ringShown(QQuickItem* item)
 
 }  // namespace
 
-// Tab walks the settings window's switches with a ring on the focused one,
-// Space and Return flip them, Escape closes the window.
+// Tab walks the settings window's appearance choices and switches with a
+// ring on the focused one, Return picks an appearance (which the app draws
+// in at once), Space and Return flip the switches, Escape closes the window.
 TEST(KeyboardTest, TheSettingsWindowWorksFromTheKeyboard)
 {
     AppShell& shell = AppShell::shared();
     shell.settings()->setShowMenuBar(true);
+    shell.settings()->setAppearance("system");
     shell.setStartAtLogin(false);
     Shown settings(QUrl("qrc:/Kolvar/SettingsWindow.qml"));
     ASSERT_TRUE(settings.window);
 
+    QQuickItem* focused = nullptr;
+    for (const char* choice : {"appearance_system", "appearance_light", "appearance_dark"}) {
+        QTest::keyClick(settings.window, Qt::Key_Tab);
+        focused = settings.window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->objectName(), choice);
+        EXPECT_TRUE(ringShown(focused)) << choice;
+    }
+    QTest::keyClick(settings.window, Qt::Key_Return);
+    EXPECT_EQ(shell.settings()->appearance(), "dark");
+
     QTest::keyClick(settings.window, Qt::Key_Tab);
-    QQuickItem* focused = settings.window->activeFocusItem();
+    focused = settings.window->activeFocusItem();
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->objectName(), "showMenuBarSwitch");
     EXPECT_TRUE(ringShown(focused));
@@ -76,6 +89,7 @@ TEST(KeyboardTest, TheSettingsWindowWorksFromTheKeyboard)
 
     shell.setStartAtLogin(false);
     shell.settings()->setShowMenuBar(true);
+    shell.settings()->setAppearance("system");
 }
 
 // The app's buttons take the focus from Tab and act on Space and Return.

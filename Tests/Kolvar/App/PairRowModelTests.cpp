@@ -148,8 +148,8 @@ TEST_F(PairRowModelTest, TheWindowIsTitledAfterTheSelectedPair)
     model.setName(id, "Holiday photos");
     EXPECT_EQ(rows.windowTitle(), "Holiday photos");
     EXPECT_GE(changed.count(), 1);  // a rename retitles the window
-    model.setName(id, "  ");
-    EXPECT_EQ(rows.windowTitle(), "Kolvar");
+    model.setName(id, "  ");  // refused: a pair keeps a name
+    EXPECT_EQ(rows.windowTitle(), "Holiday photos");
     model.setSelection(std::nullopt);
     EXPECT_EQ(rows.windowTitle(), "Kolvar");
 }

@@ -68,8 +68,7 @@ TEST(PairRowStatusTest, FirstMatchingRuleGivesTheText)
          QStringLiteral("Even \u00B7 synced just now")},
         {"empty plan, synced 3 hours ago", pairWith(true, true, clockNow - 3 * 3600), stateWith(Phase::idle, {}, planOf(0)),
          QStringLiteral("Even \u00B7 synced 3 hours ago")},
-        {"one change keeps the plural", pairWith(true, true), stateWith(Phase::idle, {}, planOf(1)),
-         "1 changes waiting"},
+        {"one change is singular", pairWith(true, true), stateWith(Phase::idle, {}, planOf(1)), "1 change waiting"},
         {"counts are grouped", pairWith(true, true), stateWith(Phase::idle, {}, planOf(1500)),
          "1,500 changes waiting"},
     };

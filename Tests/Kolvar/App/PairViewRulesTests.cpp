@@ -14,6 +14,7 @@
 #include "PairView/FolderTileRules.h"
 #include "PairView/HistoryRules.h"
 #include "PairView/ModePresentation.h"
+#include "PairView/NoteRows.h"
 #include "PairView/OptionsRules.h"
 #include "PairView/PairCards.h"
 #include "PairView/PairHeaderRules.h"
@@ -132,7 +133,7 @@ TEST(PairHeaderRulesTest, SyncNowAsksFirstOnlyWhenThePlanMovesItemsToTheTrash)
 TEST(PairHeaderRulesTest, ConfirmationTitleKeepsItsWordingAndGroupsTheCount)
 {
     EXPECT_EQ(PairHeaderRules::confirmationTitle({3, 30}), "Move 3 items (30 bytes) to the Trash?");
-    EXPECT_EQ(PairHeaderRules::confirmationTitle({1, 1}), "Move 1 items (1 bytes) to the Trash?");
+    EXPECT_EQ(PairHeaderRules::confirmationTitle({1, 1}), "Move 1 item (1 byte) to the Trash?");
     EXPECT_EQ(PairHeaderRules::confirmationTitle({39, 36'000}), "Move 39 items (36.0 kB) to the Trash?");
     EXPECT_EQ(PairHeaderRules::confirmationTitle({1234, 1'500'000}), "Move 1,234 items (1.5 MB) to the Trash?");
 }
@@ -187,6 +188,31 @@ TEST(PairHeaderRulesTest, ButtonsFollowTheFoldersAndThePhase)
     EXPECT_EQ(PairHeaderRules::primaryTitle(Phase::syncing), "Syncing\u2026");
 }
 
+// Sync Now stays off for folders the engine would refuse to sync.
+TEST(PairHeaderRulesTest, SyncNowIsOffForTheSameOrNestedFolders)
+{
+    struct Case {
+        QString left;
+        QString right;
+        bool canSync;
+    };
+    const Case cases[] = {
+        {"/data/a", "/data/b", true},
+        {"/data/a", "/data/a", false},
+        {"/data/a", "/data/a/", false},
+        {"/data/a", "/data/a/backup", false},
+        {"/data/a/inner", "/data/a", false},
+        {"/", "/data", false},
+        {"/data/ab", "/data/a", true},
+        {"/data/a", "/data/ab", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PairHeaderRules::canSync(pairWith(c.left, c.right), Phase::idle), c.canSync)
+            << c.left.toStdString() << " " << c.right.toStdString();
+        EXPECT_TRUE(PairHeaderRules::canCompare(pairWith(c.left, c.right)));  // which says why
+    }
+}
+
 TEST(PairHeaderRulesTest, TilesAreLeftAndRightOnlyInTwoWayMode)
 {
     EXPECT_EQ(PairHeaderRules::role(SyncMode::twoWay, Side::left), "Left");
@@ -222,13 +248,14 @@ TEST(PairHeaderRulesTest, HistoryCardOnlyOnceThePairHasRun)
 
 TEST(FolderTileRulesTest, SummaryCountsFilesAndTheirBytes)
 {
-    EXPECT_EQ(FolderTileRules::summary(nullptr), "\u2013");
+    // Nothing compared yet: nothing said, not a stray dash.
+    EXPECT_EQ(FolderTileRules::summary(nullptr), "");
     const Tree tree{{"a", {1, {}, false}}, {"b", {2, {}, false}}, {"c/d", {3, {}, false}},
                     {"c", {0, {}, true}},  {"e", {0, {}, true}}};
     const TreeTotals totals = TreeTotals::of(tree);
     EXPECT_EQ(FolderTileRules::summary(&totals), "3 files \u00B7 6 bytes");
     const TreeTotals one = TreeTotals::of(Tree{{"big", {1'500'000, {}, false}}});
-    EXPECT_EQ(FolderTileRules::summary(&one), "1 files \u00B7 1.5 MB");
+    EXPECT_EQ(FolderTileRules::summary(&one), "1 file \u00B7 1.5 MB");
     const TreeTotals empty;
     EXPECT_EQ(FolderTileRules::summary(&empty), "0 files \u00B7 0 bytes");
 }
@@ -239,8 +266,10 @@ TEST(FolderTileRulesTest, NameAndPathOfAChosenFolder)
     EXPECT_EQ(FolderTileRules::displayPath("/home/ana/Photos", "/home/ana"), "~/Photos");
     EXPECT_EQ(FolderTileRules::displayPath("/home/ana", "/home/ana"), "~");
     EXPECT_EQ(FolderTileRules::displayPath("/home/anabel/Photos", "/home/ana"), "/home/anabel/Photos");
-    EXPECT_EQ(FolderTileRules::tooltip(true), "Choose a different folder");
-    EXPECT_EQ(FolderTileRules::tooltip(false), "Choose a folder");
+    // The tile may shorten the path; its tooltip holds it whole.
+    EXPECT_EQ(FolderTileRules::tooltip(QString("/media/ana/Backup Drive/Photos/2024/Summer")),
+              "/media/ana/Backup Drive/Photos/2024/Summer\nClick to choose a different folder");
+    EXPECT_EQ(FolderTileRules::tooltip(std::nullopt), "Choose a folder");
 }
 
 TEST(FolderTileRulesTest, ADropChoosesOnlyAFirstItemThatIsAFolder)
@@ -359,6 +388,131 @@ TEST(ChangesCardRulesTest, StatTilesNameTheTrashAndShowConflictsOnlyWhenThereAre
     EXPECT_EQ(ChangesCardRules::statTiles(planned({}, photos(0, 36)), false)[2], (Tile{Kind::remove, "Removed", 36}));
 }
 
+TEST(ChangesCardRulesTest, UpdateModeHasNoRemovalTile)
+{
+    const auto tiles = ChangesCardRules::statTiles(planOf({{Kind::add, 1}}), true, SyncMode::update);
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[1].kind, Kind::update);
+}
+
+// "Both folders match" only when a comparison of every folder found nothing
+// in either direction.
+TEST(ChangesCardRulesTest, EvenIsClaimedOnlyWhenTrue)
+{
+    SyncPair mirror = pairWith(QString("/a"), QString("/b"));
+    SyncPair update = mirror;
+    update.mode = SyncMode::update;
+    SyncPair watched = mirror;
+    watched.mode = SyncMode::twoWay;
+    watched.watch = true;
+    SyncPlan unreadable;
+    unreadable.unlisted = {{Side::right, "Private", "Permission denied"}};
+    PairRuntime notWatching = stateWith(SyncPlan{});
+    notWatching.watchIncomplete = true;
+    PairRuntime folderAway = stateWith(SyncPlan{});
+    folderAway.folderAway = true;
+    struct Case {
+        const char* what;
+        const SyncPair& pair;
+        PairRuntime state;
+        std::int64_t onlyOnDestination;
+        bool matches;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"a true match", mirror, stateWith(SyncPlan{}), 0, true, "Both folders match. Nothing to copy."},
+        {"update leaves extra items", update, stateWith(SyncPlan{}), 2, false,
+         "2 items are only on the destination. Update mode leaves them there."},
+        {"one extra item", update, stateWith(SyncPlan{}), 1, false,
+         "1 item is only on the destination. Update mode leaves it there."},
+        {"update without extras", update, stateWith(SyncPlan{}), 0, true, "Both folders match. Nothing to copy."},
+        {"a folder that couldn't be read", mirror, stateWith(unreadable), 0, false,
+         "1 item couldn't be read and weren't compared: see the list below."},
+        {"a watched pair not watching everything", watched, notWatching, 0, false,
+         "Not every folder is watched, so a change may go unnoticed. Compare to look again."},
+        {"a watched folder away", watched, folderAway, 0, false,
+         "Not every folder is watched, so a change may go unnoticed. Compare to look again."},
+        {"an unwatched pair claims what it compared", mirror, notWatching, 0, true,
+         "Both folders match. Nothing to copy."},
+    };
+    for (const Case& c : cases) {
+        const auto even = ChangesCardRules::even(c.pair, c.state, c.onlyOnDestination);
+        EXPECT_EQ(even.matches, c.matches) << c.what;
+        EXPECT_EQ(even.detail, c.detail) << c.what;
+        EXPECT_EQ(even.symbol == "checkmark.seal.fill", c.matches) << c.what;
+    }
+}
+
+TEST(ChangesCardRulesTest, OnlyOnDestinationCountsWhatTheSourceLacks)
+{
+    const FileEntry file{1, {}, false}, folder{0, {}, true};
+    SyncPlan plan = Planner::plan(SyncMode::update, {{"a", file}}, {{"a", file}, {"Old", folder}, {"Old/x", file}, {"b", file}});
+    EXPECT_EQ(ChangesCardRules::onlyOnDestination(plan), 3);
+    EXPECT_TRUE(plan.isEmpty());
+}
+
+// Every item a run names gets a row with its reason; the folders a
+// comparison could not read come first on the pair screen.
+TEST(NoteRowsTest, NameEachItemWithItsReason)
+{
+    using Row = NoteRows::Row;
+    const std::vector<RunNote> notes{
+        {RunNote::Kind::failed, "Docs/a.txt", "No space left on device"},
+        {RunNote::Kind::skipped, "b.txt", "changed since the preview"},
+        {RunNote::Kind::conflict, "Notes/plan.md", ""},
+        {RunNote::Kind::conflict, "README", ""},
+    };
+    const auto rows = NoteRows::ofRun(notes, 0);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (Row{"exclamationmark.circle.fill", DotTone::removed, "Docs/a.txt", "No space left on device"}));
+    EXPECT_EQ(rows[1].reason, "Left alone: changed since the preview");
+    EXPECT_EQ(rows[1].tone, DotTone::conflict);
+    EXPECT_EQ(rows[2].reason,
+              "Changed on both sides: both copies kept, the other one as \u201Cplan (conflict \u2026).md\u201D");
+    EXPECT_EQ(rows[3].reason, "Changed on both sides: both copies kept, the other one as \u201CREADME (conflict \u2026)\u201D");
+
+    const auto bounded = NoteRows::ofRun({notes[0]}, 1);
+    ASSERT_EQ(bounded.size(), 2u);
+    EXPECT_EQ(bounded[1].path, "and 1 more item");
+    EXPECT_EQ(NoteRows::ofRun({}, 40).back().path, "and 40 more items");
+
+    SyncPlan plan;
+    plan.unlisted = {{Side::right, "Private", "Permission denied"}, {Side::left, "Work/locked", "Permission denied"}};
+    const auto unread = NoteRows::ofPlan(plan, false);
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].path, "Private/");
+    EXPECT_EQ(unread[0].reason, "Couldn't read this on the destination: Permission denied");
+    EXPECT_EQ(unread[1].reason, "Couldn't read this on the source: Permission denied");
+    EXPECT_EQ(NoteRows::ofPlan(plan, true)[0].reason, "Couldn't read this on the right: Permission denied");
+}
+
+// The pair screen lists, after a run, each item it could not sync with its
+// reason, below the folders the comparison could not read.
+TEST(ChangesCardRulesTest, TheCardNamesUnreadFoldersThenTheLastRunsItems)
+{
+    const SyncPair pair = pairWith(QString("/a"), QString("/b"));
+    SyncPlan plan = planOf({{Kind::add, 1}});
+    plan.unlisted = {{Side::left, "Locked", "Permission denied"}};
+    PairRuntime state = stateWith(plan);
+    state.error = "1 item couldn't be synced: see the list below.";
+    state.runNotes = {{RunNote::Kind::failed, "big.iso", "No space left on device"}};
+    state.runNotes.push_back({RunNote::Kind::conflict, "a.txt", ""});
+    const ChangesState card = changesState(pair, state, false);
+    ASSERT_EQ(card.unreadNotes.size(), 1);
+    EXPECT_EQ(card.unreadNotes[0].toMap()["path"].toString(), "Locked/");
+    EXPECT_EQ(card.unreadTitle, "1 item couldn't be read, so it wasn't compared");
+    ASSERT_EQ(card.runNotes.size(), 2);
+    EXPECT_EQ(card.runNotes[0].toMap()["path"].toString(), "big.iso");
+    EXPECT_EQ(card.runNotes[0].toMap()["reason"].toString(), "No space left on device");
+    EXPECT_EQ(card.runNotes[0].toMap()["tone"].toInt(), static_cast<int>(DotTone::removed));
+    EXPECT_EQ(card.runNotesTitle, "The last sync: 1 failed, 1 conflict kept");
+    const ChangesState calm = changesState(pair, stateWith(SyncPlan{}), false);
+    EXPECT_TRUE(calm.unreadNotes.isEmpty() && calm.runNotes.isEmpty());
+    EXPECT_TRUE(calm.unreadTitle.isEmpty() && calm.runNotesTitle.isEmpty());
+    EXPECT_EQ(NoteRows::unreadTitle(2), "2 items couldn't be read, so they weren't compared");
+    EXPECT_EQ(NoteRows::runTitle({{RunNote::Kind::skipped, "b", "changed"}}, 4), "The last sync: 1 left alone, 4 more");
+}
+
 TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)
 {
     struct Case {
@@ -462,6 +616,7 @@ TEST(HistoryRulesTest, SummaryLeavesOutZeroCounts)
     const Case cases[] = {
         {record(3, 0, 1, 0, 0), "3 added, 1 removed"},
         {record(0, 0, 0, 2, 1), "2 conflicts kept, 1 failed"},
+        {record(0, 0, 0, 1, 0), "1 conflict kept"},
         {record(0, 1, 0, 0, 0), "1 updated"},
         {record(1500, 0, 0, 0, 0), "1,500 added"},
         {record(0, 0, 0, 0, 0), "Already even"},

@@ -3,6 +3,7 @@
 // itself built in each state.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -19,6 +20,7 @@
 #include "PairView/FlowLayoutRules.h"
 #include "PairView/HistoryListModel.h"
 #include "PairView/PairScreen.h"
+#include "Theme/Clock.h"
 
 using namespace kolvar;
 using namespace kolvar::app;
@@ -338,6 +340,54 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& message)
 
 // The screen builds without a QML warning for a pair with no folders, with
 // a plan and a history, and with an error, and it binds the plan's rows.
+// Regression: the sidebar said "synced 45 seconds ago" beside the header's
+// "Last synced just now", each aged by a timer of its own. Both read the
+// one clock.
+TEST_F(PairScreenTest, TheSidebarAndTheHeaderAgeTheLastSyncByOneClock)
+{
+    const double lastSync = QDateTime::currentSecsSinceEpoch() - 7200;
+    const QUuid id = model->addPair(path("Source"), path("Backup"));
+    model->update(id, [&](SyncPair& pair) { pair.lastSync = lastSync; });
+    Clock::shared().setNow(lastSync + 50);
+    PairRowModel rows(*model);
+    PairScreen screen;
+    screen.setModel(model.get());
+    screen.setPairId(textOf(id));
+    EXPECT_EQ(rows.data(rows.index(0, 0), PairListModel::StatusRole).toString(), "Even \u00B7 synced 50 seconds ago");
+    EXPECT_TRUE(screen.header().subtitle.startsWith("Last synced 50 seconds ago")) << screen.header().subtitle.toStdString();
+
+    // A tick moves both.
+    QSignalSpy headers(&screen, &PairScreen::headerChanged);
+    Clock::shared().setNow(lastSync + 3600);
+    EXPECT_EQ(rows.data(rows.index(0, 0), PairListModel::StatusRole).toString(), "Even \u00B7 synced 1 hour ago");
+    EXPECT_TRUE(screen.header().subtitle.startsWith("Last synced 1 hour ago")) << screen.header().subtitle.toStdString();
+    EXPECT_EQ(headers.count(), 1);
+    Clock::shared().tick();
+}
+
+// A focused control below or above the fold scrolls into view with a margin,
+// by the least scroll; one in view moves nothing.
+TEST(PairScreenScrollTest, AFocusedControlScrollsIntoView)
+{
+    struct Case {
+        const char* what;
+        double top, bottom, contentY;
+        double expected;
+    };
+    // A view 500 high over content 2,000 high, with a margin of 16.
+    const Case cases[] = {
+        {"in view", 100, 140, 0, 0},
+        {"below the fold", 600, 640, 0, 156},
+        {"just inside the margin below", 460, 484, 0, 0},
+        {"above, scrolled past", 100, 140, 300, 84},
+        {"taller than the view shows its top", 600, 1300, 0, 584},
+        {"near the end stays within the content", 1950, 1990, 0, 1500},
+        {"near the start", 4, 30, 200, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PairScreen::contentYToShow(c.top, c.bottom, c.contentY, 500, 2000, 16), c.expected) << c.what;
+}
+
 TEST_F(PairScreenTest, TheViewBuildsInEachState)
 {
     const QUuid removals = pairWithRemovals();

@@ -60,6 +60,30 @@ TEST(ShellTextsTest, TheTrayNoteSaysWhyTheSwitchDoesNothingWithoutATray)
     EXPECT_TRUE(ShellTexts::trayNote(false).contains("quits"));
 }
 
+// Started at login with no tray, Kolvar has no window and no icon: the note
+// says so and how to open it.
+TEST(ShellTextsTest, TheLoginNoteSaysHowToOpenKolvarWithoutATray)
+{
+    EXPECT_TRUE(ShellTexts::loginNote(true).contains("in the tray"));
+    EXPECT_TRUE(ShellTexts::loginNote(false).contains("no window and no icon"));
+    EXPECT_TRUE(ShellTexts::loginNote(false).contains("Open Kolvar from your applications"));
+}
+
+TEST(ShellTextsTest, DeletingAPairAsksByNameAndSaysTheFoldersStay)
+{
+    EXPECT_EQ(ShellTexts::deleteTitle("Photos"), "Delete \u201CPhotos\u201D?");
+    EXPECT_EQ(ShellTexts::deleteTitle("{n} & #1"), "Delete \u201C{n} & #1\u201D?");  // a name is not a pattern
+    EXPECT_EQ(ShellTexts::deleteTitle(" "), "Delete this pair?");
+    EXPECT_TRUE(ShellTexts::deleteMessage().contains("folders and everything in them stay"));
+}
+
+TEST(ShellTextsTest, ABlankNameIsRefused)
+{
+    for (const QString& blank : {QString(), QString(" "), QString("\t \n")})
+        EXPECT_EQ(ShellTexts::nameProblem(blank), "A pair needs a name.");
+    EXPECT_EQ(ShellTexts::nameProblem(" x "), "");
+}
+
 TEST(SyncNotifierTest, OnlyAutomaticRunsThatFailedOrWereHeldBackAreNotified)
 {
     const QUuid id = QUuid::createUuid();
@@ -85,6 +109,46 @@ TEST(SyncNotifierTest, OnlyAutomaticRunsThatFailedOrWereHeldBackAreNotified)
         if (!notice) continue;
         EXPECT_EQ(notice->summary, *c.summary) << c.what;
         EXPECT_EQ(notice->body, *c.result.error) << c.what;
+    }
+}
+
+// A conflict is told whoever started the run, naming the item and the copy
+// kept beside it; a failure of an automatic run is told first.
+TEST(SyncNotifierTest, KeptConflictsAreNotifiedNamingTheKeptCopy)
+{
+    const QUuid id = QUuid::createUuid();
+    RunRecord one;
+    one.conflicts = 1;
+    one.notes = {{RunNote::Kind::conflict, "Notes/plan.md", ""}};
+    RunRecord three = one;
+    three.conflicts = 3;
+    three.notes.push_back({RunNote::Kind::failed, "x", "Permission denied"});
+    three.notes.push_back({RunNote::Kind::conflict, "a.txt", ""});
+    three.notes.push_back({RunNote::Kind::conflict, "b.txt", ""});
+    struct Case {
+        const char* what;
+        SyncResult result;
+        std::optional<QString> summary;
+        QString body;
+    };
+    const Case cases[] = {
+        {"a manual run with one conflict", {id, AppModel::manualTrigger, one, std::nullopt, false}, QString("Photos: 1 conflict kept"),
+         "Notes/plan.md: Changed on both sides: both copies kept, the other one as \u201Cplan (conflict \u2026).md\u201D."},
+        {"an automatic run with three", {id, AppModel::changesTrigger, three, std::nullopt, false}, QString("Photos: 3 conflicts kept"),
+         "Notes/plan.md: Changed on both sides: both copies kept, the other one as \u201Cplan (conflict \u2026).md\u201D. "
+         "2 more items kept the same way."},
+        {"a manual run's failure does not hide its conflicts", {id, AppModel::manualTrigger, three, QString("1 item couldn't be synced"), false},
+         QString("Photos: 3 conflicts kept"), ""},
+        {"an automatic run's failure comes first", {id, AppModel::changesTrigger, three, QString("1 item couldn't be synced"), false},
+         QString("Photos: sync failed"), "1 item couldn't be synced"},
+        {"a run without conflicts", {id, AppModel::manualTrigger, RunRecord{}, std::nullopt, false}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const auto notice = SyncNotifier::noticeFor(c.result, "Photos");
+        ASSERT_EQ(notice.has_value(), c.summary.has_value()) << c.what;
+        if (!notice) continue;
+        EXPECT_EQ(notice->summary, *c.summary) << c.what;
+        if (!c.body.isEmpty()) EXPECT_EQ(notice->body, c.body) << c.what;
     }
 }
 

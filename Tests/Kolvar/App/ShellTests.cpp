@@ -51,6 +51,38 @@ TEST(AppSettingsTest, NotifiesWhenTheSettingChanges)
     EXPECT_EQ(changed.count(), 2);
 }
 
+// The appearance chosen in the settings is kept for the next launch and
+// decides over the desktop's; "System" follows the desktop.
+TEST(AppSettingsTest, TheAppearanceChoiceIsStoredAndDecides)
+{
+    using kolvar::app::Appearance;
+    QTemporaryDir folder;
+    const QString path = folder.filePath("settings.ini");
+    {
+        AppSettings fresh(path);
+        EXPECT_EQ(fresh.appearance(), "system");
+        QSignalSpy changed(&fresh, &AppSettings::appearanceChanged);
+        fresh.setAppearance("dark");
+        fresh.setAppearance("dark");
+        fresh.setAppearance("purple");
+        EXPECT_EQ(changed.count(), 1);
+    }
+    EXPECT_EQ(AppSettings(path).appearance(), "dark");
+    struct Case {
+        QString choice;
+        Appearance desktop;
+        Appearance applied;
+    };
+    const Case cases[] = {
+        {"system", Appearance::dark, Appearance::dark},   {"system", Appearance::light, Appearance::light},
+        {"light", Appearance::dark, Appearance::light},   {"dark", Appearance::light, Appearance::dark},
+        {"dark", Appearance::other, Appearance::dark},    {"system", Appearance::other, Appearance::other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppSettings::applied(c.choice, c.desktop), c.applied) << c.choice.toStdString();
+    EXPECT_EQ(AppSettings::appearanceChoices().size(), AppSettings::appearanceLabels().size());
+}
+
 TEST(SingleInstanceTest, ASecondLaunchRaisesTheFirst)
 {
     QTemporaryDir folder;

@@ -113,7 +113,7 @@ TEST_F(SidebarTest, TheContextMenuOffersWhatThePairsFoldersAllow)
         if (text.isEmpty()) continue;  // the separator
         (item->isEnabled() ? enabled : disabled) << text;
     }
-    EXPECT_EQ(enabled, QStringList({"Show Destination in Files", "Delete Pair"}));
+    EXPECT_EQ(enabled, QStringList({"Show Destination in Files", "Delete Pair\u2026"}));
     EXPECT_EQ(disabled, QStringList({"Sync Now", "Show Source in Files"}));
     EXPECT_EQ(rows->selectedName(), "One");
 }

@@ -139,6 +139,7 @@ TEST_F(ThemeTest, EveryTextAndOutlineIsReadableOnItsBackground)
         {"white text on a selected row", white, {&Theme::selection}, 4.5},
         {"error text on its banner", &Theme::errorText, {banner}, 4.5},
         {"the add-pattern outline", &Theme::outline, {panel, well}, 3.0},
+        {"the focus ring (FocusRing) around any control", accent, {background, panel, well, sidebar, chrome}, 3.0},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         Theme& theme = Theme::shared();

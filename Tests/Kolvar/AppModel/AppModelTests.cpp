@@ -145,6 +145,9 @@ private slots:
         model.addExclude(idText(id), QStringLiteral("  "));
         model.addExclude(idText(id), before.excludes.front());
         model.setName(QStringLiteral("not an id"), QStringLiteral("x"));
+        // A blank name would leave a row without a name in the sidebar.
+        model.setName(idText(id), QString());
+        model.setName(idText(id), QStringLiteral(" \t "));
         model.update(QUuid::createUuid(), [](SyncPair& pair) { pair.name = "x"; });
         QCOMPARE(*model.pair(id), before);
     }
@@ -248,7 +251,10 @@ private slots:
         QTest::newRow("error") << "error" << QStringLiteral("Needs attention");
         QTest::newRow("never synced") << "fresh" << QStringLiteral("Not synced yet");
         QTest::newRow("even") << "even" << QStringLiteral("Even \u00B7 synced AGO");
-        QTest::newRow("changes") << "changes" << QStringLiteral("1 changes waiting");
+        QTest::newRow("one conflict kept by the last sync") << "conflict" << QStringLiteral("1 conflict kept \u00B7 synced AGO");
+        QTest::newRow("two conflicts kept") << "conflicts" << QStringLiteral("2 conflicts kept \u00B7 synced AGO");
+        QTest::newRow("a failure is not a conflict") << "failed" << QStringLiteral("Even \u00B7 synced AGO");
+        QTest::newRow("one change, singular") << "changes" << QStringLiteral("1 change waiting");
         QTest::newRow("a removed folder counts what it holds") << "folder" << QStringLiteral("4 changes waiting");
     }
 
@@ -266,7 +272,11 @@ private slots:
         if (situation == "syncing999") state.progress = SyncProgress{999, 1000, 0, 0, "x"};
         if (situation == "nofolders") pair.leftPath.reset();
         if (situation == "error") state.error = QStringLiteral("Sync stopped.");
-        if (situation == "even") pair.lastSync = 1;
+        if (situation == "even" || situation.startsWith("conflict") || situation == "failed") pair.lastSync = 1;
+        const RunNote conflict{RunNote::Kind::conflict, QStringLiteral("a.txt"), QString()};
+        if (situation == "conflict") state.runNotes = {conflict};
+        if (situation == "conflicts") state.runNotes = {conflict, conflict};
+        if (situation == "failed") state.runNotes = {{RunNote::Kind::failed, QStringLiteral("a.txt"), QStringLiteral("Permission denied")}};
         if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
         if (situation == "folder") {
             // An add and one removal of a folder of two files.

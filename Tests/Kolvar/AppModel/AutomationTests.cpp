@@ -270,6 +270,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.right.exists("later.txt"), 5'000);
     }
 
+    // Regression: a pair that nobody watches said "Can't find …" after its
+    // folder was back, until Compare was pressed. The folder's return is
+    // noticed and the pair compared again, which copies nothing.
+    void anUnwatchedPairIsComparedAgainWhenItsFolderIsBack()
+    {
+        TempFolder parent;
+        const std::string source = parent.path() + "/source";
+        Fixture f(SyncMode::mirror, false);
+        f.model->update(f.id, [&](SyncPair& pair) { pair.leftPath = QString::fromStdString(source); });
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
+        f.model->start();
+        QTRY_VERIFY(!f.model->state(f.id).isBusy() && f.model->state(f.id).folderMissing);
+        QVERIFY2(f.model->state(f.id).error->startsWith("Can't find"), qPrintable(*f.model->state(f.id).error));
+
+        std::filesystem::create_directory(source);
+        parent.write("source/back.txt", "b");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model->state(f.id).error && f.model->state(f.id).plan, 5'000);
+        QVERIFY(!f.model->state(f.id).folderMissing);
+        QCOMPARE(f.model->state(f.id).plan->changes.size(), 1u);
+        QVERIFY(!f.right.exists("back.txt"));
+    }
+
     void watcherFollowsTheFoldersAndTheSwitch()
     {
         Fixture f;

@@ -67,7 +67,7 @@ private slots:
         QTRY_COMPARE(role(list, 0, PairListModel::PhaseRole).toString(), QStringLiteral("idle"));
         QVERIFY(changed.count() >= 2);
         QCOMPARE(role(list, 0, PairListModel::ChangeCountRole).toInt(), 1);
-        QCOMPARE(role(list, 0, PairListModel::StatusRole).toString(), QStringLiteral("1 changes waiting"));
+        QCOMPARE(role(list, 0, PairListModel::StatusRole).toString(), QStringLiteral("1 change waiting"));
         QCOMPARE(role(list, 0, PairListModel::IdRole).toString(), idText(id));
         QCOMPARE(role(list, 0, PairListModel::ModeRole).toString(), QStringLiteral("mirror"));
 

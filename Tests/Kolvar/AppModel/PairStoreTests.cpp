@@ -84,6 +84,10 @@ private slots:
         full.lastSync = 1'722'222'222.123456;
         full.history = {record(1'722'222'222.123456, QStringLiteral("Changes"), QStringLiteral("a/b.txt: Disk full")),
                         record(1'711'111'111.000001, QStringLiteral("Manual"))};
+        full.history[0].notes = {{RunNote::Kind::failed, QStringLiteral("a/b.txt"), QStringLiteral("Disk full")},
+                                 {RunNote::Kind::skipped, QStringLiteral("c.txt"), QStringLiteral("changed since the preview")},
+                                 {RunNote::Kind::conflict, QStringLiteral("Été.txt"), QString()}};
+        full.history[0].notesLeftOut = 7;
 
         const std::string text = PairStore::encode({unchosen, full});
         auto decoded = PairStore::decode(text);
@@ -164,6 +168,12 @@ private slots:
                                        << false;
         QTest::newRow("bytes odd") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4"})") << false;
         QTest::newRow("path object") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"text":"/a"})") << false;
+        QTest::newRow("notes of a kind not known yet are passed over")
+            << QByteArray(R"("trigger":"Manual")")
+            << QByteArray(R"("trigger":"Manual","notes":[{"kind":"later","path":"a"},{"kind":"failed","path":"b","reason":"r"}])")
+            << true;
+        QTest::newRow("notes not a list") << QByteArray(R"("trigger":"Manual")") << QByteArray(R"("trigger":"Manual","notes":3)")
+                                          << false;
         QTest::newRow("run without trigger") << QByteArray(R"(,"trigger":"Manual")") << QByteArray() << false;
         QTest::newRow("pattern not text") << QByteArray(R"([".DS_Store"])") << QByteArray("[1]") << false;
         QTest::newRow("object at top") << QByteArray("wrap") << QByteArray() << false;

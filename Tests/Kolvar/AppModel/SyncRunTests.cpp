@@ -223,10 +223,59 @@ private slots:
         QVERIFY(result && result->record);
         QCOMPARE(result->record->failures, 3);
         QCOMPARE(result->record->added, 1);
-        QCOMPARE(*f.state().error, QStringLiteral("3 items couldn't be synced."));
+        QCOMPARE(*f.state().error, QStringLiteral("3 items couldn't be synced: see the list below."));
         QVERIFY2(result->record->message->startsWith(QStringLiteral("bad1.txt: ")), qPrintable(*result->record->message));
         QVERIFY(f.pair().lastSync);
         QCOMPARE(f.state().plan->changes.size(), 3u);  // what is still to do
+
+        // Each failed item is named with its reason, on the pair's screen and
+        // in the history record it keeps, as stored.
+        const std::vector<RunNote>& notes = result->record->notes;
+        QCOMPARE(notes.size(), 3u);
+        std::set<QString> named;
+        for (const RunNote& note : notes) {
+            QCOMPARE(note.kind, RunNote::Kind::failed);
+            QVERIFY2(note.reason.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(note.reason));
+            named.insert(note.path);
+        }
+        QCOMPARE(named, (std::set<QString>{"bad1.txt", "bad2.txt", "bad3.txt"}));
+        QCOMPARE(f.state().runNotes, notes);
+        QCOMPARE(f.stored().front().history.front().notes, notes);
+
+        // The next sync starts with a clean list.
+        disk.clear();
+        QVERIFY(f.model->syncAndWait(f.id));
+        QVERIFY(f.state().runNotes.empty());
+    }
+
+    void oneFailureIsOneItem()
+    {
+        FaultyFileSystem disk;
+        Fixture f(&disk);
+        f.left.write("bad.txt", "b");
+        disk.fail(FaultyFileSystem::Operation::replace, EACCES, "bad");
+        disk.fail(FaultyFileSystem::Operation::move, EACCES, "bad");
+        QVERIFY(f.model->syncAndWait(f.id));
+        QCOMPARE(*f.state().error, QStringLiteral("1 item couldn't be synced: see the list below."));
+    }
+
+    // Two-way, a file changed on both sides: the run keeps both copies and
+    // names the file, so that the pair can say so.
+    void aConflictIsNamed()
+    {
+        Fixture f;
+        f.model->setMode(idText(f.id), QStringLiteral("twoWay"));
+        QTRY_VERIFY(!f.state().isBusy());  // the preview the new mode started
+        f.left.write("notes.txt", "one");
+        QVERIFY(f.model->syncAndWait(f.id));
+        f.left.write("notes.txt", "left side");
+        f.right.write("notes.txt", "right side, longer");
+        auto result = f.model->syncAndWait(f.id);
+        QVERIFY(result && result->record);
+        QCOMPARE(result->record->conflicts, 1);
+        const RunNote conflict{RunNote::Kind::conflict, QStringLiteral("notes.txt"), QString()};
+        QCOMPARE(result->record->notes, std::vector<RunNote>{conflict});
+        QCOMPARE(f.state().runNotes, std::vector<RunNote>{conflict});
     }
 
     void cancellingTheApplyStopsTheEngine()

@@ -7,6 +7,8 @@
 #include "ContentView/ModeSymbol.h"
 #include "ContentView/StatusDot.h"
 #include "KolvarApp/ShellTexts.h"
+#include "PairView/PairHeaderRules.h"
+#include "Theme/Clock.h"
 #include "Theme/Format.h"
 #include "FolderPath.h"
 
@@ -19,9 +21,7 @@ PairRowModel* sharedRows = nullptr;
 PairRowModel::PairRowModel(AppModel& model, QObject* parent)
     : QIdentityProxyModel(parent), model_(model), list_(std::make_unique<PairListModel>(model))
 {
-    list_->setAgoFormatter([](Timestamp date) {
-        return Format::ago(date, QDateTime::currentMSecsSinceEpoch() / 1000.0, Format::userLocale());
-    });
+    list_->setAgoFormatter([](Timestamp date) { return Format::ago(date, Clock::shared().now(), Format::userLocale()); });
     setSourceModel(list_.get());
 
     // The added roles follow the same pair and state as the list's own.
@@ -37,10 +37,12 @@ PairRowModel::PairRowModel(AppModel& model, QObject* parent)
     // A rename or a move changes what the selection shows.
     connect(&model_, &AppModel::pairsChanged, this, &PairRowModel::selectionChanged);
     connect(&model_, &AppModel::selectionChanged, this, &PairRowModel::selectionChanged);
+    connect(this, &PairRowModel::selectionChanged, this, &PairRowModel::selectedStateChanged);
+    connect(&model_, &AppModel::runtimeChanged, this, [this](const QUuid& id) {
+        if (model_.selection() == id) emit selectedStateChanged();
+    });
 
-    clock_.setInterval(20'000);
-    connect(&clock_, &QTimer::timeout, this, &PairRowModel::refreshStatuses);
-    clock_.start();
+    connect(&Clock::shared(), &Clock::ticked, this, &PairRowModel::refreshStatuses);
 }
 
 PairRowModel& PairRowModel::shared()
@@ -135,6 +137,29 @@ QString PairRowModel::selectedRightPath() const
 {
     const auto pair = selectedPair();
     return pair ? pair->rightPath.value_or(QString()) : QString();
+}
+
+bool PairRowModel::canSyncSelected() const
+{
+    const auto pair = selectedPair();
+    return pair && !model_.storeOwned() && PairHeaderRules::canSync(*pair, model_.state(pair->id).phase);
+}
+
+bool PairRowModel::canCompareSelected() const
+{
+    const auto pair = selectedPair();
+    return pair && !model_.storeOwned() && PairHeaderRules::canCompare(*pair) && !model_.state(pair->id).isBusy();
+}
+
+QString PairRowModel::deleteTitle(const QString& id) const
+{
+    const auto pair = model_.pair(QUuid::fromString(id));
+    return ShellTexts::deleteTitle(pair ? pair->name : QString());
+}
+
+QString PairRowModel::deleteMessage() const
+{
+    return ShellTexts::deleteMessage();
 }
 
 QString PairRowModel::windowTitle(const std::optional<SyncPair>& selected)

@@ -12,8 +12,8 @@
 namespace kolvar::app {
 
 // The pairs as the sidebar and the tray panel show them: the model's pair
-// list with the status worded by Format::ago (refreshed every 20 seconds, so
-// "synced just now" ages), plus the mode's symbol and the dot's tone. Also
+// list with the status worded by Format::ago from the app's one Clock (so
+// that "synced just now" ages, and agrees with the pair screen), plus the mode's symbol and the dot's tone. Also
 // the views' door to the model state and operations these screens use.
 // Main thread only.
 class PairRowModel : public QIdentityProxyModel {
@@ -34,6 +34,10 @@ class PairRowModel : public QIdentityProxyModel {
     Q_PROPERTY(bool canSyncAll READ canSyncAll NOTIFY countChanged)
     // The main window's title: the selected pair's name, else "Kolvar".
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY selectionChanged)
+    // Whether the menus' Sync Now and Compare act on the selected pair now
+    // (PairHeaderRules::canSync and canCompare).
+    Q_PROPERTY(bool canSyncSelected READ canSyncSelected NOTIFY selectedStateChanged)
+    Q_PROPERTY(bool canCompareSelected READ canCompareSelected NOTIFY selectedStateChanged)
     // The model behind the rows, which the pair screen reads and edits.
     Q_PROPERTY(kolvar::AppModel* appModel READ appModel CONSTANT)
 
@@ -75,12 +79,17 @@ public:
     bool canSyncAll() const { return canSyncAll(model_.pairs()); }
     AppModel* appModel() const { return &model_; }
     QString windowTitle() const { return windowTitle(selectedPair()); }
+    bool canSyncSelected() const;
+    bool canCompareSelected() const;
 
     // Adds a pair with no folders and selects it.
     Q_INVOKABLE void newPair() { model_.newPair(); }
     Q_INVOKABLE void syncAll() { model_.syncAll(); }
     Q_INVOKABLE void syncNow(const QString& id) { model_.sync(id, AppModel::manualTrigger); }
     Q_INVOKABLE void deletePair(const QString& id) { model_.deletePair(id); }
+    // The question that asks before deleting the pair (ShellTexts).
+    Q_INVOKABLE QString deleteTitle(const QString& id) const;
+    Q_INVOKABLE QString deleteMessage() const;
     // Moves the pair at row `from` to row `to`; the model stores it at once.
     Q_INVOKABLE void movePair(int from, int to) { model_.movePair(from, to); }
     // Sets the source or destination of a pair to the local folder `folder`
@@ -94,6 +103,7 @@ public:
 
 signals:
     void selectionChanged();
+    void selectedStateChanged();
     void countChanged();
 
 private:
@@ -103,7 +113,6 @@ private:
 
     AppModel& model_;
     std::unique_ptr<PairListModel> list_;
-    QTimer clock_;
 };
 
 }  // namespace kolvar::app

@@ -4,6 +4,8 @@ namespace kolvar::app {
 
 namespace {
 const QString showMenuBarKey = QStringLiteral("showMenuBar");
+const QString appearanceKey = QStringLiteral("appearance");
+const QString systemChoice = QStringLiteral("system");
 }
 
 AppSettings::AppSettings(QObject* parent)
@@ -27,6 +29,37 @@ void AppSettings::setShowMenuBar(bool show)
     settings_->setValue(showMenuBarKey, show);
     settings_->sync();
     if (changed) emit showMenuBarChanged();
+}
+
+QString AppSettings::appearance() const
+{
+    const QString stored = settings_->value(appearanceKey, systemChoice).toString();
+    return appearanceChoices().contains(stored) ? stored : systemChoice;
+}
+
+void AppSettings::setAppearance(const QString& choice)
+{
+    if (!appearanceChoices().contains(choice) || choice == appearance()) return;
+    settings_->setValue(appearanceKey, choice);
+    settings_->sync();
+    emit appearanceChanged();
+}
+
+QStringList AppSettings::appearanceChoices()
+{
+    return {systemChoice, QStringLiteral("light"), QStringLiteral("dark")};
+}
+
+QStringList AppSettings::appearanceLabels()
+{
+    return {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+}
+
+Appearance AppSettings::applied(const QString& choice, Appearance desktop)
+{
+    if (choice == QStringLiteral("light")) return Appearance::light;
+    if (choice == QStringLiteral("dark")) return Appearance::dark;
+    return desktop;
 }
 
 bool AppSettings::quitsWhenMainWindowCloses(bool trayAvailable) const

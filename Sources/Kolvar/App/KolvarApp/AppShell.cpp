@@ -115,6 +115,11 @@ void AppShell::chooseFolder(const QString& prompt, const QString& current, const
         [this] { setDialogOpen(false); });
 }
 
+QString AppShell::loginNote() const
+{
+    return ShellTexts::loginNote(trayAvailable());
+}
+
 QString AppShell::trayNote() const
 {
     return ShellTexts::trayNote(trayAvailable());

@@ -28,6 +28,8 @@ class AppShell : public QObject {
     Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
     // The note under the tray switch (ShellTexts::trayNote).
     Q_PROPERTY(QString trayNote READ trayNote NOTIFY trayAvailableChanged)
+    // The note under the login switch (ShellTexts::loginNote).
+    Q_PROPERTY(QString loginNote READ loginNote NOTIFY trayAvailableChanged)
     // "Start Kolvar when you log in" (LoginItem).
     Q_PROPERTY(bool startAtLogin READ startAtLogin WRITE setStartAtLogin NOTIFY startAtLoginChanged)
     // Started with --background: the main window waits until asked for.
@@ -75,6 +77,7 @@ public:
 
     // The shell's texts (ShellTexts).
     QString trayNote() const;
+    QString loginNote() const;
 
     // Reveals a pair's folder in the desktop's file manager.
     Q_INVOKABLE void reveal(const QString& path) const;

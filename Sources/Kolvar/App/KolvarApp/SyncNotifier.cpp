@@ -7,6 +7,8 @@
 #include <QVariantMap>
 
 #include "AppModel.h"
+#include "PairView/NoteRows.h"
+#include "Words.h"
 
 namespace kolvar::app {
 
@@ -33,13 +35,33 @@ SyncNotifier::SyncNotifier(AppModel& model, QObject* parent) : QObject(parent), 
 
 std::optional<SyncNotifier::Notice> SyncNotifier::noticeFor(const SyncResult& result, const QString& pairName)
 {
-    if (result.trigger == AppModel::manualTrigger) return std::nullopt;
-    if (!result.error || result.error->isEmpty()) return std::nullopt;
-    // The model's words for a run that its pair's Stop button ended.
-    if (!result.heldBack && *result.error == QStringLiteral("Sync stopped.")) return std::nullopt;
     const QString name = pairName.trimmed().isEmpty() ? QStringLiteral("A pair") : pairName;
-    if (result.heldBack) return Notice{name + QStringLiteral(": sync held back"), *result.error};
-    return Notice{name + QStringLiteral(": sync failed"), *result.error};
+    const bool failed = result.error && !result.error->isEmpty() &&
+                        // The model's words for a run that its pair's Stop button ended.
+                        (result.heldBack || *result.error != QStringLiteral("Sync stopped."));
+    if (failed && result.trigger != AppModel::manualTrigger) {
+        if (result.heldBack) return Notice{name + QStringLiteral(": sync held back"), *result.error};
+        return Notice{name + QStringLiteral(": sync failed"), *result.error};
+    }
+    if (result.record) {
+        std::vector<RunNote> conflicts;
+        for (const RunNote& note : result.record->notes) {
+            if (note.kind == RunNote::Kind::conflict) conflicts.push_back(note);
+        }
+        if (!conflicts.empty()) {
+            const auto n = static_cast<long long>(conflicts.size());
+            const NoteRows::Row first = NoteRows::ofRun({conflicts.front()}, 0).front();
+            QString body = first.path + QStringLiteral(": ") + first.reason + QLatin1Char('.');
+            if (n > 1) {
+                body += QLatin1Char(' ') + QString::fromStdString(words::count(
+                                               "{n, plural, one {# more item} other {# more items}} kept the same way.", n - 1));
+            }
+            return Notice{name + QStringLiteral(": ") +
+                              QString::fromStdString(words::count("{n, plural, one {# conflict} other {# conflicts}} kept", n)),
+                          body};
+        }
+    }
+    return std::nullopt;
 }
 
 void SyncNotifier::show(const QUuid& pairId, const Notice& notice)

@@ -16,7 +16,8 @@ namespace kolvar::app {
 
 // Tells the user, through the desktop's notifications
 // (org.freedesktop.Notifications on the session bus), when an automatic
-// run failed or was held back, naming the pair; clicking the notification
+// run failed or was held back, and when any run kept both copies of an item
+// changed on both sides, naming the pair and the kept copy; clicking the notification
 // selects the pair and asks for the main window. Where no session bus or
 // no notification server runs, nothing is shown and nothing else changes.
 // Main thread only.
@@ -32,8 +33,10 @@ public:
     explicit SyncNotifier(AppModel& model, QObject* parent = nullptr);
 
     // What to tell the user about a finished run of the pair `pairName`:
-    // nothing for a manual run (the user is looking), a run that went
-    // well, or a run the user stopped.
+    // an automatic run's failure or hold-back; else the conflicts any run
+    // kept, the first one named with the name of its kept copy; nothing for
+    // a manual run's failure (the user is looking), a run that went well,
+    // or a run the user stopped.
     static std::optional<Notice> noticeFor(const SyncResult& result, const QString& pairName);
 
 signals:

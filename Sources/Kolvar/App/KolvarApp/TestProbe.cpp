@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QMetaObject>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -43,6 +44,9 @@ void TestProbe::write()
                                       {QStringLiteral("y"), qRound(centre.y())}});
         }
         state[QStringLiteral("tiles")] = placed;
+        state[QStringLiteral("height")] = window->height();
+        describeFocus(window, state);
+        describeControls(window, state);
         clickAsked(window);
     }
     const QHash<int, QByteArray> roles = rows_.roleNames();
@@ -59,14 +63,90 @@ void TestProbe::write()
     file.commit();
 }
 
+namespace {
+
+bool isA(const QObject* object, const char* className)
+{
+    for (const QMetaObject* type = object->metaObject(); type; type = type->superClass()) {
+        if (qstrcmp(type->className(), className) == 0) return true;
+    }
+    return false;
+}
+
+QString typeName(const QObject* object)
+{
+    QString name = QString::fromLatin1(object->metaObject()->className());
+    return name.left(name.indexOf(QLatin1String("_QMLTYPE")));
+}
+
+}  // namespace
+
+void TestProbe::describeFocus(QQuickWindow* window, QJsonObject& state) const
+{
+    QQuickItem* focused = window->activeFocusItem();
+    if (!focused) return;
+    const QRectF place = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+    // Whether the item is on the pair screen's scrolled content.
+    bool onPairScreen = false;
+    for (QQuickItem* step = focused; step; step = step->parentItem()) {
+        if (step->objectName() == QLatin1String("pairScroller")) onPairScreen = true;
+    }
+    state[QStringLiteral("focus")] = QJsonObject{{QStringLiteral("name"), focused->objectName()},
+                                                 {QStringLiteral("type"), typeName(focused)},
+                                                 {QStringLiteral("text"), focused->property("text").toString()},
+                                                 {QStringLiteral("onPairScreen"), onPairScreen},
+                                                 {QStringLiteral("top"), place.top()},
+                                                 {QStringLiteral("bottom"), place.bottom()}};
+}
+
+void TestProbe::describeControls(QQuickWindow* window, QJsonObject& state) const
+{
+    QObject* root = nullptr;
+    for (QObject* candidate : engine_.rootObjects()) {
+        if (candidate->property("mainWindow").value<QQuickWindow*>() == window) root = window;
+    }
+    if (!root) return;
+    QJsonArray popups, actions;
+    for (QObject* object : root->findChildren<QObject*>()) {
+        if (isA(object, "QQuickPopup") && object->property("visible").toBool())
+            popups.append(object->objectName().isEmpty() ? typeName(object) : object->objectName());
+        if (isA(object, "QQuickAction")) {
+            actions.append(QJsonObject{{QStringLiteral("text"), object->property("text").toString()},
+                                       {QStringLiteral("shortcut"), object->property("shortcut").toString()},
+                                       {QStringLiteral("enabled"), object->property("enabled").toBool()}});
+        }
+    }
+    state[QStringLiteral("popups")] = popups;
+    state[QStringLiteral("actions")] = actions;
+}
+
+QQuickItem* TestProbe::itemNamed(QQuickItem* item, const QString& name) const
+{
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
 void TestProbe::clickAsked(QQuickWindow* window)
 {
     QFile request(path_ + QStringLiteral(".click"));
     if (!request.open(QIODevice::ReadOnly)) return;
     const QList<QByteArray> words = request.readAll().simplified().split(' ');
     request.remove();
-    if (words.size() != 2) return;
-    const QPointF point(words[0].toDouble(), words[1].toDouble());
+    QPointF point;
+    if (words.size() == 1) {
+        // An item by its objectName, clicked in its centre.
+        QQuickItem* item = itemNamed(window->contentItem(), QString::fromUtf8(words[0]));
+        if (!item) return;
+        point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    } else if (words.size() == 2) {
+        point = QPointF(words[0].toDouble(), words[1].toDouble());
+    } else {
+        return;
+    }
     const QPointF global = window->mapToGlobal(point);
     QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &press);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PairView/NumberText.h"
+#include "Words.h"
 
 namespace kolvar::app {
 
@@ -24,19 +25,57 @@ QString ChangesCardRules::detail(const PairRuntime& state)
     return bytes > 0 ? NumberText::bytes(bytes) + QStringLiteral(" to copy") : QString();
 }
 
-std::vector<ChangesCardRules::StatTile> ChangesCardRules::statTiles(const SyncPlan& plan, bool useTrash)
+std::vector<ChangesCardRules::StatTile> ChangesCardRules::statTiles(const SyncPlan& plan, bool useTrash, SyncMode mode)
 {
     const auto count = [&](Change::Kind kind) { return static_cast<std::int64_t>(plan.count(kind)); };
     std::vector<StatTile> tiles{
         {Change::Kind::add, QStringLiteral("New"), count(Change::Kind::add)},
         {Change::Kind::update, QStringLiteral("Updated"), count(Change::Kind::update)},
-        {Change::Kind::remove, useTrash ? QStringLiteral("To Trash") : QStringLiteral("Removed"),
-         static_cast<std::int64_t>(plan.removing.items)},
     };
+    if (mode != SyncMode::update) {
+        tiles.push_back({Change::Kind::remove, useTrash ? QStringLiteral("To Trash") : QStringLiteral("Removed"),
+                         static_cast<std::int64_t>(plan.removing.items)});
+    }
     if (const auto conflicts = count(Change::Kind::conflict); conflicts > 0) {
         tiles.push_back({Change::Kind::conflict, QStringLiteral("Conflicts"), conflicts});
     }
     return tiles;
+}
+
+std::int64_t ChangesCardRules::onlyOnDestination(const SyncPlan& plan)
+{
+    std::int64_t items = 0;
+    for (const auto& [path, entry] : plan.rightTree) {
+        if (!plan.leftTree.contains(path)) ++items;
+    }
+    return items;
+}
+
+ChangesCardRules::Even ChangesCardRules::even(const SyncPair& pair, const PairRuntime& state,
+                                              std::int64_t onlyOnDestination)
+{
+    const auto text = [](const char* pattern, std::size_t n) {
+        return QString::fromStdString(words::count(pattern, static_cast<long long>(n)));
+    };
+    const QString caution = QStringLiteral("exclamationmark.circle.fill");
+    if (state.plan && !state.plan->unlisted.empty()) {
+        return {false, caution, QStringLiteral("Nothing to copy from what could be read"),
+                text("{n, plural, one {# item} other {# items}} couldn't be read and weren't compared: see the list "
+                     "below.",
+                     state.plan->unlisted.size())};
+    }
+    if (pair.mode == SyncMode::update && onlyOnDestination > 0) {
+        return {false, caution, QStringLiteral("Nothing to copy"),
+                text("{n, plural, one {# item is} other {# items are}} only on the destination. Update mode leaves "
+                     "{n, plural, one {it} other {them}} there.",
+                     static_cast<std::size_t>(onlyOnDestination))};
+    }
+    if (pair.watch && (state.watchIncomplete || state.folderAway)) {
+        return {false, caution, QStringLiteral("Nothing to copy at the last comparison"),
+                QStringLiteral("Not every folder is watched, so a change may go unnoticed. Compare to look again.")};
+    }
+    return {true, QStringLiteral("checkmark.seal.fill"), QStringLiteral("Everything's even"),
+            QStringLiteral("Both folders match. Nothing to copy.")};
 }
 
 std::size_t ChangesCardRules::visibleRows(std::size_t changes, bool showAll)
@@ -47,7 +86,8 @@ std::size_t ChangesCardRules::visibleRows(std::size_t changes, bool showAll)
 QString ChangesCardRules::toggleTitle(std::size_t changes, bool showAll)
 {
     if (showAll) return QStringLiteral("Show fewer");
-    return QStringLiteral("Show all %1 changes").arg(NumberText::integer(static_cast<std::int64_t>(changes)));
+    return QString::fromStdString(
+        words::count("Show all {n, plural, one {# change} other {# changes}}", static_cast<long long>(changes)));
 }
 
 QString ChangesCardRules::needsFoldersText()

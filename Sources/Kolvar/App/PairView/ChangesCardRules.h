@@ -39,8 +39,26 @@ public:
     static QString detail(const PairRuntime& state);
     // New, Updated, "To Trash" or "Removed", and Conflicts only when there
     // are any. The removal tile counts every item that goes, all that
-    // removed folders hold included; the others count changes.
-    static std::vector<StatTile> statTiles(const SyncPlan& plan, bool useTrash);
+    // removed folders hold included; the others count changes. Update mode
+    // never removes, so it has no removal tile.
+    static std::vector<StatTile> statTiles(const SyncPlan& plan, bool useTrash, SyncMode mode = SyncMode::mirror);
+
+    // The items only the destination holds, each folder counted once with
+    // what is in it: what update mode leaves where it is.
+    static std::int64_t onlyOnDestination(const SyncPlan& plan);
+
+    // What the card says when the plan has nothing to do. It claims that
+    // both folders match only when that is so: every folder was read, the
+    // destination holds nothing update mode leaves behind
+    // (`onlyOnDestination`), and every folder of a watched pair is watched.
+    struct Even {
+        bool matches = false;
+        QString symbol;
+        QString title;
+        QString detail;
+        friend bool operator==(const Even&, const Even&) = default;
+    };
+    static Even even(const SyncPair& pair, const PairRuntime& state, std::int64_t onlyOnDestination);
 
     // Rows the list shows: at most 8, or 2000 once "show all" is on.
     static std::size_t visibleRows(std::size_t changes, bool showAll);

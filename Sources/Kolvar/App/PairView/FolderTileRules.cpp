@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "PairView/NumberText.h"
+#include "Words.h"
 #include "SyncPair.h"
 #include "FolderPath.h"
 #include "FileSystem/FileSystem.h"
@@ -11,8 +12,9 @@ namespace kolvar::app {
 
 QString FolderTileRules::summary(const TreeTotals* totals)
 {
-    if (!totals) return QStringLiteral("\u2013");
-    return NumberText::integer(totals->files) + QStringLiteral(" files \u00B7 ") + NumberText::bytes(totals->bytes);
+    if (!totals) return {};
+    return QString::fromStdString(words::count("{n, plural, one {# file} other {# files}}", totals->files)) +
+           QStringLiteral(" \u00B7 ") + NumberText::bytes(totals->bytes);
 }
 
 QString FolderTileRules::folderName(const QString& path)
@@ -28,9 +30,10 @@ QString FolderTileRules::displayPath(const QString& path, const QString& home)
     return folderpath::displayText(path);
 }
 
-QString FolderTileRules::tooltip(bool hasPath)
+QString FolderTileRules::tooltip(const std::optional<QString>& path)
 {
-    return hasPath ? QStringLiteral("Choose a different folder") : QStringLiteral("Choose a folder");
+    if (!path) return QStringLiteral("Choose a folder");
+    return folderpath::displayText(*path) + QStringLiteral("\nClick to choose a different folder");
 }
 
 std::optional<QString> FolderTileRules::droppedFolder(const QList<QUrl>& urls)

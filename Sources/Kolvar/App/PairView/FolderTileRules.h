@@ -13,7 +13,7 @@ namespace kolvar::app {
 // that a drop asks the file system whether the item is a folder.
 class FolderTileRules {
 public:
-    // "–" before the first scan; otherwise "{files} files · {bytes}",
+    // Nothing before the first scan; otherwise "{files} files · {bytes}",
     // counting files only (folders have no size of their own).
     static QString summary(const TreeTotals* totals);
 
@@ -21,7 +21,9 @@ public:
     static QString folderName(const QString& path);
     // The path with the home folder written as "~".
     static QString displayPath(const QString& path, const QString& home);
-    static QString tooltip(bool hasPath);
+    // The whole path, which the tile may show shortened, and what a click
+    // does; "Choose a folder" without one.
+    static QString tooltip(const std::optional<QString>& path);
 
     // The folder a drop chooses: the first dropped item's local path when
     // that item is a folder; nothing for an empty drop, a file, a remote

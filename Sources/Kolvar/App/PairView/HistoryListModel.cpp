@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PairView/HistoryRules.h"
+#include "PairView/NoteRows.h"
 #include "Theme/Format.h"
 
 namespace kolvar::app {
@@ -34,6 +35,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const
     case BytesRole: return HistoryRules::bytesText(record);
     case MarkSymbolRole: return HistoryRules::markSymbol(record);
     case MarkToneRole: return static_cast<int>(HistoryRules::markTone(record));
+    case NotesRole: return NoteRows::toVariant(NoteRows::ofRun(record.notes, record.notesLeftOut));
     }
     return {};
 }
@@ -44,7 +46,8 @@ QHash<int, QByteArray> HistoryListModel::roleNames() const
             {DetailRole, "detail"},
             {BytesRole, "bytes"},
             {MarkSymbolRole, "markSymbol"},
-            {MarkToneRole, "markTone"}};
+            {MarkToneRole, "markTone"},
+            {NotesRole, "notes"}};
 }
 
 }  // namespace kolvar::app

@@ -22,6 +22,8 @@ public:
         BytesRole,                       // QString, "" when nothing was copied
         MarkSymbolRole,                  // QString
         MarkToneRole,                    // int, a DotTone
+        NotesRole,                       // QVariantList, the items the run
+                                         // named (NoteRows); empty when none
     };
     Q_ENUM(Role)
 

@@ -7,6 +7,7 @@
 
 #include "PairView/NumberText.h"
 #include "Theme/Format.h"
+#include "Words.h"
 
 namespace kolvar::app {
 
@@ -27,14 +28,14 @@ QString abbreviatedDate(const QDate& date, const QLocale& locale)
 QString HistoryRules::summary(const RunRecord& record)
 {
     QStringList pieces;
-    const auto add = [&](std::int64_t count, const char* words) {
-        if (count > 0) pieces << NumberText::integer(count) + QLatin1String(words);
+    const auto add = [&](std::int64_t count, const char* pattern) {
+        if (count > 0) pieces << QString::fromStdString(words::count(pattern, static_cast<long long>(count)));
     };
-    add(record.added, " added");
-    add(record.updated, " updated");
-    add(record.removed, " removed");
-    add(record.conflicts, " conflicts kept");
-    add(record.failures, " failed");
+    add(record.added, "{n, plural, one {# added} other {# added}}");
+    add(record.updated, "{n, plural, one {# updated} other {# updated}}");
+    add(record.removed, "{n, plural, one {# removed} other {# removed}}");
+    add(record.conflicts, "{n, plural, one {# conflict kept} other {# conflicts kept}}");
+    add(record.failures, "{n, plural, one {# failed} other {# failed}}");
     return pieces.isEmpty() ? QStringLiteral("Already even") : pieces.join(QStringLiteral(", "));
 }
 

@@ -3,6 +3,7 @@
 #include "PairView/ChangesCardRules.h"
 #include "PairView/FlowConnectorRules.h"
 #include "PairView/FolderTileRules.h"
+#include "PairView/NoteRows.h"
 #include "PairView/OptionsRules.h"
 #include "PairView/PairHeaderRules.h"
 
@@ -32,7 +33,8 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
 TreeSummaries treeSummaries(const PairRuntime& state)
 {
     if (!state.plan) return {FolderTileRules::summary(nullptr), FolderTileRules::summary(nullptr)};
-    return {FolderTileRules::summary(&state.plan->leftTotals), FolderTileRules::summary(&state.plan->rightTotals)};
+    return {FolderTileRules::summary(&state.plan->leftTotals), FolderTileRules::summary(&state.plan->rightTotals),
+            ChangesCardRules::onlyOnDestination(*state.plan)};
 }
 
 BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const TreeSummaries& summaries,
@@ -50,8 +52,8 @@ BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const Tr
     bridge.rightName = FolderTileRules::folderName(bridge.rightPath);
     bridge.leftDisplayPath = FolderTileRules::displayPath(bridge.leftPath, home);
     bridge.rightDisplayPath = FolderTileRules::displayPath(bridge.rightPath, home);
-    bridge.leftTooltip = FolderTileRules::tooltip(pair.leftPath.has_value());
-    bridge.rightTooltip = FolderTileRules::tooltip(pair.rightPath.has_value());
+    bridge.leftTooltip = FolderTileRules::tooltip(pair.leftPath);
+    bridge.rightTooltip = FolderTileRules::tooltip(pair.rightPath);
     bridge.leftSummary = summaries.left;
     bridge.rightSummary = summaries.right;
     bridge.arrowSymbol = FlowConnectorRules::arrowSymbol(pair.mode);
@@ -66,7 +68,7 @@ BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const Tr
     return bridge;
 }
 
-ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool showAll)
+ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool showAll, const TreeSummaries& summaries)
 {
     using Content = ChangesCardRules::Content;
     const Content content = ChangesCardRules::content(pair, state);
@@ -84,6 +86,17 @@ ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool s
     card.syncingText = ChangesCardRules::syncingText();
     card.showsToggle = ChangesCardRules::showsToggle(changes);
     card.toggleTitle = ChangesCardRules::toggleTitle(changes, showAll);
+    const ChangesCardRules::Even even = ChangesCardRules::even(pair, state, summaries.onlyOnDestination);
+    card.evenMatches = even.matches;
+    card.evenSymbol = even.symbol;
+    card.evenTitle = even.title;
+    card.evenDetail = even.detail;
+    if (state.plan) {
+        card.unreadNotes = NoteRows::toVariant(NoteRows::ofPlan(*state.plan, pair.mode == SyncMode::twoWay));
+        card.unreadTitle = NoteRows::unreadTitle(state.plan->unlisted.size());
+    }
+    card.runNotes = NoteRows::toVariant(NoteRows::ofRun(state.runNotes, state.runNotesLeftOut));
+    card.runNotesTitle = NoteRows::runTitle(state.runNotes, state.runNotesLeftOut);
     return card;
 }
 

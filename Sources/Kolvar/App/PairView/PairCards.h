@@ -3,6 +3,8 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <cstdint>
 
 #include "PairRuntime.h"
 #include "SyncPair.h"
@@ -63,6 +65,8 @@ public:
 struct TreeSummaries {
     QString left;
     QString right;
+    // See ChangesCardRules::onlyOnDestination.
+    std::int64_t onlyOnDestination = 0;
 };
 
 // The folder tiles, the flow connector between them and the progress block.
@@ -136,6 +140,14 @@ struct ChangesState {
     Q_PROPERTY(QString syncingText MEMBER syncingText)
     Q_PROPERTY(bool showsToggle MEMBER showsToggle)
     Q_PROPERTY(QString toggleTitle MEMBER toggleTitle)
+    Q_PROPERTY(bool evenMatches MEMBER evenMatches)
+    Q_PROPERTY(QString evenSymbol MEMBER evenSymbol)
+    Q_PROPERTY(QString evenTitle MEMBER evenTitle)
+    Q_PROPERTY(QString evenDetail MEMBER evenDetail)
+    Q_PROPERTY(QVariantList unreadNotes MEMBER unreadNotes)
+    Q_PROPERTY(QString unreadTitle MEMBER unreadTitle)
+    Q_PROPERTY(QVariantList runNotes MEMBER runNotes)
+    Q_PROPERTY(QString runNotesTitle MEMBER runNotesTitle)
 
 public:
     bool showsNeedsFolders = false;
@@ -150,6 +162,18 @@ public:
     QString syncingText;
     bool showsToggle = false;
     QString toggleTitle;
+    // What an empty plan is said to mean (ChangesCardRules::even).
+    bool evenMatches = false;
+    QString evenSymbol;
+    QString evenTitle;
+    QString evenDetail;
+    // The items named below the changes, each list under its title: the
+    // folders the comparison could not read, then what the last sync could
+    // not sync, left alone or kept both copies of (NoteRows).
+    QVariantList unreadNotes;
+    QString unreadTitle;
+    QVariantList runNotes;
+    QString runNotesTitle;
 
     friend bool operator==(const ChangesState&, const ChangesState&) = default;
 };
@@ -185,7 +209,8 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
                         bool stopping);
 BridgeState bridgeState(const SyncPair& pair, const PairRuntime& state, const TreeSummaries& summaries,
                         const QString& home);
-ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool showAll);
+ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool showAll,
+                          const TreeSummaries& summaries = {});
 OptionsState optionsState(const SyncPair& pair, const PairRuntime& state);
 TreeSummaries treeSummaries(const PairRuntime& state);
 

@@ -2,6 +2,9 @@
 
 #include "PairView/NumberText.h"
 #include "Theme/Format.h"
+#include "FileSystem/Paths.h"
+#include "FolderPath.h"
+#include "Words.h"
 
 namespace kolvar::app {
 
@@ -19,9 +22,22 @@ QString PairHeaderRules::subtitle(const SyncPair& pair, double now, const QStrin
     return pieces.join(separator);
 }
 
+bool PairHeaderRules::foldersOverlap(const SyncPair& pair)
+{
+    if (!pair.hasBothFolders()) return false;
+    const auto trimmed = [](const QString& path) {
+        std::string bytes = folderpath::toBytes(path);
+        while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+        return bytes;
+    };
+    const std::string left = trimmed(*pair.leftPath);
+    const std::string right = trimmed(*pair.rightPath);
+    return paths::isAtOrBelow(left, right) || paths::isAtOrBelow(right, left);
+}
+
 bool PairHeaderRules::canSync(const SyncPair& pair, PairRuntime::Phase phase)
 {
-    return pair.hasBothFolders() && phase == PairRuntime::Phase::idle;
+    return pair.hasBothFolders() && phase == PairRuntime::Phase::idle && !foldersOverlap(pair);
 }
 
 QString PairHeaderRules::primaryTitle(PairRuntime::Phase phase)
@@ -47,8 +63,12 @@ bool PairHeaderRules::confirmationWarns(const PairRuntime& state)
 
 QString PairHeaderRules::confirmationTitle(const RemovalTotals& removals, bool useTrash)
 {
-    return (useTrash ? QStringLiteral("Move %1 items (%2) to the Trash?") : QStringLiteral("Delete %1 items (%2)?"))
-        .arg(NumberText::integer(static_cast<std::int64_t>(removals.items)), NumberText::bytes(removals.bytes));
+    const std::string size = NumberText::bytes(removals.bytes).toStdString();
+    const auto items = static_cast<long long>(removals.items);
+    return QString::fromStdString(
+        useTrash ? words::format("Move {n, plural, one {# item} other {# items}} ({size}) to the Trash?",
+                                 {{"n", items}, {"size", size}})
+                 : words::format("Delete {n, plural, one {# item} other {# items}} ({size})?", {{"n", items}, {"size", size}}));
 }
 
 QString PairHeaderRules::confirmationMessage(bool warns, bool useTrash)

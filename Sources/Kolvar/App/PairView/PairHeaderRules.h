@@ -29,7 +29,10 @@ public:
 
     // "Compare" needs both folders; "Sync Now" needs both and an idle pair.
     static bool canCompare(const SyncPair& pair) { return pair.hasBothFolders(); }
+    // Both folders chosen, the pair idle, and neither folder at or inside
+    // the other (as the paths are written; the engine refuses the rest).
     static bool canSync(const SyncPair& pair, PairRuntime::Phase phase);
+    static bool foldersOverlap(const SyncPair& pair);
     // "Syncing…" while a plan is applied, else "Sync Now".
     static QString primaryTitle(PairRuntime::Phase phase);
 

@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <algorithm>
 
+#include "KolvarApp/ShellTexts.h"
 #include "PairView/FolderTileRules.h"
 #include "PairView/OptionsRules.h"
+#include "Theme/Clock.h"
 #include "Theme/Format.h"
 #include "FolderPath.h"
 
@@ -30,9 +33,7 @@ PairScreen::PairScreen(QObject* parent) : QObject(parent)
     stateRead_.setSingleShot(true);
     connect(&stateRead_, &QTimer::timeout, this, &PairScreen::refreshState);
     connect(&changes_, &ChangeListModel::showAllChanged, this, [this] { refreshCards(true); });
-    clock_.setInterval(20'000);
-    connect(&clock_, &QTimer::timeout, this, [this] { refreshCards(true); });
-    clock_.start();
+    connect(&Clock::shared(), &Clock::ticked, this, [this] { refreshCards(true); });
 }
 
 void PairScreen::setModel(AppModel* model)
@@ -98,7 +99,7 @@ void PairScreen::refreshCards(bool samePlan)
 {
     const SyncMode mode = pair_ ? pair_->mode : SyncMode::mirror;
     changes_.setPlan(state_.plan ? &*state_.plan : nullptr, mode, samePlan);
-    if (state_.plan) statTiles_.setTiles(ChangesCardRules::statTiles(*state_.plan, pair_ && pair_->useTrash));
+    if (state_.plan) statTiles_.setTiles(ChangesCardRules::statTiles(*state_.plan, pair_ && pair_->useTrash, mode));
     else statTiles_.setTiles({});
 
     if (!pair_) {
@@ -108,11 +109,10 @@ void PairScreen::refreshCards(bool samePlan)
         assign(this, options_, OptionsState{}, &PairScreen::optionsChanged);
         return;
     }
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    assign(this, header_, headerState(*pair_, state_, now, Format::userLocale(), stopping_),
+    assign(this, header_, headerState(*pair_, state_, Clock::shared().now(), Format::userLocale(), stopping_),
            &PairScreen::headerChanged);
     assign(this, bridge_, bridgeState(*pair_, state_, summaries_, QDir::homePath()), &PairScreen::bridgeChanged);
-    assign(this, changesCard_, changesState(*pair_, state_, changes_.showAll()), &PairScreen::changesCardChanged);
+    assign(this, changesCard_, changesState(*pair_, state_, changes_.showAll(), summaries_), &PairScreen::changesCardChanged);
     assign(this, options_, optionsState(*pair_, state_), &PairScreen::optionsChanged);
 }
 
@@ -138,6 +138,21 @@ QString PairScreen::nameForSource(const QString& path) const
 bool PairScreen::addsPattern(const QString& text) const
 {
     return pair_ && OptionsRules::patternToAdd(text, pair_->excludes).has_value();
+}
+
+double PairScreen::contentYToShow(double top, double bottom, double contentY, double viewHeight,
+                                  double contentHeight, double margin)
+{
+    const double highest = std::max(0.0, contentHeight - viewHeight);
+    double wanted = contentY;
+    if (bottom + margin > contentY + viewHeight) wanted = bottom + margin - viewHeight;
+    if (top - margin < wanted) wanted = top - margin;
+    return std::clamp(wanted, 0.0, highest);
+}
+
+QString PairScreen::nameProblem(const QString& name)
+{
+    return ShellTexts::nameProblem(name);
 }
 
 void PairScreen::stop()

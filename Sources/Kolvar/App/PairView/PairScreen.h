@@ -76,6 +76,15 @@ public:
     // True when the add-pattern field's text makes a new pattern, which the
     // view then adds and clears the field; false keeps the text.
     Q_INVOKABLE bool addsPattern(const QString& text) const;
+    // Where the screen's scroller scrolls to so that a control that took the
+    // focus, from `top` to `bottom` in the scrolled content, is in view with
+    // `margin` around it: `contentY` unchanged when it is, else the least
+    // scroll that shows it (its top, when it is taller than the view),
+    // within the content.
+    Q_INVOKABLE static double contentYToShow(double top, double bottom, double contentY, double viewHeight,
+                                             double contentHeight, double margin);
+    // Why `name` cannot be the pair's name; "" when it can (ShellTexts).
+    Q_INVOKABLE static QString nameProblem(const QString& name);
     // Stops the running preview or sync; the header says "Stopping…" until
     // it has ended.
     Q_INVOKABLE void stop();
@@ -117,8 +126,6 @@ private:
     // a tenth of a second while syncing) into one read of the state, which
     // copies the whole plan.
     QTimer stateRead_;
-    // Ages the subtitle's "Last synced ...".
-    QTimer clock_;
 };
 
 }  // namespace kolvar::app

@@ -33,6 +33,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("trash"), QStringLiteral("delete")},
         {QStringLiteral("trash.circle.fill"), QStringLiteral("remove_circle")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
+        {QStringLiteral("ellipsis"), QStringLiteral("more_horiz")},
         // Linux-only chrome: the settings window and the folder menu.
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
         {QStringLiteral("folder"), QStringLiteral("folder_open")},

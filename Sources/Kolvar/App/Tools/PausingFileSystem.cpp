@@ -1,5 +1,6 @@
 #include "Tools/PausingFileSystem.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,7 @@ PausingFileSystem::PausingFileSystem(std::string pausedScanSuffix, std::string p
 FsStatus PausingFileSystem::list(const FolderHandle& folder, const ListingVisitor& visitor)
 {
     if (folder.path().ends_with(pausedScanSuffix_)) waitForRelease();
+    if (folder.path().ends_with("/Private")) return FsStatus::fromErrno(EACCES);
     return PosixFileSystem::list(folder, visitor);
 }
 
@@ -20,6 +22,7 @@ FsStatus PausingFileSystem::copyFileAt(const FolderHandle& fromFolder, const std
                                        const std::string& toName, const CopyWatch& watch)
 {
     pauseBeforeCopying(fromName);
+    if (fromName.starts_with("Locked")) return FsStatus::fromErrno(EACCES);
     return PosixFileSystem::copyFileAt(fromFolder, fromName, toFolder, toName, watch);
 }
 
@@ -27,6 +30,7 @@ FsStatus PausingFileSystem::copyFileWholeAt(const FolderHandle& fromFolder, cons
                                             const FolderHandle& toFolder, const std::string& toName, const CopyWatch& watch)
 {
     pauseBeforeCopying(fromName);
+    if (fromName.starts_with("Locked")) return FsStatus::fromErrno(EACCES);
     return PosixFileSystem::copyFileWholeAt(fromFolder, fromName, toFolder, toName, watch);
 }
 

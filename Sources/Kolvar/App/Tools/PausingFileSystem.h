@@ -12,6 +12,9 @@ namespace kolvar::app {
 // `pausedScanSuffix` and copying a file named `pausedCopyName` wait until
 // release(): a pair can be held in the middle of comparing or of syncing
 // for as long as a picture of it takes. Other copies take 100 ms each.
+// A file named "Locked…" cannot be copied and a folder named "Private"
+// cannot be listed (permission denied), for a picture of what a run could
+// not sync and a comparison could not read.
 class PausingFileSystem : public PosixFileSystem {
 public:
     PausingFileSystem(std::string pausedScanSuffix, std::string pausedCopyName);

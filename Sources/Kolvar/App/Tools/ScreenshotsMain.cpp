@@ -212,6 +212,49 @@ void seedHistory(AppModel& model, const QUuid& id)
     });
 }
 
+// A two-way pair after a sync that kept both copies of a file changed on
+// both sides, could not copy two files, and could not read one folder.
+QUuid seedFailuresAndAConflict(AppModel& model, const QString& root)
+{
+    const QString left = root + "/Thesis";
+    const QString right = root + "/Thesis Laptop";
+    writeFile(left + "/Chapter 1.odt", 40'000);
+    writeFile(left + "/Private/diary.txt", 300);
+    QDir().mkpath(right);
+    const QUuid id = model.addPair(left, right);
+    model.update(id, [](SyncPair& pair) {
+        pair.name = "Thesis";
+        pair.mode = SyncMode::twoWay;
+    });
+    waitFor([&] { return !model.state(id).isBusy(); });
+    model.syncAndWait(id);
+    writeFile(left + "/Chapter 1.odt", 41'000);
+    writeFile(right + "/Chapter 1.odt", 43'500);
+    writeFile(left + "/Figures/Locked scan.tiff", 8'000'000);
+    writeFile(right + "/Locked notes from the lab, second visit, with the corrected numbers.pdf", 120'000);
+    model.syncAndWait(id);
+    return id;
+}
+
+// The first visible item named `name` under `item`.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name)
+{
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+void clickNamed(QQuickWindow* window, const QString& name)
+{
+    if (QQuickItem* item = itemNamed(window->contentItem(), name)) {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+}
+
 QUuid pairNamed(const AppModel& model, const QString& name)
 {
     for (const SyncPair& pair : model.pairs()) {
@@ -268,6 +311,7 @@ int main(int argc, char** argv)
 
     const QString root = QFileInfo(AppModel::supportDir()).path() + "/Folders";
     QUuid everyKind;
+    QUuid failures;
     const auto select = [&](const QString& name) { model.setSelection(pairNamed(model, name)); };
     const auto pairScreen = [&](int width, int height) {
         main->resize(width, height);
@@ -307,6 +351,7 @@ int main(int argc, char** argv)
         {"main", "Kolvar",
          [&] {
              everyKind = seedEveryKindOfChange(model, root);
+             failures = seedFailuresAndAConflict(model, root);
              seed(model, root);
              model.movePair(0, model.pairCount() - 1);  // below the others in the sidebar
              seedHistory(model, pairNamed(model, "Projects"));
@@ -360,6 +405,24 @@ int main(int argc, char** argv)
              QTest::qWaitForWindowActive(main);
              wait(300);
              QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
+         },
+         [&] { QTest::keyClick(main, Qt::Key_Escape); }},
+        // After a sync with failed items and a conflict: the pair names each
+        // one with its reason, and the history row opens to the same list.
+        {"pair-failures", "Kolvar", [&] {
+             pairScreen(1120, 1800);
+             model.setSelection(failures);
+             wait(300);
+             clickNamed(main, "historyRow");
+         }},
+        // Delete Pair asks first, naming the pair and saying its folders stay.
+        {"pair-delete", "Kolvar",
+         [&] {
+             pairScreen(1120, 1150);
+             select("Notes");
+             main->requestActivate();
+             QTest::qWaitForWindowActive(main);
+             QMetaObject::invokeMethod(main, "askToDelete", Q_ARG(QVariant, idText(pairNamed(model, "Notes"))));
          },
          [&] { QTest::keyClick(main, Qt::Key_Escape); }},
         // A narrow window: the mode descriptions wrap.

@@ -19,6 +19,9 @@ Item {
         radius: 10
         samples: 21
         verticalOffset: 3
+        // Drawn once laid out: a shadow of an item with no size yet asks for a
+        // framebuffer of no size, which the graphics driver warns about.
+        visible: width > 0 && height > 0
     }
     Rectangle {
         id: background

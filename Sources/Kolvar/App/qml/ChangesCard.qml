@@ -20,7 +20,7 @@ Card {
 
         SectionTitle {
             Layout.fillWidth: true
-            title: "Changes"
+            title: qsTr("Changes")
             detail: card.state.detail
         }
 
@@ -86,7 +86,7 @@ Card {
             Layout.fillWidth: true
             active: card.state.showsEven
             visible: active
-            sourceComponent: EvenState {}
+            sourceComponent: EvenState { state: card.state }
         }
 
         ColumnLayout {
@@ -140,12 +140,27 @@ Card {
 
             KolvarButton {
                 visible: card.state.showsToggle
+                objectName: "showAllChanges"
                 text: card.state.toggleTitle
                 horizontalPadding: 0
                 font.weight: Font.Medium
                 background: null
                 onClicked: card.screen.changes.showAll = !card.screen.changes.showAll
             }
+        }
+
+        // The items named one by one: what could not be read, synced or
+        // was kept twice, each with its reason.
+        NoteList {
+            Layout.fillWidth: true
+            title: card.state.unreadTitle
+            notes: card.state.unreadNotes
+        }
+        NoteList {
+            Layout.fillWidth: true
+            objectName: "runNotes"
+            title: card.state.runNotesTitle
+            notes: card.state.runNotes
         }
     }
 }

@@ -7,9 +7,11 @@ import Kolvar
 // Asks before a manual sync moves items to the Trash: "Sync" goes ahead,
 // "Cancel" (or Escape) leaves everything as it is. When the plan removes
 // many items (`warns`), a warning symbol stands in for the app's icon, and
-// the symbol and "Sync" take the colour of `tone` (a DotTone).
+// the symbol and "Sync" take the colour of `tone` (a DotTone). It opens with
+// Cancel focused, and gives the focus back to where it was when it closes.
 Dialog {
     id: dialog
+    objectName: "confirmRemovalsDialog"
     property string heading
     property string message
     property bool warns: false
@@ -22,6 +24,11 @@ Dialog {
     topPadding: 20
     anchors.centerIn: parent
     closePolicy: Popup.CloseOnEscape
+    // The item that had the focus before the dialog opened.
+    property Item returnFocus: null
+    onAboutToShow: returnFocus = Window.activeFocusItem
+    onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: if (returnFocus) returnFocus.forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle {
         radius: 12
@@ -75,14 +82,16 @@ Dialog {
                 foreground: Theme.onAccent
                 padding: 7
                 horizontalPadding: 14
-                text: "Sync"
+                text: qsTr("Sync")
                 onClicked: {
                     dialog.close()
                     dialog.syncConfirmed()
                 }
             }
             BorderedButton {
-                text: "Cancel"
+                id: cancelButton
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
                 onClicked: dialog.close()
             }
             Item { Layout.fillWidth: true }

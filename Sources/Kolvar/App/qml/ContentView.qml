@@ -7,6 +7,12 @@ import Kolvar
 SplitView {
     orientation: Qt.Horizontal
 
+    // Sync Now from the menu: as the pair screen's button does it, asking
+    // first where the screen would.
+    function syncSelected() {
+        if (detail.item && detail.item.syncNow) detail.item.syncNow()
+    }
+
     handle: Rectangle {
         implicitWidth: 1
         color: Theme.hairline

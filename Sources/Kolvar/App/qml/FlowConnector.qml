@@ -72,6 +72,6 @@ ColumnLayout {
         onClicked: connector.swapRequested()
         ToolTip.visible: hovered && connector.state.swapShown
         ToolTip.delay: 600
-        ToolTip.text: "Swap source and destination"
+        ToolTip.text: qsTr("Swap source and destination")
     }
 }

@@ -24,6 +24,9 @@ AbstractButton {
 
     hoverEnabled: true
     padding: 14
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     onClicked: chooseRequested()
     ToolTip.visible: hovered
     ToolTip.delay: 600
@@ -45,6 +48,10 @@ AbstractButton {
             lineWidth: tile.targeted ? 2 : 1
             dash: tile.targeted || tile.chosen ? 0 : 5
             gap: 4
+        }
+        FocusRing {
+            target: tile
+            cornerRadius: 12
         }
     }
 
@@ -114,13 +121,13 @@ AbstractButton {
             ColumnLayout {
                 spacing: 2
                 Text {
-                    text: "Choose a folder"
+                    text: qsTr("Choose a folder")
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: Theme.text
                 }
                 Text {
-                    text: "or drop one here"
+                    text: qsTr("or drop one here")
                     font.pixelSize: 11
                     color: Theme.secondaryText
                 }

@@ -35,6 +35,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            visible: button.text.length > 0
             text: button.text
             font: button.font
             color: button.foreground

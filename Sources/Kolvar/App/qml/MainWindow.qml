@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Kolvar
 
@@ -26,7 +27,16 @@ ApplicationWindow {
 
     onClosing: AppShell.mainWindowClosed()
 
+    // Asks before deleting the pair `pairId` (upper-case id text): from the
+    // File menu, the sidebar's menu and the pair's header menu.
+    // The question opens once a menu that asked for it has closed and given
+    // back the focus, so that the focus returns there after the question.
+    function askToDelete(pairId) {
+        if (pairId.length > 0 && !AppShell.storeOwned) Qt.callLater(deleteDialog.ask, pairId)
+    }
+
     menuBar: MenuBar {
+        objectName: "menuBar"
         background: Rectangle { color: Theme.chrome }
         delegate: MenuBarItem {
             id: menuBarItem
@@ -35,41 +45,68 @@ ApplicationWindow {
                 font.pixelSize: 13
                 color: Theme.text
             }
+            // Marked while its menu is open, under the pointer or reached
+            // from the keyboard; not once its menu has closed.
             background: Rectangle {
-                color: menuBarItem.highlighted ? Theme.well : "transparent"
+                color: (menuBarItem.menu && menuBarItem.menu.visible) || menuBarItem.hovered
+                       || menuBarItem.visualFocus ? Theme.well : "transparent"
                 radius: 4
             }
         }
         KolvarMenu {
-            title: "&File"
+            title: qsTr("&File")
             Action {
-                text: "New Pair"
+                text: qsTr("New Pair")
                 shortcut: "Ctrl+N"
                 enabled: !AppShell.storeOwned
                 onTriggered: Pairs.newPair()
             }
+            Action {
+                text: qsTr("Delete Pair…")
+                shortcut: "Ctrl+Delete"
+                enabled: Pairs.hasSelectedPair && !AppShell.storeOwned
+                onTriggered: window.askToDelete(Pairs.selection)
+            }
             KolvarMenuSeparator {}
             Action {
-                text: "Settings…"
+                text: qsTr("Settings…")
                 shortcut: "Ctrl+,"
                 onTriggered: AppShell.openSettings()
             }
             KolvarMenuSeparator {}
             Action {
-                text: "Quit Kolvar"
+                text: qsTr("Quit Kolvar")
                 shortcut: "Ctrl+Q"
                 onTriggered: AppShell.quit()
             }
         }
         KolvarMenu {
-            title: "&Sync"
+            title: qsTr("&Sync")
             Action {
-                text: "Sync All"
+                text: qsTr("Sync Now")
+                shortcut: "Ctrl+S"
+                enabled: Pairs.canSyncSelected
+                onTriggered: content.syncSelected()
+            }
+            Action {
+                text: qsTr("Compare")
+                shortcut: "Ctrl+R"
+                enabled: Pairs.canCompareSelected
+                onTriggered: Pairs.appModel.preview(Pairs.selection)
+            }
+            KolvarMenuSeparator {}
+            Action {
+                text: qsTr("Sync All")
                 shortcut: "Shift+Ctrl+S"
-                enabled: !AppShell.storeOwned
+                enabled: Pairs.canSyncAll && !AppShell.storeOwned
                 onTriggered: Pairs.syncAll()
             }
         }
+    }
+
+    DeletePairDialog {
+        id: deleteDialog
+        parent: Overlay.overlay
     }
 
     header: ToolBar {
@@ -91,13 +128,13 @@ ApplicationWindow {
             KolvarButton {
                 id: syncAllButton
                 objectName: "syncAllButton"
-                text: "Sync All"
+                text: qsTr("Sync All")
                 symbol: "arrow.triangle.2.circlepath"
                 enabled: Pairs.canSyncAll && !AppShell.storeOwned
                 onClicked: Pairs.syncAll()
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: "Sync every pair now"
+                ToolTip.text: qsTr("Sync every pair now")
             }
         }
     }
@@ -142,6 +179,7 @@ ApplicationWindow {
             }
         }
         ContentView {
+            id: content
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

@@ -35,7 +35,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             KolvarButton {
                 prominent: true
-                text: "Sync All"
+                text: qsTr("Sync All")
                 symbol: "arrow.triangle.2.circlepath"
                 textSize: 11
                 padding: 3
@@ -48,7 +48,7 @@ Rectangle {
         Text {
             visible: Pairs.count === 0
             Layout.margins: 14
-            text: "No pairs yet"
+            text: qsTr("No pairs yet")
             font.pixelSize: 13
             color: Theme.secondaryText
         }
@@ -106,12 +106,12 @@ Rectangle {
             Layout.fillWidth: true
             Layout.margins: 12
             KolvarButton {
-                text: "Open Kolvar"
+                text: qsTr("Open Kolvar")
                 onClicked: panel.openRequested()
             }
             Item { Layout.fillWidth: true }
             KolvarButton {
-                text: "Quit"
+                text: qsTr("Quit")
                 plain: true
                 onClicked: AppShell.quit()
             }

@@ -13,6 +13,9 @@ AbstractButton {
 
     hoverEnabled: true
     padding: 14
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     implicitHeight: Math.max(128, implicitContentHeight + topPadding + bottomPadding)
     scale: hovered && !selected ? 1.01 : 1
     Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
@@ -25,6 +28,9 @@ AbstractButton {
             radius: card.hovered ? 12 : 8
             samples: 25
             verticalOffset: 3
+            // Drawn once laid out: a shadow of an item with no size yet asks for a
+            // framebuffer of no size, which the graphics driver warns about.
+            visible: width > 0 && height > 0
             Behavior on radius { NumberAnimation { duration: 180 } }
         }
         Rectangle {
@@ -35,6 +41,10 @@ AbstractButton {
             border.color: card.selected ? Theme.accent : Theme.hairline
             border.width: card.selected ? 1.5 : 1
             Behavior on border.color { ColorAnimation { duration: 200 } }
+        }
+        FocusRing {
+            target: card
+            cornerRadius: 14
         }
     }
 

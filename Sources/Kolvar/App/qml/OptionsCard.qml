@@ -26,13 +26,13 @@ Card {
 
         SectionTitle {
             Layout.fillWidth: true
-            title: "Automation and safety"
+            title: qsTr("Automation and safety")
         }
 
         OptionRow {
             Layout.fillWidth: true
             symbol: "eye"
-            title: "Sync when files change"
+            title: qsTr("Sync when files change")
             detail: card.state.watchDetail
             KolvarSwitch {
                 checked: card.state.watch
@@ -65,7 +65,7 @@ Card {
         OptionRow {
             Layout.fillWidth: true
             symbol: "clock"
-            title: "Sync on a schedule"
+            title: qsTr("Sync on a schedule")
             detail: "Runs while Kolvar is open or in the tray."
             SchedulePicker {
                 model: card.state.scheduleLabels
@@ -79,7 +79,7 @@ Card {
         OptionRow {
             Layout.fillWidth: true
             symbol: "trash"
-            title: "Move removed files to the Trash"
+            title: qsTr("Move removed files to the Trash")
             detail: "Turn off to delete them right away."
             KolvarSwitch {
                 checked: card.state.useTrash
@@ -94,7 +94,7 @@ Card {
             OptionRow {
                 Layout.fillWidth: true
                 symbol: "line.3.horizontal.decrease"
-                title: "Skip items matching"
+                title: qsTr("Skip items matching")
                 detail: "Names or paths. * matches anything."
             }
             FlowLayout {
@@ -119,7 +119,7 @@ Card {
                     rightPadding: 9
                     topPadding: 5
                     bottomPadding: 5
-                    placeholderText: "Add pattern"
+                    placeholderText: qsTr("Add pattern")
                     placeholderTextColor: Theme.secondaryText
                     font.family: "monospace"
                     font.pixelSize: 11
@@ -127,8 +127,8 @@ Card {
                     selectionColor: Theme.accent
                     background: DashedOutline {
                         radius: height / 2
-                        color: Theme.outline
-                        lineWidth: 1
+                        color: newPattern.activeFocus ? Theme.accent : Theme.outline
+                        lineWidth: newPattern.activeFocus ? 2 : 1
                         dash: 3
                         gap: 3
                     }

@@ -3,8 +3,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kolvar
 
-// The pair screen's header: the editable name, the status subtitle, and the
-// "Compare" or "Stop" and "Sync Now" buttons.
+// The pair screen's header: the editable name, the status subtitle, the
+// "Compare" or "Stop" and "Sync Now" buttons, and the pair's menu. A blank
+// name is refused where it is typed: the field says why and, left blank,
+// takes the pair's name back. A long name ends in an ellipsis, with the
+// whole name in a tooltip (and in the window's title).
 RowLayout {
     id: header
     property headerState state
@@ -21,21 +24,31 @@ RowLayout {
             id: nameField
             Layout.fillWidth: true
             text: header.state.name
-            placeholderText: "Name"
+            placeholderText: qsTr("Name")
             placeholderTextColor: Theme.secondaryText
             font.pixelSize: 26
             font.weight: Font.DemiBold
             // Out of editing, the label below shows the name from its start
             // with an ellipsis where it is cut.
-            color: activeFocus ? Theme.text : "transparent"
+            color: activeFocus ? Theme.text: qsTr("transparent")
             selectionColor: Theme.accent
             padding: 0
             leftPadding: 0
             background: null
-            onTextEdited: header.screen.model.setName(header.screen.pairId, text)
-            onEditingFinished: cursorPosition = 0
+            objectName: "pairNameField"
+            readonly property string problem: header.screen ? header.screen.nameProblem(text) : ""
+            onTextEdited: if (problem.length === 0) header.screen.model.setName(header.screen.pairId, text)
+            onEditingFinished: {
+                if (problem.length > 0) text = header.state.name
+                cursorPosition = 0
+            }
+            HoverHandler { id: nameHover }
+            ToolTip.visible: nameHover.hovered && !activeFocus && nameLabel.truncated
+            ToolTip.text: header.state.name
+            ToolTip.delay: 600
 
             Text {
+                id: nameLabel
                 anchors.fill: parent
                 visible: !nameField.activeFocus
                 text: nameField.text
@@ -46,6 +59,14 @@ RowLayout {
                 font: nameField.font
                 color: Theme.text
             }
+        }
+
+        Text {
+            objectName: "pairNameProblem"
+            visible: nameField.problem.length > 0
+            text: nameField.problem
+            font.pixelSize: 12
+            color: Theme.dotColors[1]
         }
 
         // The old subtitle fades into the new one.
@@ -90,13 +111,13 @@ RowLayout {
     }
     BorderedButton {
         visible: !header.state.busy
-        text: "Compare"
+        text: qsTr("Compare")
         symbol: "arrow.clockwise"
         enabled: header.state.canCompare
         onClicked: header.screen.model.preview(header.screen.pairId)
         ToolTip.visible: hovered
         ToolTip.delay: 600
-        ToolTip.text: "Look for changes without copying anything"
+        ToolTip.text: qsTr("Look for changes without copying anything")
     }
     KolvarButton {
         prominent: true
@@ -109,9 +130,38 @@ RowLayout {
         enabled: header.state.canSync
         onClicked: header.syncRequested()
     }
-    Shortcut {
-        sequence: "Ctrl+S"
-        enabled: header.state.canSync
-        onActivated: header.syncRequested()
+    // The pair's own menu (Sync Now and Compare have their buttons).
+    BorderedButton {
+        id: menuButton
+        objectName: "pairMenuButton"
+        symbol: "ellipsis"
+        horizontalPadding: 9
+        Accessible.name: qsTr("More")
+        onClicked: pairMenu.popup(menuButton, 0, menuButton.height + 4)
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: qsTr("More")
+        KolvarMenu {
+            id: pairMenu
+            objectName: "pairMenu"
+            KolvarMenuItem {
+                text: qsTr("Show Source in Files")
+                enabled: Pairs.selectedLeftPath.length > 0
+                onTriggered: AppShell.reveal(Pairs.selectedLeftPath)
+            }
+            KolvarMenuItem {
+                text: qsTr("Show Destination in Files")
+                enabled: Pairs.selectedRightPath.length > 0
+                onTriggered: AppShell.reveal(Pairs.selectedRightPath)
+            }
+            KolvarMenuSeparator {}
+            KolvarMenuItem {
+                objectName: "deletePairItem"
+                text: qsTr("Delete Pair…")
+                destructive: true
+                enabled: !AppShell.storeOwned
+                onTriggered: ApplicationWindow.window.askToDelete(header.screen.pairId)
+            }
+        }
     }
 }

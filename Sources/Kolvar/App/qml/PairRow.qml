@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Kolvar
 
@@ -35,6 +36,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.minimumWidth: 0
         Text {
+            id: nameText
             Layout.fillWidth: true
             text: row.name
             textFormat: Text.PlainText
@@ -42,6 +44,11 @@ RowLayout {
             maximumLineCount: 1
             font.pixelSize: 13
             color: row.selected ? "white" : Theme.text
+            // A name cut short is shown whole on hover.
+            HoverHandler { id: nameHover }
+            ToolTip.visible: nameHover.hovered && nameText.truncated
+            ToolTip.text: row.name
+            ToolTip.delay: 600
         }
         Text {
             Layout.fillWidth: true

@@ -27,6 +27,25 @@ Item {
         else pairScreen.model.sync(pairScreen.pairId, pairScreen.manualTrigger)
     }
 
+    // A control reached with Tab (or given the focus otherwise) below or
+    // above the fold is scrolled into view.
+    function isOnScreen(item) {
+        for (let step = item; step; step = step.parent) {
+            if (step === scroller.contentItem) return true
+        }
+        return false
+    }
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            const item = view.Window.activeFocusItem
+            if (!item || !view.isOnScreen(item)) return
+            const top = item.mapToItem(scroller.contentItem, 0, 0).y
+            scroller.contentY = pairScreen.contentYToShow(top, top + item.height, scroller.contentY, scroller.height,
+                                                          scroller.contentHeight, 16)
+        }
+    }
+
     Flickable {
         id: scroller
         objectName: "pairScroller"

@@ -25,9 +25,19 @@ Rectangle {
             color: Theme.text
         }
         AbstractButton {
+            id: removeButton
             implicitWidth: 12
             implicitHeight: 12
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: qsTr("Remove %1").arg(chip.pattern)
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             onClicked: chip.removeRequested()
+            background: FocusRing {
+                target: removeButton
+                anchors.margins: -2
+                cornerRadius: 6
+            }
             contentItem: Symbol {
                 name: "xmark"
                 size: 8

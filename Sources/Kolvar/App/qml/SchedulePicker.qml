@@ -2,9 +2,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Kolvar
 
-// A pop-up picker in the app's palette.
+// A pop-up picker in the app's palette. Tab reaches it and shows the ring;
+// Space, Return or the arrow keys open it or pick.
 ComboBox {
     id: picker
+    focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: if (!popup.visible) popup.open()
+    Keys.onEnterPressed: if (!popup.visible) popup.open()
     implicitWidth: 170
     implicitHeight: 26
     font.pixelSize: 13
@@ -31,6 +35,10 @@ ComboBox {
         color: picker.pressed ? Theme.well : Theme.panel
         border.color: Theme.hairline
         border.width: 1
+        FocusRing {
+            target: picker
+            cornerRadius: 6
+        }
     }
     delegate: ItemDelegate {
         id: entry

@@ -4,11 +4,12 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Kolvar
 
-// The settings window: the tray icon and starting at login. Tab moves
-// between the switches, Space or Return flips one, Escape closes the window.
+// The settings window: the appearance, the tray icon and starting at login.
+// Tab moves between the controls, Space or Return flips a switch or picks an
+// appearance, Escape closes the window.
 Window {
     id: window
-    title: "Settings"
+    title: qsTr("Settings")
     width: 380
     minimumWidth: 380
     maximumWidth: 380
@@ -47,9 +48,35 @@ Window {
         anchors.margins: 20
         spacing: 6
 
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 12
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: qsTr("Appearance")
+                font.pixelSize: 13
+                color: Theme.text
+            }
+            Repeater {
+                model: AppShell.settings.appearanceChoices
+                delegate: KolvarButton {
+                    required property string modelData
+                    required property int index
+                    objectName: "appearance_" + modelData
+                    readonly property bool chosen: AppShell.settings.appearance === modelData
+                    prominent: chosen
+                    plain: !chosen
+                    text: AppShell.settings.appearanceLabels[index]
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.checked: chosen
+                    onClicked: AppShell.settings.appearance = modelData
+                }
+            }
+        }
         SettingRow {
             objectName: "showMenuBar"
-            text: "Show Kolvar in the tray"
+            text: qsTr("Show Kolvar in the tray")
             checked: AppShell.settings.showMenuBar
             onToggled: AppShell.settings.showMenuBar = checked
         }
@@ -63,14 +90,14 @@ Window {
         SettingRow {
             objectName: "startAtLogin"
             Layout.topMargin: 12
-            text: "Start Kolvar when you log in"
+            text: qsTr("Start Kolvar when you log in")
             checked: AppShell.startAtLogin
             onToggled: AppShell.startAtLogin = checked
         }
         Text {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            text: "Kolvar starts without a window and keeps your pairs in sync."
+            text: AppShell.loginNote
             font.pixelSize: 11
             color: Theme.secondaryText
         }

@@ -44,7 +44,7 @@ Rectangle {
                 }
             }
             header: Text {
-                text: "Pairs"
+                text: qsTr("Pairs")
                 leftPadding: 18
                 topPadding: 6
                 bottomPadding: 6
@@ -129,26 +129,26 @@ Rectangle {
                 KolvarMenu {
                     id: contextMenu
                     KolvarMenuItem {
-                        text: "Sync Now"
+                        text: qsTr("Sync Now")
                         enabled: slot.hasBothFolders && !AppShell.storeOwned
                         onTriggered: Pairs.syncNow(slot.pairId)
                     }
                     KolvarMenuItem {
-                        text: "Show Source in Files"
+                        text: qsTr("Show Source in Files")
                         enabled: slot.hasLeft
                         onTriggered: AppShell.reveal(slot.leftPath)
                     }
                     KolvarMenuItem {
-                        text: "Show Destination in Files"
+                        text: qsTr("Show Destination in Files")
                         enabled: slot.hasRight
                         onTriggered: AppShell.reveal(slot.rightPath)
                     }
                     KolvarMenuSeparator {}
                     KolvarMenuItem {
-                        text: "Delete Pair"
+                        text: qsTr("Delete Pair…")
                         destructive: true
                         enabled: !AppShell.storeOwned
-                        onTriggered: Pairs.deletePair(slot.pairId)
+                        onTriggered: ApplicationWindow.window.askToDelete(slot.pairId)
                     }
                 }
             }
@@ -166,7 +166,7 @@ Rectangle {
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             KolvarButton {
-                text: "New Pair"
+                text: qsTr("New Pair")
                 symbol: "plus"
                 enabled: !AppShell.storeOwned
                 onClicked: Pairs.newPair()

@@ -18,7 +18,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Text {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Keep two folders even"
+                text: qsTr("Keep two folders even")
                 font.pixelSize: 28
                 font.weight: Font.Bold
                 color: Theme.text
@@ -26,7 +26,7 @@ Item {
             Text {
                 Layout.alignment: Qt.AlignHCenter
                 horizontalAlignment: Text.AlignHCenter
-                text: "Pick a source and a destination. Kolvar shows you exactly what will change,\nthen copies only what's different."
+                text: qsTr("Pick a source and a destination. Kolvar shows you exactly what will change,\nthen copies only what's different.")
                 font.pixelSize: 13
                 lineHeight: 1.15
                 color: Theme.secondaryText
@@ -36,7 +36,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
             prominent: true
-            text: "Create Your First Pair"
+            text: qsTr("Create Your First Pair")
             textSize: 15
             horizontalPadding: 22
             padding: 10
