@@ -1,5 +1,7 @@
 #include "CliCommands.h"
 
+#include "Executor/RemovedItems.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -368,7 +370,7 @@ int runSync(const CliOptions& options, std::ostream& out, std::ostream& err, con
         const SyncOutcome outcome =
             engine.run(std::move(plan), isCancelled, [&bar](const SyncProgress& progress) { bar.show(progress); });
         bar.finish();
-        const std::size_t removed = removedItems(changes, perRemoval, outcome);
+        const std::size_t removed = removedItems(changes, perRemoval, outcome, plan.removing.items);
         out << (options.json ? outcomeJson(outcome, plan.skippedItems, removed, plan.unstorable)
                              : outcomeText(outcome, plan.skippedItems, removed, plan.unstorable));
         release(plan);

@@ -67,14 +67,6 @@ std::string outcomeJson(const SyncOutcome& outcome, const std::vector<SkippedIte
                         std::optional<std::size_t> removedItems = std::nullopt,
                         const std::vector<UnstorableItem>& leftOut = {});
 
-// What each removal of `plan` takes away, itself and all a removed folder
-// holds, in the order of `plan.changes` (0 for a change that is not a
-// removal). Counted from the plan's trees, so before the run changes them.
-std::vector<std::size_t> itemsPerRemoval(const SyncPlan& plan);
-// The items the removals of a run of `changes` took away: those applied,
-// neither failed nor left alone nor left unreached by a run that stopped.
-std::size_t removedItems(const std::vector<Change>& changes, const std::vector<std::size_t>& perRemoval,
-                         const SyncOutcome& outcome);
 
 // A one-line progress bar of `width` columns for a terminal, starting "\r".
 std::string progressLine(const SyncProgress& progress, int width);

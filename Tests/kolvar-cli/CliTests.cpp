@@ -14,6 +14,7 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
+#include "Executor/RemovedItems.h"
 #include "JsonText.h"
 #include "FileSystem/Paths.h"
 #include "Support/TempFolder.h"
@@ -673,8 +674,11 @@ TEST(CliOutput, RemovedItemsCountOnlyRemovalsThatWereMade)
     SyncOutcome stopped;
     stopped.notReached = 2;
     const std::vector<Case> cases{
-        {"all made", {}, 8}, {"a failed folder", failed, 6}, {"a folder left alone", leftAlone, 4}, {"stopped", stopped, 5}};
-    for (const Case& c : cases) EXPECT_EQ(removedItems(plan.changes, perRemoval, c.outcome), c.removed) << c.name;
+        {"all made", {}, 9}, {"a failed folder", failed, 6}, {"a folder left alone", leftAlone, 4}, {"stopped", stopped, 5}};
+    // Every removal made: what the plan said they take away, which counts
+    // what the trees do not hold too (a link in a removed folder, here).
+    const std::size_t planned = 9;
+    for (const Case& c : cases) EXPECT_EQ(removedItems(plan.changes, perRemoval, c.outcome, planned), c.removed) << c.name;
 }
 
 // Counted texts take the singular for one.

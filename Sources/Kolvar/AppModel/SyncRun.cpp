@@ -1,5 +1,7 @@
 #include "SyncRun.h"
 
+#include "Executor/RemovedItems.h"
+
 #include <QThreadPool>
 #include <chrono>
 #include <set>
@@ -189,7 +191,10 @@ void SyncRun::applied(StepResult result)
     RunRecord runRecord = freshRecord();
     runRecord.added = outcome.added;
     runRecord.updated = outcome.updated;
-    runRecord.removed = outcome.removed;
+    // What the removals took away, all a removed folder held included.
+    runRecord.removed = appliedPlan_ ? static_cast<std::int64_t>(removedItems(appliedPlan_->changes, itemsPerRemoval(*appliedPlan_),
+                                                                            outcome, appliedPlan_->removing.items))
+                                     : outcome.removed;
     runRecord.conflicts = outcome.conflicts;
     runRecord.failures = static_cast<std::int64_t>(outcome.failures.size());
     runRecord.bytes = outcome.bytes;

@@ -152,6 +152,13 @@ private slots:
         QCOMPARE(*f.state().error,
                  QStringLiteral("Held back an automatic sync that would remove 39 items. Review the changes, then sync."));
         QCOMPARE(f.right.listing().size(), std::size_t(39));
+
+        // Confirmed, the run's record counts the 39 items that went, not
+        // the three lines of the plan.
+        result = f.model->syncAndWait(f.id, AppModel::manualTrigger, AppModel::ManyRemovals::allow);
+        QVERIFY(result && result->record);
+        QCOMPARE(result->record->removed, 39);
+        QVERIFY(f.right.listing().empty());
     }
 
     void heldBackNoticeStaysUntilTheNextSync()
