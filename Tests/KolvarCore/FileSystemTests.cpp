@@ -353,9 +353,9 @@ TEST(FileSystem, Identifiers)
 
 // Two times count as the same within the precision of the coarser of the two
 // file systems: exactly where both keep nanoseconds, 100 ns with NTFS, 10 ms
-// with exFAT, 2 s with FAT and with any file system that does not say what
-// it keeps. A FUSE file system is known by the kind its mount or device
-// tells.
+// with exFAT (1 s through the FUSE driver, which keeps whole seconds), 2 s
+// with FAT and with any file system that does not say what it keeps. A FUSE
+// file system is known by the kind its mount or device tells.
 TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
 {
     using std::chrono::milliseconds;
@@ -388,7 +388,8 @@ TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
         {"NTFS and NTFS", ntfs3, ntfs3, nanoseconds(100)},
         {"ext4 and exFAT", ext4, exfatKernel, milliseconds(10)},
         {"NTFS and exFAT", ntfs3, exfatKernel, milliseconds(10)},
-        {"ext4 and FUSE exFAT", ext4, fuseExfat, milliseconds(10)},
+        {"ext4 and FUSE exFAT (whole seconds)", ext4, fuseExfat, seconds(1)},
+        {"kernel exFAT and FUSE exFAT", exfatKernel, fuseExfat, seconds(1)},
         {"ext4 and FAT", ext4, fatKernel, seconds(2)},
         {"ext4 and FUSE FAT", ext4, fuseFat, seconds(2)},
         {"exFAT and FAT", exfatKernel, fatKernel, seconds(2)},
