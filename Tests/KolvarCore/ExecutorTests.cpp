@@ -274,16 +274,37 @@ TEST(Executor, WithoutATrashRemovedItemsAreKeptInTheRemovedFolder)
 }
 
 // A removed-items folder that others may write into, or that another user
-// made on a shared drive, is never used: the item stays where it was.
+// made on a shared drive, is never used: the item stays where it was. On a
+// drive that keeps no permission bits (exFAT through FUSE shows every
+// folder open to all), the bits say nothing of the folder, and only another
+// owner refuses it: otherwise nothing could ever be removed there.
 TEST(Executor, ARemovedItemsFolderOthersCanReachIsRefused)
 {
+    // Reports the drive's type as given; 0 leaves the real one.
+    struct DriveOfType : test::FaultyFileSystem {
+        std::int64_t type = 0;
+        FsStatus fileSystemType(const std::string& path, std::int64_t& found) override
+        {
+            if (type == 0) return FaultyFileSystem::fileSystemType(path, found);
+            found = type;
+            return FsStatus::success();
+        }
+    };
+    constexpr std::int64_t fuse = 0x65735546;
     struct Case {
         const char* name;
         mode_t mode;
         uid_t owner;
+        std::int64_t driveType;
+        bool refused;
     };
-    std::vector<Case> cases{{"writable by all", 0777, ::geteuid()}, {"writable by the group", 0770, ::geteuid()}};
-    if (::geteuid() == 0) cases.push_back({"another user's", 0700, 65534});
+    std::vector<Case> cases{{"writable by all", 0777, ::geteuid(), 0, true},
+                            {"writable by the group", 0770, ::geteuid(), 0, true},
+                            {"open to all on a drive that keeps no bits", 0777, ::geteuid(), fuse, false}};
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's", 0700, 65534, 0, true});
+        cases.push_back({"another user's on a drive that keeps no bits", 0777, 65534, fuse, true});
+    }
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         Pair pair;
@@ -292,9 +313,16 @@ TEST(Executor, ARemovedItemsFolderOthersCanReachIsRefused)
         ASSERT_EQ(::mkdir(removed.c_str(), 0700), 0);
         ASSERT_EQ(::chmod(removed.c_str(), each.mode), 0);
         ASSERT_EQ(::chown(removed.c_str(), each.owner, static_cast<gid_t>(-1)), 0);
-        test::FaultyFileSystem faulty;
+        DriveOfType faulty;
+        faulty.type = each.driveType;
         faulty.fail(Fault::trash, ENOTSUP);
         SyncOutcome outcome = pair.run({{Kind::remove, "Docs/a.txt", Side::right, false, 0}}, true, faulty);
+        if (!each.refused) {
+            EXPECT_TRUE(outcome.failures.empty());
+            EXPECT_EQ(outcome.keptWithoutTrash, 1);
+            EXPECT_FALSE(pair.right.exists("Docs/a.txt"));
+            continue;
+        }
         EXPECT_EQ(outcome.removed, 0);
         EXPECT_EQ(outcome.keptWithoutTrash, 0);
         ASSERT_EQ(outcome.failures.size(), 1u);

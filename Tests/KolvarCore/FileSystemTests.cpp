@@ -63,6 +63,32 @@ TEST(FileSystem, CopyKeepsBitsAndNanosecondTime)
     EXPECT_EQ(again.message, "File exists");
 }
 
+// A folder gets its source's access and modification times, as cp -a
+// gives them, for each of the details a run carries. Giving both times at
+// once matters on the FUSE exFAT driver, which sets the modification time to
+// now when the access time is left out.
+TEST(FileSystem, FolderDetailsCarryBothTimes)
+{
+    for (const FolderDetails details : {FolderDetails::time, FolderDetails::all}) {
+        SCOPED_TRACE(details == FolderDetails::time ? "time" : "all");
+        test::TempFolder folder;
+        folder.makeFolder("src");
+        folder.makeFolder("dst");
+        const timespec times[2] = {{1'500'000'000, 111}, {1'600'000'000, 222}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder / "src").c_str(), times, 0), 0);
+        FolderHandle from, to;
+        ASSERT_TRUE(disk().openFolder(folder / "src", FolderAccess::list, from));
+        ASSERT_TRUE(disk().openFolder(folder / "dst", FolderAccess::list, to));
+        ASSERT_TRUE(disk().carryFolderDetails(from, to, details, {}));
+        struct stat st;
+        ASSERT_EQ(fstat(to.descriptor(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1'600'000'000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 222);
+        EXPECT_EQ(st.st_atim.tv_sec, 1'500'000'000);
+        EXPECT_EQ(st.st_atim.tv_nsec, 111);
+    }
+}
+
 // A new file is made without a name and named once whole: its folder never
 // shows a temporary copy, and a copy that fails or stops leaves nothing.
 TEST(FileSystem, NewFileAppearsWholeWithoutATemporaryName)
@@ -353,9 +379,9 @@ TEST(FileSystem, Identifiers)
 
 // Two times count as the same within the precision of the coarser of the two
 // file systems: exactly where both keep nanoseconds, 100 ns with NTFS, 10 ms
-// with exFAT, 2 s with FAT and with any file system that does not say what
-// it keeps. A FUSE file system is known by the kind its mount or device
-// tells.
+// with exFAT (1 s through the FUSE driver, which keeps whole seconds), 2 s
+// with FAT and with any file system that does not say what it keeps. A FUSE
+// file system is known by the kind its mount or device tells.
 TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
 {
     using std::chrono::milliseconds;
@@ -388,7 +414,8 @@ TEST(FileSystem, TimeToleranceByPairOfFileSystemTypes)
         {"NTFS and NTFS", ntfs3, ntfs3, nanoseconds(100)},
         {"ext4 and exFAT", ext4, exfatKernel, milliseconds(10)},
         {"NTFS and exFAT", ntfs3, exfatKernel, milliseconds(10)},
-        {"ext4 and FUSE exFAT", ext4, fuseExfat, milliseconds(10)},
+        {"ext4 and FUSE exFAT (whole seconds)", ext4, fuseExfat, seconds(1)},
+        {"kernel exFAT and FUSE exFAT", exfatKernel, fuseExfat, seconds(1)},
         {"ext4 and FAT", ext4, fatKernel, seconds(2)},
         {"ext4 and FUSE FAT", ext4, fuseFat, seconds(2)},
         {"exFAT and FAT", exfatKernel, fatKernel, seconds(2)},

@@ -22,6 +22,7 @@
 #include "Executor/UnkeptNotices.h"
 #include "Executor/TemporaryJournal.h"
 #include "FileSystem/FileSystem.h"
+#include "FileSystem/KeptPermissions.h"
 #include "FileSystem/Paths.h"
 
 namespace kolvar {
@@ -406,14 +407,20 @@ private:
     // The side's removed-items folder, made open to this user alone when
     // missing. One that another user made, or that others may write into (a
     // shared drive, say), is refused: what is kept there must not become
-    // theirs to read or take.
+    // theirs to read or take. A drive that keeps no permission bits of its
+    // own (FAT, exFAT, NTFS through FUSE) shows every folder with the bits
+    // its mount gives all of them, often open to all: there the folder is
+    // no more open than the items were where they stood, and only its owner
+    // is looked at.
     FsStatus checkRemovedFolder(Side side)
     {
         FolderHandle removedFolder;
         if (auto status = folders(side).makeFolder(removedFolderName, removedFolder); !status) return status;
         ItemInfo found;
         if (auto status = fileSystem_.detailsAt(removedFolder, "", found); !status) return status;
-        if (found.owner != ::geteuid() || (found.permissions & (S_IWGRP | S_IWOTH)) != 0)
+        std::int64_t type = 0;
+        const bool bitsKept = !fileSystem_.fileSystemType(folder(side), type) || keepsPermissions(type);
+        if (found.owner != ::geteuid() || (bitsKept && (found.permissions & (S_IWGRP | S_IWOTH)) != 0))
             return FsStatus::failure(EACCES, "The folder " + removedFolder.path() + " is not this user's own");
         return FsStatus::success();
     }

@@ -184,7 +184,9 @@ FsStatus PosixFileSystem::carryFolderDetails(const FolderHandle& from, const Fol
         // The bits last: until now the folder was open to this user alone.
         if (::fchmod(to.descriptor(), mode) != 0) return FsStatus::fromErrno(errno);
     }
-    const timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+    // Both times, as cp -a keeps them: the FUSE exFAT driver takes a time
+    // left out (UTIME_OMIT) as a call to set the modification time to now.
+    const timespec times[2] = {source.st_atim, source.st_mtim};
     if (::futimens(to.descriptor(), times) != 0) return FsStatus::fromErrno(errno);
     return FsStatus::success();
 }

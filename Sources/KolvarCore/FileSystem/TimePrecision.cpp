@@ -37,7 +37,7 @@ TimeTolerance toleranceForFuse(FileSystemKind kind)
 {
     switch (kind) {
     case FileSystemKind::ntfs: return ntfsTimeTolerance;
-    case FileSystemKind::exfat: return exfatTimeTolerance;
+    case FileSystemKind::exfat: return fuseExfatTimeTolerance;
     case FileSystemKind::fat:
     case FileSystemKind::other: break;
     }

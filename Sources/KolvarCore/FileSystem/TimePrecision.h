@@ -14,10 +14,13 @@ namespace kolvar {
 // is set to the nanosecond). NTFS keeps 100 ns, exFAT 10 ms, FAT 2 s; a file
 // system that does not say what it keeps (a FUSE one not known by its mount
 // type, a network one) is taken to keep 2 s, since a finer tolerance there
-// would copy unchanged files again on every run.
+// would copy unchanged files again on every run. The FUSE exFAT driver
+// (exfat-fuse) reads and writes whole seconds only, though the drive could
+// hold 10 ms: a copy's time there reads back up to a second early.
 inline constexpr TimeTolerance fineTimeTolerance = TimeTolerance::zero();
 inline constexpr TimeTolerance ntfsTimeTolerance = std::chrono::nanoseconds(100);
 inline constexpr TimeTolerance exfatTimeTolerance = std::chrono::milliseconds(10);
+inline constexpr TimeTolerance fuseExfatTimeTolerance = std::chrono::seconds(1);
 inline constexpr TimeTolerance coarseTimeTolerance = FileEntry::timeTolerance;
 
 // The statfs `f_type` of FUSE file systems, "fuseblk" ones too: what they
