@@ -342,6 +342,8 @@ TEST(PlannerPermissions, ModeChangesAlone)
         return change;
     };
     Comparison keeping;
+    keeping.setIdBits = true;  // as root
+    Comparison asUser;
     Comparison notKeeping;
     notKeeping.permissions = false;
     struct Case {
@@ -361,6 +363,15 @@ TEST(PlannerPermissions, ModeChangesAlone)
          {{"run.sh", withMode(file(5), 0644)}}, {bitsOnly("run.sh", false)}, keeping},
         {"mirror: a set-user-id bit", SyncMode::mirror, {{"tool", withMode(file(5), 04755)}},
          {{"tool", withMode(file(5), 0755)}}, {bitsOnly("tool", false)}, keeping},
+        // Run as a user, another owner's set-id bits are never handed on:
+        // planning them would plan them on every run.
+        {"mirror as a user: set-id bits the copy cannot have", SyncMode::mirror,
+         {{"tool", withMode(file(5), 04755)}, {"D", withMode(dir(), 02775)}},
+         {{"tool", withMode(file(5), 0755)}, {"D", withMode(dir(), 0775)}}, {}, asUser},
+        {"mirror as a user: other bits beside them still count", SyncMode::mirror, {{"tool", withMode(file(5), 04750)}},
+         {{"tool", withMode(file(5), 0755)}}, {bitsOnly("tool", false)}, asUser},
+        {"mirror as a user: a set-id bit the source lacks is taken away", SyncMode::mirror,
+         {{"tool", withMode(file(5), 0755)}}, {{"tool", withMode(file(5), 04755)}}, {bitsOnly("tool", false)}, asUser},
         {"mirror: a folder made private", SyncMode::mirror, {{"D", withMode(dir(), 0700)}}, {{"D", withMode(dir(), 0755)}},
          {bitsOnly("D", true)}, keeping},
         {"mirror: a folder left at 0700 by a killed run", SyncMode::mirror,

@@ -1,6 +1,7 @@
 #include "Executor/SyncEngine.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <ctime>
 #include <exception>
 #include <future>
@@ -326,6 +327,7 @@ Comparison SyncEngine::comparison() const
     if ((rightType & 0xFFFFFFFF) == fuseType) (void)fileSystem_->fileSystemKind(right_, rightKind);
     compared.timeTolerance = timeToleranceForTypes(leftType, rightType, leftKind, rightKind);
     compared.permissions = keepsPermissions(leftType) && keepsPermissions(rightType);
+    compared.setIdBits = ::geteuid() == 0;
     return compared;
 }
 

@@ -33,7 +33,7 @@ std::vector<Change> oneWay(const Tree& left, const Tree& right, bool removeExtra
             continue;
         }
         if (leftEntry.isDirectory || leftEntry.matches(rightEntry, comparison.timeTolerance)) {
-            if (comparison.permissions && leftEntry.permissions != rightEntry.permissions)
+            if (comparison.permissions && comparison.permissionsDiffer(leftEntry.permissions, rightEntry.permissions))
                 changes.push_back(permissionsUpdate(path, Side::right, leftEntry));
             continue;
         }
