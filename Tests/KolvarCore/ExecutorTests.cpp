@@ -482,6 +482,41 @@ TEST(Executor, ConflictKeepsTheOlderCopyBesideTheNewer)
     EXPECT_EQ(outcome.bytes, 11 + 8);
 }
 
+// A conflict name already taken, on either side (a user's file, another
+// conflict of the same second), is never used: the next number is.
+TEST(Executor, ConflictNamesTakenOnEitherSideArePassedOver)
+{
+    Pair pair;
+    pair.left.write("Notes.md", "old left", 1'600'000'000);
+    pair.right.write("Notes.md", "newer right", 1'600'000'500);
+    // The stamps of this second and the next two, in case the run starts later.
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> stamps;
+    for (std::time_t at = now; at <= now + 2; ++at) {
+        char text[32];
+        std::tm local{};
+        localtime_r(&at, &local);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+        stamps.emplace_back(text);
+        pair.left.write(Executor::conflictPath("Notes.md", text), "taken on the left");
+        pair.right.write(Executor::conflictPath("Notes.md", std::string(text) + " 2"), "taken on the right");
+    }
+    SyncOutcome outcome = pair.run({{Kind::conflict, "Notes.md", Side::left, false, 11}});
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures[0].message;
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_EQ(pair.left.read("Notes.md"), "newer right");
+    std::string kept;
+    for (const std::string& stamp : stamps)
+        if (pair.left.exists(Executor::conflictPath("Notes.md", stamp + " 3"))) kept = Executor::conflictPath("Notes.md", stamp + " 3");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(pair.left.read(kept), "old left");
+    EXPECT_EQ(pair.right.read(kept), "old left");
+    for (const std::string& stamp : stamps) {
+        EXPECT_EQ(pair.left.read(Executor::conflictPath("Notes.md", stamp)), "taken on the left");
+        EXPECT_EQ(pair.right.read(Executor::conflictPath("Notes.md", stamp + " 2")), "taken on the right");
+    }
+}
+
 TEST(Executor, ConflictNames)
 {
     const std::string stamp = "2025-03-07 14.05.09";

@@ -39,6 +39,9 @@ constexpr std::string_view changedReason = "changed since the preview";
 constexpr std::string_view holdsExcludedReason = "it holds items the exclusion patterns leave out";
 constexpr std::string_view holdsPassedOverReason = "it holds links or special files the run passes over";
 
+// Conflict names tried, numbered after the first, before a conflict fails.
+constexpr int conflictNamesTried = 100;
+
 // A change left alone on purpose is told apart from a failure by carrying
 // no error number.
 FsStatus leftAlone(std::string_view reason) { return FsStatus{0, std::string(reason)}; }
@@ -323,8 +326,17 @@ private:
         // replace it.
         if (!locateTarget(change, held, name, found) || !isPlannedOn(found)) return bringOver(true);
         if (!matchesPlan(change.target, change.path, found)) return changedSincePreview();
-        const std::string keptName(paths::lastComponent(Executor::conflictPath(change.path, stamp_)));
-        if (auto status = fileSystem_.renameAt(*held, name, *held, keptName, RenameMode::keepExisting); !status) return status;
+        // The conflict name is one taken on neither side: a user's file, or
+        // the copy of another conflict in the same second, stays as it is.
+        std::string keptName;
+        FsStatus renamed = FsStatus::fromErrno(EEXIST);
+        for (int number = 1; number <= conflictNamesTried && !renamed && renamed.code == EEXIST; ++number) {
+            const std::string stamp = number == 1 ? stamp_ : stamp_ + " " + std::to_string(number);
+            keptName = paths::lastComponent(Executor::conflictPath(change.path, stamp));
+            if (isTakenOn(change.source(), paths::join(paths::parent(change.path), keptName))) continue;
+            renamed = fileSystem_.renameAt(*held, name, *held, keptName, RenameMode::keepExisting);
+        }
+        if (!renamed) return renamed;
         // Should the newer copy fail to come, the older one goes back under
         // its own name rather than stay renamed. Nothing that appeared at
         // the name meanwhile is replaced.
@@ -342,9 +354,23 @@ private:
             // The older copy stays renamed: say where, so it is not taken
             // for lost.
             return FsStatus::failure(status.code, status.message + ". The older copy could not be put back; it is now " +
-                                                      Executor::conflictPath(change.path, stamp_));
+                                                      paths::join(paths::parent(change.path), keptName));
         }
         return status;
+    }
+
+    // Whether an item, of any kind, stands at `path` on `side`; one that
+    // cannot be looked at counts as there.
+    bool isTakenOn(Side side, const std::string& path)
+    {
+        const FolderHandle* at = nullptr;
+        std::string name;
+        bool wasHeld = false;
+        if (FsStatus opened = folders(side).readFrom(path, at, name, wasHeld); !opened)
+            return opened.code != ENOENT && opened.code != ENOTDIR;
+        ItemInfo found;
+        FsStatus looked = fileSystem_.detailsAt(*at, name, found);
+        return looked || looked.code != ENOENT;
     }
 
     // Finds the item at `change`'s path on its target side and checks that

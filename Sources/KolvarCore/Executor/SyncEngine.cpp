@@ -1,12 +1,13 @@
 #include "Executor/SyncEngine.h"
 
 #include <algorithm>
-#include <unistd.h>
 #include <ctime>
 #include <exception>
 #include <future>
 #include <set>
 #include <unordered_set>
+
+#include <unistd.h>
 
 #include "Executor/BaselineFile.h"
 #include "FileSystem/FileSystem.h"
