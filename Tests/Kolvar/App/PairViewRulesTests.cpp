@@ -534,6 +534,30 @@ TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)
     }
 }
 
+// A conflict's row says which copy keeps the name, and why; other rows are
+// their path alone.
+TEST(ChangePresentationTest, AConflictRowSaysWhichCopyWins)
+{
+    const auto conflict = [](Side target, Change::Winning winning) {
+        Change change{Change::Kind::conflict, "Notes.md", target, false, 3};
+        change.winning = winning;
+        return change;
+    };
+    const struct {
+        Change change;
+        QString text;
+    } cases[] = {
+        {Change{Change::Kind::update, "Notes.md", Side::right, false, 3}, "Notes.md"},
+        {conflict(Side::left, Change::Winning::newer),
+         "Notes.md \u2014 the right copy wins (newer); the left one is kept as a conflict copy"},
+        {conflict(Side::right, Change::Winning::sameTime),
+         "Notes.md \u2014 the left copy wins (same time); the right one is kept as a conflict copy"},
+        {conflict(Side::right, Change::Winning::folder),
+         "Notes.md \u2014 the left folder wins; the right file is kept as a conflict copy"},
+    };
+    for (const auto& each : cases) EXPECT_EQ(ChangePresentation::rowText(each.change), each.text);
+}
+
 TEST(ChangePresentationTest, SizeColumnArrowAndSymbols)
 {
     const Change removedFolder{Kind::remove, "Old", Side::right, true, 0};

@@ -69,7 +69,7 @@ QVariant ChangeListModel::data(const QModelIndex& index, int role) const
     }
     const Change& change = plan_->changes[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case PathRole: return QString::fromStdString(change.path);
+    case PathRole: return ChangePresentation::rowText(change);
     case SymbolRole: return ChangePresentation::symbol(change.kind);
     case ToneRole: return static_cast<int>(ChangePresentation::tone(change.kind));
     case ItemSymbolRole: return ChangePresentation::itemSymbol(change);

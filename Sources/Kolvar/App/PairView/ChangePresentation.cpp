@@ -45,4 +45,22 @@ QString ChangePresentation::sizeText(const Change& change)
     return NumberText::bytes(change.bytes);
 }
 
+QString ChangePresentation::rowText(const Change& change)
+{
+    const QString path = QString::fromStdString(change.path);
+    const QString winner = QString::fromLatin1(toText(change.source()).data());
+    const QString loser = QString::fromLatin1(toText(change.target).data());
+    switch (change.winning) {
+    case Change::Winning::none: return path;
+    case Change::Winning::newer:
+        return QStringLiteral("%1 \u2014 the %2 copy wins (newer); the %3 one is kept as a conflict copy").arg(path, winner, loser);
+    case Change::Winning::sameTime:
+        return QStringLiteral("%1 \u2014 the %2 copy wins (same time); the %3 one is kept as a conflict copy")
+            .arg(path, winner, loser);
+    case Change::Winning::folder:
+        return QStringLiteral("%1 \u2014 the %2 folder wins; the %3 file is kept as a conflict copy").arg(path, winner, loser);
+    }
+    return path;
+}
+
 }  // namespace kolvar::app

@@ -23,6 +23,10 @@ public:
     static QString arrowSymbol(const Change& change, SyncMode mode);
     // Empty for a removal, "Folder" for a folder, else the bytes it copies.
     static QString sizeText(const Change& change);
+    // The row's text: the item's path, and for a conflict which copy keeps
+    // the name and why ("Notes.md — the right copy wins (newer); the left
+    // one is kept as a conflict copy").
+    static QString rowText(const Change& change);
 };
 
 }  // namespace kolvar::app
