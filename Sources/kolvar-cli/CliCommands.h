@@ -10,7 +10,7 @@
 #include "CliOptions.h"
 #include "Models/RemovalTotals.h"
 #include "Models/SyncPlan.h"
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 namespace kolvar::cli {
 

@@ -8,7 +8,7 @@
 #include "Models/FileEntry.h"
 #include "Models/SyncMode.h"
 #include "Models/SyncPlan.h"
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 using namespace kolvar;
 

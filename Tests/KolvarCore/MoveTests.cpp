@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "Executor/MoveFinder.h"
+#include "Planner/MoveFinder.h"
 #include "Executor/SyncEngine.h"
 #include "Planner/Planner.h"
 #include "Support/TempFolder.h"

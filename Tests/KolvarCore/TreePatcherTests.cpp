@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 #include "Scanner/TreePatcher.h"
 #include "Support/TempFolder.h"
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <set>
 
-#include "ProgressThrottle.h"
-#include "Scanner/SyncError.h"
+#include "Executor/ProgressThrottle.h"
+#include "Models/SyncError.h"
 #include "Words.h"
 
 namespace kolvar {

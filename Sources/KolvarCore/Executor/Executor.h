@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,6 @@
 namespace kolvar {
 
 class FileSystem;
-
-using ProgressHandler = std::function<void(const SyncProgress&)>;
 
 // Applies a plan to the two folders of a pair, one change at a time in plan
 // order; in a long stretch of folders made and files copied, the folders are
@@ -69,6 +68,16 @@ public:
     static std::string stamp();
 
 private:
+    struct Run;
+    // The steps of run(), in the order it takes them.
+    static void applyAll(Run& run);
+    // The end of the long stretch of changes to share between two threads
+    // that starts at `index` (see CopyStretch); `index` itself where none
+    // does.
+    static std::size_t longStretchFrom(Run& run, std::size_t index);
+    static void applyOne(Run& run, std::size_t index);
+    static SyncOutcome finish(Run& run);
+
     std::string left_;
     std::string right_;
     bool useTrash_;

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Executor/MoveFinder.h"
+#include "Planner/MoveFinder.h"
 #include "FileSystem/FolderHandle.h"
 #include "Models/SyncPlan.h"
 

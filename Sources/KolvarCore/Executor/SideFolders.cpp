@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "FileSystem/Paths.h"
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 namespace kolvar {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 namespace kolvar {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kolvar {
@@ -20,5 +21,8 @@ struct SyncProgress {
 
     friend bool operator==(const SyncProgress&, const SyncProgress&) = default;
 };
+
+// Hears a run's progress reports, on the run's calling thread.
+using ProgressHandler = std::function<void(const SyncProgress&)>;
 
 }  // namespace kolvar

@@ -7,7 +7,7 @@
 #include "Models/FileEntry.h"
 #include "Models/SyncPlan.h"
 #include "Scanner/PatternMatcher.h"
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 namespace kolvar {
 

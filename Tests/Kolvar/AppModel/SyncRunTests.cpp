@@ -9,7 +9,7 @@
 
 #include "GateFileSystem.h"
 #include "ModelTestSupport.h"
-#include "ProgressThrottle.h"
+#include "Executor/ProgressThrottle.h"
 
 using namespace kolvar;
 using namespace kolvar::test;

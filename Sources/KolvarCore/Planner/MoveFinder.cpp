@@ -1,4 +1,4 @@
-#include "Executor/MoveFinder.h"
+#include "Planner/MoveFinder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Scanner/SyncError.h"
+#include "Models/SyncError.h"
 
 #include "FileSystem/Paths.h"
 
