@@ -73,7 +73,7 @@ TEST(HeldRuns, TwoWayPatchesPlanAsScansDoUntilTheBaselineIsNotTheirs)
     EXPECT_EQ(patched.changes, scanned.changes);
     ASSERT_EQ(patched.changes.size(), 2u);
 
-    engine.saveBaseline(Tree{});
+    engine.baseline().save(Tree{});
     engine.preview(held, std::vector<ChangedFolder>{});
     EXPECT_EQ(held.patches, 0) << "a baseline it did not write makes the preview scan";
     EXPECT_FALSE(held.hasEvenPoint);
@@ -124,7 +124,7 @@ TEST(HeldRuns, PathsLeftByAPlanNotRunArePlannedFromFreshListings)
         EXPECT_EQ(patched.changes, engine.preview().changes);
         engine.settle(patched, engine.apply(patched, held), held);
         EXPECT_TRUE(engine.preview().isEmpty() || c.mode == SyncMode::update);
-        EXPECT_EQ(held.right.tree, Scanner().scan(right.path()));
+        EXPECT_EQ(held.right.tree, Scanner().scan(right.path()).tree);
     }
 }
 
@@ -188,5 +188,5 @@ TEST(HeldRuns, PermissionChangeAloneIsPatchedAndSettled)
     const SyncPlan after = engine.settle(patched, engine.apply(patched, held), held);
     EXPECT_TRUE(after.isEmpty());
     EXPECT_TRUE(engine.preview().isEmpty());
-    EXPECT_EQ(held.right.tree, Scanner().scan(right.path()));
+    EXPECT_EQ(held.right.tree, Scanner().scan(right.path()).tree);
 }

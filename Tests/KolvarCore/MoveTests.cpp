@@ -285,7 +285,7 @@ TEST(Moves, ItemsAlikeButForTheirBytesAreCopied)
                 for (const auto& [path, content] : c.right) baseline.emplace(path, plan.rightTree.at(path));
                 for (std::string_view folder : {"A", "A/Sub"})
                     if (plan.rightTree.contains(std::string(folder))) baseline.emplace(std::string(folder), plan.rightTree.at(std::string(folder)));
-                engine.saveBaseline(baseline);
+                engine.baseline().save(baseline);
                 plan = engine.preview();
             }
             ASSERT_EQ(findMoves(plan).size(), 1u) << "the items look alike";

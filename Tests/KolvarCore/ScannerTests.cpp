@@ -86,7 +86,7 @@ TEST(Scanner, RecordsFilesAndFoldersWithValues)
     root.write("build/out.o", "x");
     root.write("src/build/deep/out.o", "x");
 
-    Tree tree = Scanner({".kolvar-*", "build"}).scan(root.path());
+    Tree tree = Scanner({".kolvar-*", "build"}).scan(root.path()).tree;
 
     EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{
                                {".env", false}, {"Docs", true}, {"Docs/sub", true}, {"Docs/sub/b.md", false}, {"a.txt", false}, {"src", true}}));
@@ -116,7 +116,7 @@ TEST(Scanner, PassesOverLinksAndSpecialFiles)
         bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
 
-    Tree tree = Scanner().scan(root.path());
+    Tree tree = Scanner().scan(root.path()).tree;
     close(sock);
     EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{{"real.txt", false}}));
 }
@@ -126,7 +126,7 @@ TEST(Scanner, KeepsNamesAsBytes)
     test::TempFolder root;
     const std::string names[] = {"caf\xe9.txt", "with space", "new\nline", "-dash", "résumé", "\x01tab\tname"};
     for (const auto& name : names) root.write("d/" + name, name);
-    Tree tree = Scanner().scan(root.path());
+    Tree tree = Scanner().scan(root.path()).tree;
     EXPECT_EQ(tree.size(), std::size(names) + 1);
     for (const auto& name : names) {
         ASSERT_TRUE(tree.count("d/" + name)) << name;
@@ -139,9 +139,9 @@ TEST(Scanner, RootThroughLinkGivesPathsBelowTheFolder)
     test::TempFolder folder;
     folder.write("real/Docs/a.txt", "x");
     folder.link("alias", folder / "real");
-    Tree tree = Scanner().scan(folder / "alias");
+    Tree tree = Scanner().scan(folder / "alias").tree;
     EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{{"Docs", true}, {"Docs/a.txt", false}}));
-    EXPECT_EQ(kinds(Scanner().scan(folder / "alias/")), kinds(tree));
+    EXPECT_EQ(kinds(Scanner().scan(folder / "alias/").tree), kinds(tree));
 }
 
 TEST(Scanner, MissingRootFails)
@@ -173,10 +173,14 @@ TEST(Scanner, TwoThreadsFindWhatOneFinds)
     root.write("build/out/skipped", "x");
     chmod((root / "f1/deeper").c_str(), 0);  // root still lists it; what counts is that both agree
 
-    std::vector<UnlistedFolder> parallelUnlisted, sequentialUnlisted;
-    TreeTotals parallelTotals, sequentialTotals;
-    const Tree parallel = Scanner({"build"}).scan(root.path(), {}, &parallelUnlisted, 2, nullptr, &parallelTotals);
-    const Tree sequential = Scanner({"build"}).scan(root.path(), {}, &sequentialUnlisted, 1, nullptr, &sequentialTotals);
+    const ScanResult parallelScan = Scanner({"build"}).scan(root.path(), {}, 2);
+    const ScanResult sequentialScan = Scanner({"build"}).scan(root.path(), {}, 1);
+    const Tree& parallel = parallelScan.tree;
+    const Tree& sequential = sequentialScan.tree;
+    const std::vector<UnlistedFolder>& parallelUnlisted = parallelScan.unlisted;
+    const std::vector<UnlistedFolder>& sequentialUnlisted = sequentialScan.unlisted;
+    const TreeTotals& parallelTotals = parallelScan.totals;
+    const TreeTotals& sequentialTotals = sequentialScan.totals;
     EXPECT_EQ(parallel, sequential);
     EXPECT_EQ(parallel.size(), 30u + 20u * 2u + 30u * 12u);
     EXPECT_EQ(parallelUnlisted.size(), sequentialUnlisted.size());
@@ -211,9 +215,10 @@ TEST(Scanner, FolderWhoseListingFailsIsUnlistable)
     faulty.fail(test::FaultyFileSystem::Operation::walk, EIO, "Box/Broken");
     for (int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        std::vector<UnlistedFolder> unlisted;
-        TreeTotals totals;
-        const Tree tree = Scanner({}, faulty).scan(root.path(), {}, &unlisted, threads, nullptr, &totals);
+        const ScanResult scanned = Scanner({}, faulty).scan(root.path(), {}, threads);
+        const Tree& tree = scanned.tree;
+        const std::vector<UnlistedFolder>& unlisted = scanned.unlisted;
+        const TreeTotals& totals = scanned.totals;
         // The folder is met twice, once listed and once as unlistable: it counts once.
         EXPECT_EQ(totals, TreeTotals::of(tree));
         EXPECT_EQ(kinds(tree), (std::map<std::string, bool>{{"Box", true}, {"Box/Broken", true}, {"Box/Fine", true}, {"Box/Fine/b.txt", false}}));
@@ -236,7 +241,7 @@ TEST(Scanner, ExceptionOnAWalkingThreadFailsTheScan)
     for (int threads : {1, 2}) {
         SCOPED_TRACE(threads);
         try {
-            Scanner({}, disk).scan(root.path(), {}, nullptr, threads);
+            Scanner({}, disk).scan(root.path(), {}, threads);
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "cannot read bad.txt");

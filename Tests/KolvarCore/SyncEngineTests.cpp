@@ -117,7 +117,7 @@ TEST(SyncEngine, TwoWayRunsKeepABaseline)
     pair.right.write("b.txt", "right", 1'600'000'000);
     SyncOutcome first = pair.sync(SyncMode::twoWay);
     EXPECT_EQ(first.added, 3);
-    auto baseline = pair.engine(SyncMode::twoWay).loadBaseline();
+    auto baseline = pair.engine(SyncMode::twoWay).baseline().load();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 3u);
     const FileEntry& kept = (*baseline)["Docs/a.txt"];
@@ -142,13 +142,13 @@ TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
     pair.left.write("only-left.txt", "x");
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
-    ASSERT_EQ(engine.loadBaseline()->size(), 2u);
+    ASSERT_EQ(engine.baseline().load()->size(), 2u);
 
     std::filesystem::remove(pair.baseline());
     SyncPlan plan = engine.preview();
     ASSERT_TRUE(plan.isEmpty());
     engine.run(plan);
-    auto baseline = engine.loadBaseline();
+    auto baseline = engine.baseline().load();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->size(), 2u);
     EXPECT_EQ(baseline->at("a.txt").modified, seconds(1'600'000'000));  // the left side's values
@@ -180,7 +180,7 @@ TEST(SyncEngine, OneRunWithAConflictLeavesThePairEven)
     EXPECT_EQ(pair.right.read(kept), "left edit");
 
     EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
-    const std::optional<Tree> baseline = pair.engine(SyncMode::twoWay).loadBaseline();
+    const std::optional<Tree> baseline = pair.engine(SyncMode::twoWay).baseline().load();
     ASSERT_TRUE(baseline);
     EXPECT_TRUE(baseline->contains("Docs/Notes.md"));
     EXPECT_TRUE(baseline->contains(kept));
@@ -227,7 +227,7 @@ TEST(SyncEngine, FailedCopyStaysOutOfTheBaseline)
     SyncOutcome outcome = engine.run(plan);
     ASSERT_EQ(outcome.failures.size(), 1u);
     const std::string failed = outcome.failures[0].path;
-    auto baseline = engine.loadBaseline();
+    auto baseline = engine.baseline().load();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->count(failed), 0u);
     EXPECT_EQ(baseline->size(), 1u);
@@ -239,11 +239,11 @@ TEST(SyncEngine, UnreadableBaselineMeansNone)
     Pair pair;
     for (const char* text : {"", "[]", "{\"a\":{\"size\":1}}", "{\"a\":{\"size\":\"1\",\"modified\":0,\"isDirectory\":false}}", "{\"a\":"}) {
         pair.support.write("baselines/pair.json", text);
-        EXPECT_FALSE(pair.engine(SyncMode::twoWay).loadBaseline()) << text;
+        EXPECT_FALSE(pair.engine(SyncMode::twoWay).baseline().load()) << text;
     }
     pair.support.write("baselines/pair.json", "{}");
-    EXPECT_TRUE(pair.engine(SyncMode::twoWay).loadBaseline());
-    EXPECT_FALSE(SyncEngine(pair.left.path(), pair.right.path(), SyncMode::twoWay, {}, false).loadBaseline());
+    EXPECT_TRUE(pair.engine(SyncMode::twoWay).baseline().load());
+    EXPECT_FALSE(SyncEngine(pair.left.path(), pair.right.path(), SyncMode::twoWay, {}, false).baseline().load());
 }
 
 TEST(BaselineFile, RoundTripsEveryPathAndTime)
@@ -392,7 +392,7 @@ TEST(SyncEngine, OlderBaselineInSecondsGivesTheSamePlan)
     ASSERT_EQ(older.find("modifiedNs"), std::string::npos);
     pair.support.write("baselines/pair.json", older);
     TimeTolerance precision;
-    const std::optional<Tree> loaded = engine.loadBaseline(precision);
+    const std::optional<Tree> loaded = engine.baseline().load(precision);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(precision, BaselineFile::secondsPrecision);
     ASSERT_NE(loaded->at("kept.txt").modified, fileTimeFromNanoseconds(1'700'000'000'123'456'789))
@@ -578,12 +578,12 @@ TEST(SyncEngine, BaselineAfterARunIsWhatFreshScansFindEven)
     EXPECT_EQ(outcome.conflicts, 1);
 
     const Scanner scanner(Scanner::defaultExcludes());
-    const Tree left = scanner.scan(pair.left.path());
-    const Tree right = scanner.scan(pair.right.path());
+    const Tree left = scanner.scan(pair.left.path()).tree;
+    const Tree right = scanner.scan(pair.right.path()).tree;
     Tree even;
     for (const auto& item : left)
         if (right.contains(item.first) && item.second.matches(right.at(item.first), TimeTolerance::zero())) even.insert(item);
-    EXPECT_EQ(engine.loadBaseline(), even);
+    EXPECT_EQ(engine.baseline().load(), even);
     EXPECT_FALSE(even.contains("Gone"));
     EXPECT_TRUE(even.contains("Photos/Summer 2020/p2.jpg"));
     EXPECT_TRUE(even.contains("New/a/b/c.txt"));
@@ -614,7 +614,7 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     for (const test::TempFolder* side : {&pair.left, &pair.right}) side->write("a.txt", "same", 1'600'000'000);
     pair.sync(SyncMode::twoWay);
     const SyncEngine engine = pair.engine(SyncMode::twoWay);
-    const Tree written = *engine.loadBaseline();
+    const Tree written = *engine.baseline().load();
     const auto stampOf = [&] {
         struct stat st {};
         stat(pair.baseline().c_str(), &st);
@@ -633,19 +633,19 @@ TEST(SyncEngine, RunWithNothingToDoRewritesOnlyABaselineThatChanged)
     const SyncPlan plan = engine.preview();
     Tree other = written;
     other["a.txt"].modified = seconds(1'600'000'009);
-    engine.saveBaseline(other);
+    engine.baseline().save(other);
     engine.run(plan);
-    EXPECT_EQ(engine.loadBaseline(), written);
+    EXPECT_EQ(engine.baseline().load(), written);
 
     // Settled, but holding other than what is even when the preview reads
     // it: an entry with other values, or one for an item on neither side.
     Tree gone = written;
     gone["gone.txt"] = FileEntry{1, seconds(1'600'000'000), false};
     for (const Tree& stale : {other, gone}) {
-        engine.saveBaseline(stale);
+        engine.baseline().save(stale);
         utimensat(AT_FDCWD, pair.baseline().c_str(), anHourAgo, 0);
         engine.run(engine.preview());
-        EXPECT_EQ(engine.loadBaseline(), written);
+        EXPECT_EQ(engine.baseline().load(), written);
     }
 }
 

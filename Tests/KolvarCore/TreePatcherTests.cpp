@@ -19,7 +19,9 @@ namespace {
 HeldSide heldScan(const Scanner& scanner, const std::string& root)
 {
     HeldSide held;
-    held.tree = scanner.scan(root, {}, nullptr, 1, &held.skipped);
+    ScanResult scanned = scanner.scan(root, {}, 1);
+    held.tree = std::move(scanned.tree);
+    held.skipped = std::move(scanned.skipped);
     held.totals = TreeTotals::of(held.tree);
     return held;
 }

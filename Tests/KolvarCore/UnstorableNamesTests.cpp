@@ -437,7 +437,7 @@ TEST(UnstorableItems, RunsCopyTheRestAndPlanNothingMore)
             EXPECT_TRUE(pair.left.exists("Docs/name.txt")) << "a twin left out is never removed";
         }
         if (mode == SyncMode::twoWay) {
-            const std::optional<Tree> baseline = engine.loadBaseline();
+            const std::optional<Tree> baseline = engine.baseline().load();
             ASSERT_TRUE(baseline);
             EXPECT_FALSE(baseline->contains("Docs/name.txt")) << "the right side never held it";
             EXPECT_FALSE(baseline->contains("a:b.txt"));

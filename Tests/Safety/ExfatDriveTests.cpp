@@ -226,7 +226,7 @@ TEST_F(ExfatDrive, TwoWayNeverRemovesNorCopiesAgainWhatTheDriveCannotHold)
         EXPECT_EQ(outcome.removed, 0);
         EXPECT_EQ(snapshot(right), pictureOf(onDrive));
         EXPECT_EQ(snapshot(pair.left.path()), pictureOf(everything)) << "nothing left out is removed where it is";
-        const std::optional<Tree> baseline = engine.loadBaseline();
+        const std::optional<Tree> baseline = engine.baseline().load();
         ASSERT_TRUE(baseline);
         EXPECT_FALSE(baseline->contains("Docs/name.txt")) << "the drive never held it";
         EXPECT_FALSE(baseline->contains("ä.txt"));

@@ -239,11 +239,11 @@ TEST(Faults, DamagedOrNewerBaseline)
         const SyncOutcome outcome = pair.sync(SyncMode::twoWay);
         EXPECT_EQ(outcome.removed, 0);
         EXPECT_EQ(snapshot(pair.left.path()), snapshot(pair.right.path()));
-        EXPECT_EQ(pair.engine(SyncMode::twoWay, FileSystem::standard()).loadBaseline()->size(), 2u);
+        EXPECT_EQ(pair.engine(SyncMode::twoWay, FileSystem::standard()).baseline().load()->size(), 2u);
     }
     Pair pair;
     pair.support.write("baseline.json", R"({"a.txt":{"size":1,"modified":700000000.5,"isDirectory":false,"hash":"ab","extra":{"x":[1]}}})");
-    const auto baseline = pair.engine(SyncMode::twoWay, FileSystem::standard()).loadBaseline();
+    const auto baseline = pair.engine(SyncMode::twoWay, FileSystem::standard()).baseline().load();
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->at("a.txt").size, 1);
 }

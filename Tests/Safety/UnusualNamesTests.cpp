@@ -109,7 +109,7 @@ TEST(UnusualNames, ArriveByteForByteThroughTheCommandLineAndTheEngine)
             EXPECT_TRUE(right == left) << left.size() << " items on the left, " << right.size() << " on the right";
             EXPECT_TRUE(nothingLeft());
             if (mode == SyncMode::twoWay) {
-                const auto baseline = pair.engine(mode).loadBaseline();
+                const auto baseline = pair.engine(mode).baseline().load();
                 ASSERT_TRUE(baseline);
                 std::set<std::string> kept, held;
                 for (const auto& [path, entry] : *baseline) kept.insert(path);

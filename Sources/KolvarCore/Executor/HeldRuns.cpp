@@ -1,11 +1,8 @@
-// The runs of a pair that keeps its trees between runs: a preview that
-// re-lists only the folders that changed, and the step after a run that
-// re-lists only the folders the run touched.
+#include "Executor/HeldRuns.h"
 
 #include <chrono>
 #include <set>
 
-#include "Executor/BaselineFile.h"
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
@@ -74,55 +71,59 @@ std::vector<ChangedFolder> foldersToList(const HeldScan& held, const std::vector
 
 }  // namespace
 
-SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
-                             const CancelCheck& isCancelled, std::vector<std::string>* differences) const
+HeldRuns::HeldRuns(const SyncEngine& engine, HeldScan& held) : engine_(engine), held_(held) {}
+
+SyncPlan HeldRuns::preview(const std::optional<std::vector<ChangedFolder>>& changed, const CancelCheck& isCancelled,
+                           std::vector<std::string>* differences)
 {
-    validate();
     // Whatever stops this preview leaves `held` for a scan to make again.
     try {
-        return previewHeld(held, changed, isCancelled, differences);
+        return patchOrScan(changed, isCancelled, differences);
     } catch (...) {
-        held = HeldScan{};
+        held_ = HeldScan{};
         throw;
     }
 }
 
-SyncPlan SyncEngine::previewHeld(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
-                                 const CancelCheck& isCancelled, std::vector<std::string>* differences) const
+SyncPlan HeldRuns::patchOrScan(const std::optional<std::vector<ChangedFolder>>& changed, const CancelCheck& isCancelled,
+                               std::vector<std::string>* differences)
 {
-    if (changed && canPatch(held) && patchBoth(held, foldersToList(held, *changed), isCancelled)) {
+    if (changed && canPatch() && patchBoth(foldersToList(held_, *changed), isCancelled)) {
         // A full scan checks the patches now and then: hourly, and after
         // `patchesPerScan` patches once `scanSpacing` has passed, so that a
         // stream of saves costs no more than a scan every few minutes.
-        const double age = steadySeconds() - held.scannedAt;
-        const bool scanDue = age >= scanAge || (held.patches >= patchesPerScan && age >= scanSpacing);
-        if (!scanDue) {
-            ++held.patches;
-            SyncPlan plan = planChanged(held, mode_ == SyncMode::twoWay ? std::optional(baselineAtEvenPoint(held)) : std::nullopt);
-            if (mode_ != SyncMode::twoWay && plan.isEmpty()) held.sinceEven.clear();
-            return plan;
-        }
-        // The scan that is due checks the patches.
-        HeldScan patched = std::move(held);
-        SyncPlan plan = scanAndPlan(isCancelled);
-        if (differences) {
-            addDifferences(patched.left.tree, plan.leftTree, *differences);
-            addDifferences(patched.right.tree, plan.rightTree, *differences);
-        }
-        patched = HeldScan{};
-        hold(plan, held);
+        const double age = steadySeconds() - held_.scannedAt;
+        const bool scanDue =
+            age >= SyncEngine::scanAge || (held_.patches >= SyncEngine::patchesPerScan && age >= SyncEngine::scanSpacing);
+        if (scanDue) return scanChecking(isCancelled, differences);
+        ++held_.patches;
+        const bool twoWay = engine_.mode_ == SyncMode::twoWay;
+        SyncPlan plan = planChanged(twoWay ? std::optional(baselineAtEvenPoint(held_)) : std::nullopt);
+        if (!twoWay && plan.isEmpty()) held_.sinceEven.clear();
         return plan;
     }
     // The old trees go before the new ones are made: both at once would
     // double what the pair holds.
-    held = HeldScan{};
-    SyncPlan plan = scanAndPlan(isCancelled);
-    hold(plan, held);
+    held_ = HeldScan{};
+    SyncPlan plan = engine_.scanAndPlan(isCancelled);
+    hold(plan);
     return plan;
 }
 
-SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const CancelCheck& isCancelled,
-                              const ProgressHandler& progress) const
+SyncPlan HeldRuns::scanChecking(const CancelCheck& isCancelled, std::vector<std::string>* differences)
+{
+    HeldScan patched = std::move(held_);
+    SyncPlan plan = engine_.scanAndPlan(isCancelled);
+    if (differences) {
+        addDifferences(patched.left.tree, plan.leftTree, *differences);
+        addDifferences(patched.right.tree, plan.rightTree, *differences);
+    }
+    patched = HeldScan{};
+    hold(plan);
+    return plan;
+}
+
+SyncOutcome HeldRuns::apply(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress)
 {
     // The executor reads the trees the plan was made from; they are lent to
     // it from `held` for the run.
@@ -132,8 +133,8 @@ SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const Cancel
     lent.comparison = plan.comparison;
     lent.leftFolder = plan.leftFolder;
     lent.rightFolder = plan.rightFolder;
-    lent.leftTree.swap(held.left.tree);
-    lent.rightTree.swap(held.right.tree);
+    lent.leftTree.swap(held_.left.tree);
+    lent.rightTree.swap(held_.right.tree);
     struct GiveBack {
         SyncPlan& lent;
         HeldScan& held;
@@ -142,138 +143,129 @@ SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const Cancel
             held.left.tree.swap(lent.leftTree);
             held.right.tree.swap(lent.rightTree);
         }
-    } giveBack{lent, held};
-
-    Executor executor(left_, right_, useTrash_, *fileSystem_);
-    executor.setScanner(scanner_);
-    SyncOutcome outcome = executor.run(lent, isCancelled, progress);
-    for (const UnlistedFolder& folder : plan.unlisted) outcome.failures.push_back({folder.path, folder.message});
-    return outcome;
+    } giveBack{lent, held_};
+    return engine_.execute(lent, isCancelled, progress);
 }
 
-SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const
+SyncPlan HeldRuns::settle(const SyncPlan& plan, const SyncOutcome& outcome)
 {
     // The folder at the path is not the one the trees and the baseline
     // describe: neither is brought to it.
     if (outcome.stopped) {
-        held = HeldScan{};
+        held_ = HeldScan{};
         throw *outcome.stopped;
     }
     const bool clean = outcome.failures.empty() && plan.unlisted.empty();
-    if (clean && canPatch(held)) {
-        if (patchBoth(held, foldersToList(held, foldersTouched(plan)), {})) {
-            if (mode_ != SyncMode::twoWay) {
-                SyncPlan after = planChanged(held, std::nullopt);
-                if (after.isEmpty()) held.sinceEven.clear();
-                return after;
-            }
-            std::vector<const Tree::value_type*> even = evenItems(held.left.tree, held.right.tree, held.comparison.timeTolerance);
-            const bool saved = baselinePath_ && saveBaselineText(BaselineFile::encode(std::move(even)));
-            SyncPlan after = planChanged(held, baselineNow(held));
-            held.baseline = saved ? baselineStamp() : std::nullopt;
-            held.hasEvenPoint = saved && after.isEmpty() && held.baseline;
-            if (held.hasEvenPoint) held.sinceEven.clear();
-            return after;
-        }
-    }
+    if (clean && canPatch() && patchBoth(foldersToList(held_, engine_.foldersTouched(plan)), {})) return settlePatched();
+    return settleScanned(plan, outcome);
+}
 
-    held = HeldScan{};
-    Scans scans = scanBoth({});
+SyncPlan HeldRuns::settlePatched()
+{
+    if (engine_.mode_ != SyncMode::twoWay) {
+        SyncPlan after = planChanged(std::nullopt);
+        if (after.isEmpty()) held_.sinceEven.clear();
+        return after;
+    }
+    const BaselineStore& baseline = engine_.baseline_;
+    const bool saved = baseline.saveEven(held_.left.tree, held_.right.tree, held_.comparison.timeTolerance);
+    SyncPlan after = planChanged(baselineNow(held_));
+    held_.baseline = saved ? baseline.stamp() : std::nullopt;
+    held_.hasEvenPoint = saved && after.isEmpty() && held_.baseline;
+    if (held_.hasEvenPoint) held_.sinceEven.clear();
+    return after;
+}
+
+SyncPlan HeldRuns::settleScanned(const SyncPlan& plan, const SyncOutcome& outcome)
+{
+    held_ = HeldScan{};
+    SyncEngine::Scans scans = engine_.scanBoth({});
+    const bool twoWay = engine_.mode_ == SyncMode::twoWay;
     std::optional<Tree> baseline;
     bool saved = false;
-    if (mode_ == SyncMode::twoWay) {
+    if (twoWay) {
         // The new baseline: what is even on both sides now, with the left
         // values, and the earlier entries where a change failed.
-        baseline.emplace();
-        for (const auto* item : evenItems(scans.left, scans.right, plan.comparison.timeTolerance)) baseline->insert(*item);
-        keepEarlierEntries(*baseline, outcome.failures);
-        saved = baselinePath_ && saveBaselineText(BaselineFile::encode(*baseline));
+        baseline = engine_.baseline_.evenAfter(scans.left, scans.right, plan.comparison.timeTolerance, outcome.failures);
+        saved = engine_.baseline_.save(*baseline);
     }
-    SyncPlan after = planScans(std::move(scans), std::move(baseline));
-    hold(after, held);
-    if (mode_ == SyncMode::twoWay && saved && outcome.failures.empty() && after.isEmpty() && after.unlisted.empty()) {
-        held.baseline = baselineStamp();
-        held.hasEvenPoint = held.baseline.has_value();
+    SyncPlan after = engine_.planScans(std::move(scans), std::move(baseline));
+    hold(after);
+    if (twoWay && saved && outcome.failures.empty() && after.isEmpty() && after.unlisted.empty()) {
+        held_.baseline = engine_.baseline_.stamp();
+        held_.hasEvenPoint = held_.baseline.has_value();
     }
     return after;
 }
 
-void SyncEngine::hold(SyncPlan& plan, HeldScan& held) const
+void HeldRuns::hold(SyncPlan& plan)
 {
-    held = HeldScan{};
-    held.left.tree = std::move(plan.leftTree);
-    held.right.tree = std::move(plan.rightTree);
+    held_ = HeldScan{};
+    held_.left.tree = std::move(plan.leftTree);
+    held_.right.tree = std::move(plan.rightTree);
     plan.leftTree = {};
     plan.rightTree = {};
-    held.left.totals = plan.leftTotals;
-    held.right.totals = plan.rightTotals;
-    for (const SkippedItem& item : plan.skippedItems) (item.side == Side::left ? held.left : held.right).skipped.push_back(item);
-    held.comparison = plan.comparison;
-    held.leftRoot = left_;
-    held.rightRoot = right_;
-    held.leftFolder = plan.leftFolder;
-    held.rightFolder = plan.rightFolder;
-    held.mode = mode_;
-    held.excludes = scanner_.excludes();
-    held.scannedAt = steadySeconds();
+    held_.left.totals = plan.leftTotals;
+    held_.right.totals = plan.rightTotals;
+    for (const SkippedItem& item : plan.skippedItems) (item.side == Side::left ? held_.left : held_.right).skipped.push_back(item);
+    held_.comparison = plan.comparison;
+    held_.leftRoot = engine_.left_;
+    held_.rightRoot = engine_.right_;
+    held_.leftFolder = plan.leftFolder;
+    held_.rightFolder = plan.rightFolder;
+    held_.mode = engine_.mode_;
+    held_.excludes = engine_.scanner_.excludes();
+    held_.scannedAt = steadySeconds();
     // Two-way has an even point only where a run wrote the baseline from
     // these very trees (see settle).
-    held.hasEvenPoint = mode_ != SyncMode::twoWay && plan.isEmpty() && plan.unlisted.empty();
+    held_.hasEvenPoint = engine_.mode_ != SyncMode::twoWay && plan.isEmpty() && plan.unlisted.empty();
 }
 
-bool SyncEngine::canPatch(const HeldScan& held) const
+bool HeldRuns::canPatch() const
 {
-    if (!held.hasEvenPoint || held.leftRoot != left_ || held.rightRoot != right_ || held.mode != mode_ ||
-        held.excludes != scanner_.excludes())
+    if (!held_.hasEvenPoint || held_.leftRoot != engine_.left_ || held_.rightRoot != engine_.right_ ||
+        held_.mode != engine_.mode_ || held_.excludes != engine_.scanner_.excludes())
         return false;
-    return mode_ != SyncMode::twoWay || (held.baseline && baselineStamp() == held.baseline);
+    return engine_.mode_ != SyncMode::twoWay || (held_.baseline && engine_.baseline_.stamp() == held_.baseline);
 }
 
-bool SyncEngine::patchBoth(HeldScan& held, const std::vector<ChangedFolder>& folders, const CancelCheck& isCancelled) const
+bool HeldRuns::patchBoth(const std::vector<ChangedFolder>& folders, const CancelCheck& isCancelled)
 {
-    const TreePatcher patcher(scanner_);
-    if (!patcher.patch(left_, Side::left, folders, held.left, held.sinceEven, isCancelled)) return false;
+    const TreePatcher patcher(engine_.scanner_);
+    if (!patcher.patch(engine_.left_, Side::left, folders, held_.left, held_.sinceEven, isCancelled)) return false;
     TreePatcher::Touched rightTouched;
-    if (!patcher.patch(right_, Side::right, folders, held.right, rightTouched, isCancelled)) return false;
+    if (!patcher.patch(engine_.right_, Side::right, folders, held_.right, rightTouched, isCancelled)) return false;
     // A path changed on the right alone still has its left entry of the even
     // point.
     for (const auto& item : rightTouched) {
-        if (held.sinceEven.contains(item.first)) continue;
-        const auto left = held.left.tree.find(item.first);
-        held.sinceEven.emplace(item.first, left == held.left.tree.end() ? std::nullopt : std::optional(left->second));
+        if (held_.sinceEven.contains(item.first)) continue;
+        const auto left = held_.left.tree.find(item.first);
+        held_.sinceEven.emplace(item.first, left == held_.left.tree.end() ? std::nullopt : std::optional(left->second));
     }
     return true;
 }
 
-SyncPlan SyncEngine::planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const
+SyncPlan HeldRuns::planChanged(const std::optional<Tree>& baseline) const
 {
     Tree left, right;
-    for (const auto& item : held.sinceEven) {
-        if (const auto found = held.left.tree.find(item.first); found != held.left.tree.end()) left.insert(*found);
-        if (const auto found = held.right.tree.find(item.first); found != held.right.tree.end()) right.insert(*found);
+    for (const auto& item : held_.sinceEven) {
+        if (const auto found = held_.left.tree.find(item.first); found != held_.left.tree.end()) left.insert(*found);
+        if (const auto found = held_.right.tree.find(item.first); found != held_.right.tree.end()) right.insert(*found);
     }
-    SyncPlan plan = Planner::plan(mode_, std::move(left), std::move(right), baseline, held.comparison);
+    SyncPlan plan = Planner::plan(engine_.mode_, std::move(left), std::move(right), baseline, held_.comparison);
     // Whether a name can be stored depends on the other names of its folder,
     // so the whole trees are judged, not only the paths that changed.
-    planning::leaveOut(plan, unstorableItems(held.left.tree, held.right.tree, baseline));
+    planning::leaveOut(plan, engine_.unstorableItems(held_.left.tree, held_.right.tree, baseline));
     plan.leftTree = {};
     plan.rightTree = {};
-    plan.skippedItems = held.left.skipped;
-    plan.skippedItems.insert(plan.skippedItems.end(), held.right.skipped.begin(), held.right.skipped.end());
+    plan.skippedItems = held_.left.skipped;
+    plan.skippedItems.insert(plan.skippedItems.end(), held_.right.skipped.begin(), held_.right.skipped.end());
     plan.countPassedOverInRemovals();
-    plan.leftTotals = held.left.totals;
-    plan.rightTotals = held.right.totals;
-    plan.leftFolder = held.leftFolder;
-    plan.rightFolder = held.rightFolder;
+    plan.leftTotals = held_.left.totals;
+    plan.rightTotals = held_.right.totals;
+    plan.leftFolder = held_.leftFolder;
+    plan.rightFolder = held_.rightFolder;
     return plan;
-}
-
-std::optional<HeldScan::Stamp> SyncEngine::baselineStamp() const
-{
-    if (!baselinePath_) return std::nullopt;
-    ItemInfo info;
-    if (!fileSystem_->details(Place::ofPath(*baselinePath_), info)) return std::nullopt;
-    return HeldScan::Stamp{info.size, info.modifiedTime};
 }
 
 }  // namespace kolvar

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "Executor/BaselineFile.h"
+#include "Executor/HeldRuns.h"
 #include "FileSystem/FileSystem.h"
 #include "FileSystem/Paths.h"
 #include "FileSystem/KeptPermissions.h"
@@ -20,16 +20,6 @@
 namespace kolvar {
 
 namespace {
-
-using PathSet = std::unordered_set<std::string_view>;
-
-// True when `path` is in `paths` or lies below one of them.
-bool atOrBelow(std::string_view path, const PathSet& paths)
-{
-    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-        if (paths.contains(path.substr(0, slash))) return true;
-    return paths.contains(path);
-}
 
 // True when a file with this stamp was last written more than a second ago.
 // File times come from a clock that moves in steps of some milliseconds: two
@@ -64,9 +54,9 @@ bool holdsEvenItems(const Tree& baseline, const SyncPlan& plan)
 void leaveOutUnlisted(const std::vector<UnlistedFolder>& unlisted, Tree& left, Tree& right, std::optional<Tree>& baseline)
 {
     if (unlisted.empty()) return;
-    PathSet folders;
+    std::unordered_set<std::string_view> folders;
     for (const UnlistedFolder& folder : unlisted) folders.insert(folder.path);
-    const auto atOrBelowUnlisted = [&](const auto& item) { return atOrBelow(item.first, folders); };
+    const auto atOrBelowUnlisted = [&](const auto& item) { return paths::isAtOrBelowAny(item.first, folders); };
     std::erase_if(left, atOrBelowUnlisted);
     std::erase_if(right, atOrBelowUnlisted);
     if (baseline) std::erase_if(*baseline, atOrBelowUnlisted);
@@ -88,7 +78,7 @@ SyncEngine::SyncEngine(std::string left, std::string right, SyncMode mode, std::
       mode_(mode),
       scanner_(std::move(excludes), fileSystem),
       useTrash_(useTrash),
-      baselinePath_(std::move(baselinePath)),
+      baseline_(std::move(baselinePath), fileSystem),
       fileSystem_(&fileSystem)
 {
 }
@@ -119,8 +109,8 @@ SyncPlan SyncEngine::scanAndPlan(const CancelCheck& isCancelled) const
     std::future<std::optional<Tree>> loading;
     if (mode_ == SyncMode::twoWay) {
         loading = std::async(std::launch::async, [this, &stamp, &precision] {
-            stamp = baselineStamp();
-            return loadBaseline(precision);
+            stamp = baseline_.stamp();
+            return baseline_.load(precision);
         });
     }
     Scans scans = scanBoth(isCancelled);
@@ -140,18 +130,16 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     FolderHandle leftFolder, rightFolder;
     fileSystem_->openFolder(left_, FolderAccess::locate, leftFolder);
     fileSystem_->openFolder(right_, FolderAccess::locate, rightFolder);
-    std::vector<UnlistedFolder> rightUnlisted;
-    std::vector<SkippedItem> rightSkipped;
-    auto rightScan =
-        std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, &rightUnlisted, 1, &rightSkipped, &scans.rightTotals); });
+    auto rightScan = std::async(std::launch::async, [&] { return scanner_.scan(right_, isCancelled, 1); });
+    ScanResult leftFound, rightFound;
     std::exception_ptr leftError;
     try {
-        scans.left = scanner_.scan(left_, isCancelled, &scans.unlisted, 1, &scans.skipped, &scans.leftTotals);
+        leftFound = scanner_.scan(left_, isCancelled, 1);
     } catch (...) {
         leftError = std::current_exception();
     }
     try {
-        scans.right = rightScan.get();
+        rightFound = rightScan.get();
     } catch (...) {
         if (!leftError) throw;
     }
@@ -162,11 +150,17 @@ SyncEngine::Scans SyncEngine::scanBoth(const CancelCheck& isCancelled) const
     scans.leftFolder = leftFolder.identity();
     scans.rightFolder = rightFolder.identity();
 
-    for (UnlistedFolder& folder : rightUnlisted) {
+    scans.left = std::move(leftFound.tree);
+    scans.right = std::move(rightFound.tree);
+    scans.leftTotals = leftFound.totals;
+    scans.rightTotals = rightFound.totals;
+    scans.unlisted = std::move(leftFound.unlisted);
+    scans.skipped = std::move(leftFound.skipped);
+    for (UnlistedFolder& folder : rightFound.unlisted) {
         folder.side = Side::right;
         scans.unlisted.push_back(std::move(folder));
     }
-    for (SkippedItem& item : rightSkipped) {
+    for (SkippedItem& item : rightFound.skipped) {
         item.side = Side::right;
         scans.skipped.push_back(std::move(item));
     }
@@ -193,6 +187,24 @@ SyncPlan SyncEngine::planScans(Scans scans, std::optional<Tree> baseline, std::o
     plan.leftTotals = plan.unlisted.empty() ? scans.leftTotals : TreeTotals::of(plan.leftTree);
     plan.rightTotals = plan.unlisted.empty() ? scans.rightTotals : TreeTotals::of(plan.rightTree);
     return plan;
+}
+
+SyncPlan SyncEngine::preview(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
+                             const CancelCheck& isCancelled, std::vector<std::string>* differences) const
+{
+    validate();
+    return HeldRuns(*this, held).preview(changed, isCancelled, differences);
+}
+
+SyncOutcome SyncEngine::apply(const SyncPlan& plan, HeldScan& held, const CancelCheck& isCancelled,
+                              const ProgressHandler& progress) const
+{
+    return HeldRuns(*this, held).apply(plan, isCancelled, progress);
+}
+
+SyncPlan SyncEngine::settle(const SyncPlan& plan, const SyncOutcome& outcome, HeldScan& held) const
+{
+    return HeldRuns(*this, held).settle(plan, outcome);
 }
 
 SyncOutcome SyncEngine::run(const SyncPlan& plan, const CancelCheck& isCancelled, const ProgressHandler& progress) const
@@ -225,8 +237,8 @@ bool SyncEngine::doneWithoutTrees(const SyncPlan& plan, const SyncOutcome& outco
     if (!plan.isEmpty()) return false;
     // Without changes, a baseline file that holds what is even and that
     // nobody wrote since the preview is left alone.
-    const bool stillEven = plan.evenBaseline && outcome.failures.empty() && baselineStamp() == plan.evenBaseline;
-    if (!stillEven) saveEvenItems(plan.leftTree, plan.rightTree, plan.comparison.timeTolerance, outcome.failures);
+    const bool stillEven = plan.evenBaseline && outcome.failures.empty() && baseline_.stamp() == plan.evenBaseline;
+    if (!stillEven) baseline_.saveEven(plan.leftTree, plan.rightTree, plan.comparison.timeTolerance, outcome.failures);
     return true;
 }
 
@@ -250,22 +262,7 @@ void SyncEngine::saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outc
         left.tree = std::move(scans.left);
         right.tree = std::move(scans.right);
     }
-    saveEvenItems(left.tree, right.tree, plan.comparison.timeTolerance, outcome.failures);
-}
-
-void SyncEngine::saveEvenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance,
-                               const std::vector<SyncFailure>& failures) const
-{
-    std::vector<const Tree::value_type*> even = evenItems(left, right, timeTolerance);
-    if (failures.empty()) {
-        if (baselinePath_) saveBaselineText(BaselineFile::encode(std::move(even)));
-        return;
-    }
-    Tree baseline;
-    baseline.reserve(even.size());
-    for (const auto* item : even) baseline.insert(*item);
-    keepEarlierEntries(baseline, failures);
-    saveBaseline(baseline);
+    baseline_.saveEven(left.tree, right.tree, plan.comparison.timeTolerance, outcome.failures);
 }
 
 std::vector<ChangedFolder> SyncEngine::foldersTouched(const SyncPlan& plan, std::optional<Side> side) const
@@ -330,59 +327,6 @@ Comparison SyncEngine::comparison() const
     compared.permissions = keepsPermissions(leftType) && keepsPermissions(rightType);
     compared.setIdBits = ::geteuid() == 0;
     return compared;
-}
-
-std::vector<const Tree::value_type*> SyncEngine::evenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance)
-{
-    std::vector<const Tree::value_type*> even;
-    even.reserve(left.size());
-    for (const auto& item : left) {
-        auto other = right.find(item.first);
-        if (other != right.end() && item.second.matches(other->second, timeTolerance)) even.push_back(&item);
-    }
-    return even;
-}
-
-void SyncEngine::keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const
-{
-    if (failures.empty()) return;
-    const std::optional<Tree> earlier = loadBaseline();
-    if (!earlier) return;
-    PathSet failed;
-    for (const SyncFailure& failure : failures) failed.insert(failure.path);
-    for (const auto& [path, entry] : *earlier)
-        if (atOrBelow(path, failed)) baseline.emplace(path, entry);
-}
-
-std::optional<Tree> SyncEngine::loadBaseline() const
-{
-    TimeTolerance precision;
-    return loadBaseline(precision);
-}
-
-std::optional<Tree> SyncEngine::loadBaseline(TimeTolerance& precision) const
-{
-    precision = TimeTolerance::zero();
-    if (!baselinePath_) return std::nullopt;
-    std::string text;
-    if (!fileSystem_->readFile(*baselinePath_, text)) return std::nullopt;
-    return BaselineFile::decode(text, precision);
-}
-
-void SyncEngine::saveBaseline(const Tree& tree) const
-{
-    if (baselinePath_) saveBaselineText(BaselineFile::encode(tree));
-}
-
-bool SyncEngine::saveBaselineText(const std::string& text) const
-{
-    const Place file = Place::ofPath(*baselinePath_);
-    fileSystem_->createDirectories({file.folder, {}});
-    // Most runs end where the last one did: then the file is right already,
-    // and rewriting (and flushing) megabytes would only cost time.
-    std::string current;
-    if (fileSystem_->readFile(*baselinePath_, current) && current == text) return true;
-    return static_cast<bool>(fileSystem_->writeFileAtomically(*baselinePath_, text));
 }
 
 }  // namespace kolvar

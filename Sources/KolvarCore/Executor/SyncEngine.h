@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Executor/BaselineStore.h"
 #include "Executor/Executor.h"
 #include "Executor/HeldScan.h"
 #include "Models/SyncMode.h"
@@ -15,10 +16,11 @@ namespace kolvar {
 class FileSystem;
 
 // The one entry point for a pair: checks its folders, previews (scans and
-// plans), runs a plan, and keeps the two-way baseline file. A value made
-// afresh for each run; it holds the pair's settings and nothing else. Every
-// operation runs synchronously on the caller's thread; engines of different
-// pairs may run at once.
+// plans), runs a plan, and keeps the two-way baseline (see BaselineStore).
+// A value made afresh for each run; it holds the pair's settings and nothing
+// else. Every operation runs synchronously on the caller's thread; engines
+// of different pairs may run at once. The runs of a pair that keeps its
+// trees between them are HeldRuns'.
 class SyncEngine {
 public:
     SyncEngine(std::string left, std::string right, SyncMode mode, std::vector<std::string> excludes, bool useTrash,
@@ -31,7 +33,9 @@ public:
     SyncMode mode() const { return mode_; }
     const Scanner& scanner() const { return scanner_; }
     bool useTrash() const { return useTrash_; }
-    const std::optional<std::string>& baselinePath() const { return baselinePath_; }
+    // The two-way baseline file; in other modes it is neither read nor
+    // written.
+    const BaselineStore& baseline() const { return baseline_; }
 
     // Throws SyncError::sameFolder or SyncError::nested.
     void validate() const;
@@ -84,16 +88,10 @@ public:
     static constexpr double scanAge = 3600;
     static constexpr double scanSpacing = 300;
 
-    // The baseline tree, or none when there is no path, no file, or the file
-    // does not decode.
-    std::optional<Tree> loadBaseline() const;
-    // The same, and how far its times may lie from those they were taken
-    // from (see BaselineFile::decode).
-    std::optional<Tree> loadBaseline(TimeTolerance& precision) const;
-    // Writes the baseline atomically; failures are ignored.
-    void saveBaseline(const Tree& tree) const;
-
 private:
+    // The held runs are made of this engine's steps.
+    friend class HeldRuns;
+
     // Both folders scanned at once, before planning.
     struct Scans {
         Tree left;
@@ -111,9 +109,7 @@ private:
     Scans scanBoth(const CancelCheck& isCancelled) const;
     // A preview of folders already validated.
     SyncPlan scanAndPlan(const CancelCheck& isCancelled) const;
-    SyncPlan previewHeld(HeldScan& held, const std::optional<std::vector<ChangedFolder>>& changed,
-                         const CancelCheck& isCancelled, std::vector<std::string>* differences) const;
-    // Plans two scans; with the stamp the baseline file had when it was
+    // Plans both scans; with the stamp the baseline file had when it was
     // read, a plan without changes records it when the file holds exactly
     // what the scans have even (see SyncPlan::evenBaseline). The baseline's
     // times are as precise as `baselinePrecision` (see Comparison).
@@ -123,14 +119,6 @@ private:
     // kept where one is due without changes; false when a two-way run made
     // changes and its baseline is to be saved from the folders as they are.
     bool doneWithoutTrees(const SyncPlan& plan, const SyncOutcome& outcome) const;
-    // Moves the plan's trees into a fresh `held`, leaving their totals.
-    void hold(SyncPlan& plan, HeldScan& held) const;
-    bool canPatch(const HeldScan& held) const;
-    // Re-lists `folders` on both sides; false when a patch cannot serve.
-    bool patchBoth(HeldScan& held, const std::vector<ChangedFolder>& folders, const CancelCheck& isCancelled) const;
-    // The plan of the paths changed since the even point: the whole plan.
-    SyncPlan planChanged(const HeldScan& held, const std::optional<Tree>& baseline) const;
-    std::optional<HeldScan::Stamp> baselineStamp() const;
     // The folders whose listings hold every item `plan` made, replaced or
     // took out; with `side`, those on that side alone (a change writes only
     // on its target side).
@@ -141,20 +129,11 @@ private:
     // folders as the run left them. `left` and `right` hold the plan's trees
     // and are left holding the trees the baseline was made from.
     void saveBaselineAfter(const SyncPlan& plan, const SyncOutcome& outcome, HeldSide& left, HeldSide& right) const;
-    // Saves what is even in the two trees as the baseline; after failures,
-    // with the earlier entries at and below each failed path.
-    void saveEvenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance, const std::vector<SyncFailure>& failures) const;
     // After a clean run of `plan`: its trees (in `left` and `right`) brought
     // to the folders as the run left them by listing again the folders it
     // touched; false when a patch cannot serve and both folders are to be
     // scanned.
     bool patchAfterRun(const SyncPlan& plan, HeldSide& left, HeldSide& right) const;
-
-    // After a two-way run: puts back the earlier baseline's entries at and
-    // below each failed path, so the next run plans those items as this one
-    // did (a failed removal is tried again, not undone by a copy back; a
-    // failed update is tried again, not taken for a conflict).
-    void keepEarlierEntries(Tree& baseline, const std::vector<SyncFailure>& failures) const;
 
     // The items of the trees that a side's file system cannot hold, which
     // the plan made from them leaves out (see planning::leaveOut).
@@ -164,19 +143,13 @@ private:
     // coarser of the two folders' file systems, and permission bits where
     // both keep them.
     Comparison comparison() const;
-    // Every left entry whose path the right tree holds with a matching entry
-    // (times within `timeTolerance`), as pointers into `left`.
-    static std::vector<const Tree::value_type*> evenItems(const Tree& left, const Tree& right, TimeTolerance timeTolerance);
-    // Writes the encoded baseline unless the file holds it already; false
-    // when it could not be written.
-    bool saveBaselineText(const std::string& text) const;
 
     std::string left_;
     std::string right_;
     SyncMode mode_;
     Scanner scanner_;
     bool useTrash_;
-    std::optional<std::string> baselinePath_;
+    BaselineStore baseline_;
     FileSystem* fileSystem_;
 };
 

@@ -52,6 +52,13 @@ bool isAtOrBelow(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+bool isAtOrBelowAny(std::string_view path, const std::unordered_set<std::string_view>& paths)
+{
+    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (paths.contains(path.substr(0, slash))) return true;
+    return paths.contains(path);
+}
+
 int depth(std::string_view path)
 {
     int count = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 // Path texts are byte strings: they are joined and split on "/" only, and
 // never decoded or re-encoded.
@@ -25,6 +26,9 @@ bool isDotOrDotDot(std::string_view name);
 // it, by whole components ("/a/bc" is not inside "/a/b"; everything is
 // inside "/").
 bool isAtOrBelow(std::string_view path, std::string_view folder);
+// True when the relative path `path` is one of `paths` or lies below one of
+// them, by whole components.
+bool isAtOrBelowAny(std::string_view path, const std::unordered_set<std::string_view>& paths);
 
 // Number of non-empty "/"-separated components.
 int depth(std::string_view path);

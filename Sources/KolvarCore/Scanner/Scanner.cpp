@@ -73,8 +73,7 @@ ScannedItem Scanner::judge(const std::optional<ItemInfo>& info)
     return item;
 }
 
-Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std::vector<UnlistedFolder>* unlisted, int threads,
-                   std::vector<SkippedItem>* skipped, TreeTotals* totals) const
+ScanResult Scanner::scan(const std::string& root, const CancelCheck& isCancelled, int threads) const
 {
     if (!fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
@@ -129,26 +128,22 @@ Tree Scanner::scan(const std::string& root, const CancelCheck& isCancelled, std:
     // part seen before: planning from it would take the rest for removed.
     if (!status || !fileSystem_->isDirectory(root)) throw SyncError::folderMissing(root);
 
-    Tree tree = std::move(parts[0]);
-    TreeTotals counted = totalsParts[0];
+    ScanResult result;
+    result.tree = std::move(parts[0]);
+    result.totals = totalsParts[0];
     for (std::size_t part = 1; part < parts.size(); ++part) {
-        tree.merge(parts[part]);
-        counted.items += totalsParts[part].items;
-        counted.files += totalsParts[part].files;
-        counted.bytes += totalsParts[part].bytes;
+        result.tree.merge(parts[part]);
+        result.totals.items += totalsParts[part].items;
+        result.totals.files += totalsParts[part].files;
+        result.totals.bytes += totalsParts[part].bytes;
         // What a merge leaves behind, the tree holds already.
-        for (const auto& [path, entry] : parts[part]) counted.count(entry, -1);
+        for (const auto& [path, entry] : parts[part]) result.totals.count(entry, -1);
     }
-    if (totals) *totals = counted;
-    if (unlisted) {
-        for (auto& part : unlistedParts)
-            for (auto& folder : part) unlisted->push_back(std::move(folder));
-    }
-    if (skipped) {
-        for (auto& part : skippedParts)
-            for (auto& item : part) skipped->push_back(std::move(item));
-    }
-    return tree;
+    for (auto& part : unlistedParts)
+        for (auto& folder : part) result.unlisted.push_back(std::move(folder));
+    for (auto& part : skippedParts)
+        for (auto& item : part) result.skipped.push_back(std::move(item));
+    return result;
 }
 
 }  // namespace kolvar

@@ -32,6 +32,21 @@ struct ScannedItem {
     SkippedItem::Kind skipped = SkippedItem::Kind::symbolicLink;
 };
 
+// What a scan of one folder found.
+struct ScanResult {
+    // Every file and folder below the scan's root that the patterns do not
+    // exclude, by path relative to the root.
+    Tree tree;
+    // The tree's totals, counted on the way.
+    TreeTotals totals;
+    // Folders whose contents could not be listed (each recorded in `tree`
+    // itself) and items whose details could not be read (left out of
+    // `tree`), with the side left as it is.
+    std::vector<UnlistedFolder> unlisted;
+    // Links and special files, passed over, with the side left as it is.
+    std::vector<SkippedItem> skipped;
+};
+
 // A check asked before each scanned item and each applied change; true stops
 // the work with a CancelledError. A scan asks it from its two walking
 // threads at once, so it must be safe to call concurrently (an atomic flag).
@@ -55,20 +70,14 @@ public:
 
     const std::vector<std::string>& excludes() const { return excludes_; }
 
-    // The tree below `root`. Paths are relative to the folder `root` names,
-    // also when `root` is reached through a link. Throws SyncError
-    // (folderMissing) when `root` is missing, not a folder, or cannot be
-    // read, and CancelledError when `isCancelled` answers true. Folders
-    // whose contents cannot be listed are recorded themselves, and added to
-    // `unlisted` when it is given (with the side left as it is); items whose
-    // details cannot be read are not recorded, only added to `unlisted`.
-    // Links and special files are added to `skipped` when it is given.
+    // What is below `root` (see ScanResult). Paths are relative to the
+    // folder `root` names, also when `root` is reached through a link.
+    // Throws SyncError (folderMissing) when `root` is missing, not a folder,
+    // or cannot be read, and CancelledError when `isCancelled` answers true.
     // `threads` walk the tree at once (two by default; one when the caller
-    // already scans the other side beside it). An exception from any of them
-    // fails the scan. `totals`, when given, gets the tree's totals, counted
-    // on the way.
-    Tree scan(const std::string& root, const CancelCheck& isCancelled = {}, std::vector<UnlistedFolder>* unlisted = nullptr,
-              int threads = 2, std::vector<SkippedItem>* skipped = nullptr, TreeTotals* totals = nullptr) const;
+    // already scans the other side beside it). An exception from any of
+    // them fails the scan.
+    ScanResult scan(const std::string& root, const CancelCheck& isCancelled = {}, int threads = 2) const;
 
     bool isExcluded(std::string_view relativePath) const { return matcher_.isExcluded(relativePath); }
     // True when the item at `relativePath` or any folder above it is

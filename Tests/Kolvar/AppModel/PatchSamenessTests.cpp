@@ -318,10 +318,9 @@ private slots:
             const HeldScan* held = model.heldScan(id);
             QVERIFY(held);
             if (held->patches > 0) ++patchedRests;
-            QVERIFY2(held->left.tree == scanner.scan(left.path()), "left tree differs from a full scan");
-            QVERIFY2(held->right.tree == scanner.scan(right.path()), "right tree differs from a full scan");
-            std::vector<SkippedItem> skipped;
-            scanner.scan(left.path(), {}, nullptr, 1, &skipped);
+            QVERIFY2(held->left.tree == scanner.scan(left.path()).tree, "left tree differs from a full scan");
+            QVERIFY2(held->right.tree == scanner.scan(right.path()).tree, "right tree differs from a full scan");
+            const std::vector<SkippedItem> skipped = scanner.scan(left.path(), {}, 1).skipped;
             QCOMPARE(sortedPaths(held->left.skipped), sortedPaths(skipped));
             QCOMPARE(held->left.totals, TreeTotals::of(held->left.tree));
 
