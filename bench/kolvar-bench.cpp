@@ -36,7 +36,7 @@ int scan(const char* root)
     const double heapBefore = heapMegabytes();
     Tree tree;
     Scanner scanner(Scanner::defaultExcludes());
-    const double elapsed = seconds([&] { tree = scanner.scan(root); });
+    const double elapsed = seconds([&] { tree = scanner.scan(root).tree; });
     std::printf("scan seconds=%.4f heapMB=%.2f entries=%zu\n", elapsed, heapMegabytes() - heapBefore, tree.size());
     return 0;
 }
@@ -46,8 +46,8 @@ int phases(const char* left, const char* right)
     Scanner scanner(Scanner::defaultExcludes());
     Tree l, r;
     const double scanTime = seconds([&] {
-        auto other = std::async(std::launch::async, [&] { return scanner.scan(right); });
-        l = scanner.scan(left);
+        auto other = std::async(std::launch::async, [&] { return scanner.scan(right).tree; });
+        l = scanner.scan(left).tree;
         r = other.get();
     });
     SyncPlan plan;

@@ -15,9 +15,10 @@ namespace kolvar {
 class FileSystem;
 
 // Applies a plan to the two folders of a pair, one change at a time in plan
-// order; in a long stretch of folders made and files copied, the folders are
-// made first and the copies go on two threads. A failing change is recorded
-// in the outcome, in plan order, and the run goes on.
+// order (see ChangeApplier); in a long stretch of folders made and files
+// copied, the folders are made first and the copies go on two threads (see
+// CopyStretch). A failing change is recorded in the outcome, in plan order,
+// and the run goes on (see RunTally).
 // Copies land beside their destination under ".kolvar-" + an identifier and
 // are put in place in one step; removals go to the Trash (or to the side's
 // ".kolvar-removed/{stamp}" folder where the volume has none, counted in the
