@@ -1,5 +1,7 @@
 #include "Executor/RemovedItems.h"
 
+#include "FileSystem/Paths.h"
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
@@ -25,13 +27,12 @@ std::vector<std::size_t> itemsPerRemoval(const SyncPlan& plan)
         if (folders[side].empty()) continue;
         // Each item counts once, for the outermost removed folder above it.
         for (const auto& [path, entry] : side == 0 ? plan.leftTree : plan.rightTree) {
-            const std::string_view view = path;
-            for (auto slash = view.find('/'); slash != std::string_view::npos; slash = view.find('/', slash + 1)) {
-                if (const auto found = folders[side].find(view.substr(0, slash)); found != folders[side].end()) {
-                    ++items[found->second];
-                    break;
-                }
-            }
+            paths::anyFolderAbove(path, [&](std::string_view folder) {
+                const auto found = folders[side].find(folder);
+                if (found == folders[side].end()) return false;
+                ++items[found->second];
+                return true;
+            });
         }
     }
     return items;

@@ -52,11 +52,14 @@ bool isAtOrBelow(std::string_view path, std::string_view folder)
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+bool isBelowAny(std::string_view path, const std::unordered_set<std::string_view>& folders)
+{
+    return anyFolderAbove(path, [&](std::string_view folder) { return folders.contains(folder); });
+}
+
 bool isAtOrBelowAny(std::string_view path, const std::unordered_set<std::string_view>& paths)
 {
-    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-        if (paths.contains(path.substr(0, slash))) return true;
-    return paths.contains(path);
+    return paths.contains(path) || isBelowAny(path, paths);
 }
 
 int depth(std::string_view path)

@@ -26,6 +26,19 @@ bool isDotOrDotDot(std::string_view name);
 // it, by whole components ("/a/bc" is not inside "/a/b"; everything is
 // inside "/").
 bool isAtOrBelow(std::string_view path, std::string_view folder);
+// Calls `visit` with each folder above the relative path `path`, outermost
+// first ("a/b/c" gives "a", then "a/b"), until it answers true; says whether
+// it did.
+template <class Visit>
+bool anyFolderAbove(std::string_view path, Visit&& visit)
+{
+    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+        if (visit(path.substr(0, slash))) return true;
+    return false;
+}
+// True when one of `folders` lies above the relative path `path` (not `path`
+// itself), by whole components.
+bool isBelowAny(std::string_view path, const std::unordered_set<std::string_view>& folders);
 // True when the relative path `path` is one of `paths` or lies below one of
 // them, by whole components.
 bool isAtOrBelowAny(std::string_view path, const std::unordered_set<std::string_view>& paths);

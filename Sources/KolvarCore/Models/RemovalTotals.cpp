@@ -1,5 +1,7 @@
 #include "Models/RemovalTotals.h"
 
+#include "FileSystem/Paths.h"
+
 #include <string_view>
 #include <unordered_set>
 
@@ -9,21 +11,13 @@ namespace {
 
 using PathSet = std::unordered_set<std::string_view>;
 
-// Whether a folder above `path` (not `path` itself) is in `folders`.
-bool liesInside(std::string_view path, const PathSet& folders)
-{
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-        if (folders.contains(path.substr(0, slash))) return true;
-    return false;
-}
-
 // The totals of the removals on one side, given the paths removed there and
 // the folders among them.
 RemovalTotals sideTotals(const PathSet& removed, const PathSet& folders, const Tree& tree)
 {
     RemovalTotals totals;
     for (const std::string_view path : removed) {
-        if (liesInside(path, folders)) continue;
+        if (paths::isBelowAny(path, folders)) continue;
         ++totals.items;
         const auto entry = tree.find(std::string(path));
         if (entry != tree.end() && !entry->second.isDirectory) totals.bytes += entry->second.size;
@@ -31,7 +25,7 @@ RemovalTotals sideTotals(const PathSet& removed, const PathSet& folders, const T
     if (folders.empty()) return totals;
     // What the removed folders hold: one pass over the tree.
     for (const auto& [path, entry] : tree) {
-        if (!liesInside(path, folders)) continue;
+        if (!paths::isBelowAny(path, folders)) continue;
         ++totals.items;
         if (!entry.isDirectory) totals.bytes += entry.size;
     }

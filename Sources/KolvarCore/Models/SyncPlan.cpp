@@ -1,5 +1,7 @@
 #include "Models/SyncPlan.h"
 
+#include "FileSystem/Paths.h"
+
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
@@ -40,13 +42,7 @@ void SyncPlan::countPassedOverInRemovals()
     if (removedFolders[0].empty() && removedFolders[1].empty()) return;
     for (const SkippedItem& item : skippedItems) {
         const auto& folders = removedFolders[item.side == Side::left ? 0 : 1];
-        const std::string_view path = item.path;
-        for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-            if (folders.contains(path.substr(0, slash))) {
-                ++removing.items;
-                break;
-            }
-        }
+        if (paths::isBelowAny(item.path, folders)) ++removing.items;
     }
 }
 
