@@ -22,6 +22,13 @@
 using namespace kolvar;
 using namespace kolvar::cli;
 
+namespace kolvar::cli {
+
+// A command in a failed expectation: "pairs add" rather than its bytes.
+void PrintTo(Command command, std::ostream* out) { *out << '"' << commandPath(command) << '"'; }
+
+}  // namespace kolvar::cli
+
 namespace {
 
 struct CliRun {
@@ -37,7 +44,7 @@ CliRun runCli(std::vector<std::string> arguments)
     if (!options) return {exitCannotStart, "", error};
     std::ostringstream out, err;
     std::atomic<bool> cancelled{false};
-    int status = options->command == "preview" ? runPreview(*options, out, err) : runSync(*options, out, err, cancelled, false);
+    int status = options->command == Command::preview ? runPreview(*options, out, err) : runSync(*options, out, err, cancelled, false);
     return {status, out.str(), err.str()};
 }
 
@@ -53,7 +60,7 @@ TEST(CliOptions, ParsesAndRejects)
     std::string error;
     auto options = CliOptions::parse({"sync", "--mode=two-way", "--exclude", "*.tmp", "--json", "--no-trash", "L", "R"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->command, "sync");
+    EXPECT_EQ(options->command, Command::sync);
     EXPECT_EQ(options->mode, SyncMode::twoWay);
     EXPECT_TRUE(options->json);
     EXPECT_TRUE(options->deleteAtOnce);
@@ -69,7 +76,7 @@ TEST(CliOptions, ParsesAndRejects)
     for (const char* flag : {"-n", "--dry-run"}) {
         auto dry = CliOptions::parse({"sync", flag, "--mode", "update", "L", "R"}, error);
         ASSERT_TRUE(dry) << error;
-        EXPECT_EQ(dry->command, "preview") << flag;
+        EXPECT_EQ(dry->command, Command::preview) << flag;
         EXPECT_EQ(dry->mode, SyncMode::update);
     }
 
@@ -120,7 +127,7 @@ TEST(CliOptions, PairEditsCarryOnlyWhatWasGiven)
                                   "--schedule", "15min", "--no-trash"},
                                  error);
     ASSERT_TRUE(add) << error;
-    EXPECT_EQ(add->command, "pairs add");
+    EXPECT_EQ(add->command, Command::pairsAdd);
     EXPECT_TRUE(add->editsStore());
     EXPECT_EQ(add->edit.name, "Photos");
     EXPECT_EQ(add->edit.left, "L");
@@ -165,7 +172,7 @@ TEST(CliOptions, HelpAndVersionAreCommandsOfTheirOwn)
         std::string error;
         auto options = CliOptions::parse(c.arguments, error);
         ASSERT_TRUE(options) << testing::PrintToString(c.arguments) << error;
-        EXPECT_EQ(options->command, "help");
+        EXPECT_EQ(options->command, Command::help);
         EXPECT_NE(options->helpText.find(c.contains), std::string::npos) << options->helpText;
     }
 }
