@@ -120,6 +120,71 @@ TEST(CliOptions, ParsesAndRejects)
     }
 }
 
+// A command is told by the exact words that name it, and the parser's
+// command tree, which help, the man page and the completions follow, holds
+// exactly the commands of the table, in its order.
+TEST(Command, IsToldByTheWordsThatNameItAndNoOthers)
+{
+    struct Case {
+        std::string_view path;
+        std::optional<Command> command;
+    };
+    const std::vector<Case> cases{
+        {"preview", Command::preview},
+        {"sync", Command::sync},
+        {"pairs", Command::pairs},
+        {"pairs add", Command::pairsAdd},
+        {"pairs set", Command::pairsSet},
+        {"pairs remove", Command::pairsRemove},
+        {"pairs show", Command::pairsShow},
+        {"daemon", Command::daemon},
+        {"help", Command::help},
+        {"", std::nullopt},
+        {"copy", std::nullopt},
+        {"Sync", std::nullopt},
+        {"add", std::nullopt},  // a subcommand without its command
+        {"pairs list", std::nullopt},
+        {"pairs  add", std::nullopt},
+        {"pairs add ", std::nullopt},
+        {"sync --pair", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + std::string(c.path) + "'");
+        EXPECT_EQ(commandFromPath(c.path), c.command);
+        if (c.command) {
+            EXPECT_EQ(commandPath(*c.command), c.path);
+        }
+    }
+
+    std::vector<std::string> tree, table;
+    for (const CommandUsage& usage : commandUsages())
+        if (!usage.path.empty()) tree.push_back(usage.path);
+    for (const CommandName& name : commandNames()) table.emplace_back(name.path);
+    EXPECT_EQ(tree, table);
+
+    // Each command's words on the command line give that command; -n gives
+    // preview, also for a stored pair.
+    const std::vector<std::pair<std::vector<std::string>, Command>> parsed{
+        {{"preview", "L", "R"}, Command::preview},
+        {{"sync", "L", "R"}, Command::sync},
+        {{"sync", "-n", "L", "R"}, Command::preview},
+        {{"sync", "--pair", "P", "--dry-run"}, Command::preview},
+        {{"pairs"}, Command::pairs},
+        {{"pairs", "add", "N", "L", "R"}, Command::pairsAdd},
+        {{"pairs", "set", "P", "--watch"}, Command::pairsSet},
+        {{"pairs", "remove", "P"}, Command::pairsRemove},
+        {{"pairs", "show", "P"}, Command::pairsShow},
+        {{"daemon"}, Command::daemon},
+        {{"help", "pairs", "add"}, Command::help},
+    };
+    for (const auto& [arguments, command] : parsed) {
+        std::string error;
+        const auto options = CliOptions::parse(arguments, error);
+        ASSERT_TRUE(options) << testing::PrintToString(arguments) << ": " << error;
+        EXPECT_EQ(options->command, command) << testing::PrintToString(arguments);
+    }
+}
+
 TEST(CliOptions, PairEditsCarryOnlyWhatWasGiven)
 {
     std::string error;
