@@ -98,9 +98,8 @@ void addFolderOptions(CLI::App& command, CliOptions& options, RawText& raw)
 // the summary of the command table.
 CLI::App* addCommand(CLI::App& parent, Command command)
 {
-    const auto names = commandNames();
-    const auto name = std::find_if(names.begin(), names.end(), [&](const CommandName& entry) { return entry.command == command; });
-    return parent.add_subcommand(std::string(name->path.substr(name->path.rfind(' ') + 1)), std::string(name->summary));
+    const std::string_view path = commandPath(command);
+    return parent.add_subcommand(std::string(path.substr(path.rfind(' ') + 1)), std::string(commandSummary(command)));
 }
 
 void addFolderPositionals(CLI::App& command, RawText& raw)

@@ -20,14 +20,26 @@ constexpr std::array<CommandName, 9> names{{
     {Command::help, "help", "show the usage of kolvar-cli or of one command"},
 }};
 
+const CommandName* find(Command command)
+{
+    const auto* found = std::find_if(names.begin(), names.end(), [&](const CommandName& name) { return name.command == command; });
+    return found == names.end() ? nullptr : found;
+}
+
 }  // namespace
 
 std::span<const CommandName> commandNames() { return names; }
 
 std::string_view commandPath(Command command)
 {
-    const auto* found = std::find_if(names.begin(), names.end(), [&](const CommandName& name) { return name.command == command; });
-    return found == names.end() ? std::string_view() : found->path;
+    const CommandName* name = find(command);
+    return name ? name->path : std::string_view();
+}
+
+std::string_view commandSummary(Command command)
+{
+    const CommandName* name = find(command);
+    return name ? name->summary : std::string_view();
 }
 
 std::optional<Command> commandFromPath(std::string_view path)

@@ -27,6 +27,8 @@ std::span<const CommandName> commandNames();
 
 // "pairs add" for Command::pairsAdd.
 std::string_view commandPath(Command command);
+// The line help shows beside the command.
+std::string_view commandSummary(Command command);
 // The command that `path` names ("pairs add"); none for words that name no
 // command ("pairs list", "Sync", "pairs  add").
 std::optional<Command> commandFromPath(std::string_view path);
