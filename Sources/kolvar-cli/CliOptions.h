@@ -13,7 +13,8 @@ namespace kolvar::cli {
 
 // The command line of kolvar-cli, parsed.
 struct CliOptions {
-    // help: print `helpText` and end.
+    // The command given (Command.h). For Command::help, `helpText` is
+    // printed and nothing runs.
     Command command = Command::help;
     std::string helpText;
     // `sync --pair NAME|ID` and `pairs set|remove|show NAME|ID`: the stored
