@@ -94,6 +94,14 @@ void addFolderOptions(CLI::App& command, CliOptions& options, RawText& raw)
     command.add_flag("--json", options.json, "machine-readable output (man kolvar-cli: JSON OUTPUT)");
 }
 
+// Adds `command` under `parent`, named by the last word of its path, with
+// the summary of the command table.
+CLI::App* addCommand(CLI::App& parent, Command command)
+{
+    const std::string_view path = commandPath(command);
+    return parent.add_subcommand(std::string(path.substr(path.rfind(' ') + 1)), std::string(commandSummary(command)));
+}
+
 void addFolderPositionals(CLI::App& command, RawText& raw)
 {
     command.add_option("LEFT", raw.left, "the source folder");
@@ -108,13 +116,13 @@ void describe(CLI::App& app, CliOptions& options, RawText& raw)
     app.require_subcommand(1);
     app.set_version_flag("--version", versionText());
 
-    CLI::App* preview = app.add_subcommand("preview", "show what a sync of LEFT and RIGHT would change; touches nothing");
+    CLI::App* preview = addCommand(app, Command::preview);
     addFolderOptions(*preview, options, raw);
     addFolderPositionals(*preview, raw);
     preview->add_flag("--mkdir", options.makeRight,
                       "plan as if a missing RIGHT were empty, where its parent folder exists; sync --mkdir makes it");
 
-    CLI::App* sync = app.add_subcommand("sync", "apply those changes, or sync a stored pair with --pair");
+    CLI::App* sync = addCommand(app, Command::sync);
     addFolderOptions(*sync, options, raw);
     sync->add_option("--pair", options.pair, "sync the stored pair with this name or id, recorded in its history");
     sync->add_flag("-n,--dry-run", raw.dryRun, "only show what the sync would change, as preview does");
@@ -124,11 +132,11 @@ void describe(CLI::App& app, CliOptions& options, RawText& raw)
                    "parent is a drive that is not connected)");
     addFolderPositionals(*sync, raw);
 
-    CLI::App* pairs = app.add_subcommand("pairs", "list the stored pairs, or add, change, remove or show one");
+    CLI::App* pairs = addCommand(app, Command::pairs);
     pairs->require_subcommand(0, 1);
     pairs->add_flag("--json", options.json, "counts and states instead of display text");
 
-    CLI::App* add = pairs->add_subcommand("add", "store a new pair");
+    CLI::App* add = addCommand(*pairs, Command::pairsAdd);
     add->add_option("NAME", options.edit.name, "the pair's name")->required();
     add->add_option("LEFT", options.edit.left, "the source folder")->required();
     add->add_option("RIGHT", options.edit.right, "the destination folder")->required();
@@ -140,7 +148,7 @@ void describe(CLI::App& app, CliOptions& options, RawText& raw)
     add->add_flag("--no-trash", raw.noTrash, "delete removed items at once instead of moving them to the Trash");
     add->add_flag("--json", options.json, "print the stored pair as JSON");
 
-    CLI::App* set = pairs->add_subcommand("set", "change a stored pair; what is not given stays as it is");
+    CLI::App* set = addCommand(*pairs, Command::pairsSet);
     set->add_option("PAIR", options.pair, "the pair's name or id")->required();
     set->add_option("--name", options.edit.name, "a new name");
     set->add_option("--left", options.edit.left, "a new source folder");
@@ -156,23 +164,22 @@ void describe(CLI::App& app, CliOptions& options, RawText& raw)
     set->add_flag("--no-trash", raw.noTrash, "delete removed items at once");
     set->add_flag("--json", options.json, "print the stored pair as JSON");
 
-    CLI::App* remove = pairs->add_subcommand("remove", "forget a stored pair and its baseline; its folders stay");
+    CLI::App* remove = addCommand(*pairs, Command::pairsRemove);
     remove->add_option("PAIR", options.pair, "the pair's name or id")->required();
 
-    CLI::App* show = pairs->add_subcommand("show", "a stored pair's settings and its history");
+    CLI::App* show = addCommand(*pairs, Command::pairsShow);
     show->add_option("PAIR", options.pair, "the pair's name or id")->required();
     show->add_flag("--json", options.json, "the same as JSON");
 
-    CLI::App* daemon = app.add_subcommand(
-        "daemon", "run the stored pairs' watchers and schedules without a display, one line per run, until stopped");
+    CLI::App* daemon = addCommand(app, Command::daemon);
     daemon->add_flag("--json", options.json, "one JSON object per run");
 
-    CLI::App* help = app.add_subcommand("help", "show the usage of kolvar-cli or of one command");
+    CLI::App* help = addCommand(app, Command::help);
     help->add_option("COMMAND", raw.helpTopic, "a command, such as sync or pairs add");
 }
 
 // The command path that was given: "pairs add", "sync".
-std::string commandPath(CLI::App& app, CLI::App** leaf)
+std::string givenPath(CLI::App& app, CLI::App** leaf)
 {
     std::string path;
     CLI::App* current = &app;
@@ -246,7 +253,7 @@ std::optional<std::string> convert(CliOptions& options, RawText& raw, CLI::App& 
     if (raw.trash || raw.noTrash) options.edit.useTrash = raw.trash;
     options.deleteAtOnce = raw.noTrash;
 
-    const bool folderCommand = options.command == "preview" || options.command == "sync";
+    const bool folderCommand = options.command == Command::preview || options.command == Command::sync;
     if (!folderCommand) return std::nullopt;
     if (options.pair) {
         if (!raw.folders.empty()) return std::string("--pair takes no folders");
@@ -295,11 +302,11 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        options.command = "help";
-        options.helpText = helpOf(words(commandPath(app, nullptr)));
+        options.command = Command::help;
+        options.helpText = helpOf(words(givenPath(app, nullptr)));
         return options;
     } catch (const CLI::CallForVersion&) {
-        options.command = "help";
+        options.command = Command::help;
         options.helpText = versionText() + "\n";
         return options;
     } catch (const CLI::ParseError& failure) {
@@ -317,8 +324,16 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
             error = "expected two folders, LEFT and RIGHT";
         return std::nullopt;
     }
-    options.command = commandPath(app, &leaf);
-    if (options.command == "help") {
+    const std::string path = givenPath(app, &leaf);
+    const std::optional<Command> command = commandFromPath(path);
+    if (!command) {
+        // The command tree is built from the command table: only a table
+        // and a tree that disagree end here.
+        error = "unknown command '" + path + "'";
+        return std::nullopt;
+    }
+    options.command = *command;
+    if (options.command == Command::help) {
         options.helpText = helpOf(raw.helpTopic);
         if (options.helpText.empty()) {
             std::string topic;
@@ -331,13 +346,13 @@ std::optional<CliOptions> CliOptions::parse(const std::vector<std::string>& argu
     for (const auto* folder : {&raw.left, &raw.right})
         if (*folder) raw.folders.push_back(**folder);
     if (!trailing.empty()) {
-        if (options.command != "preview" && options.command != "sync") {
+        if (options.command != Command::preview && options.command != Command::sync) {
             error = "-- goes with preview and sync only";
             return std::nullopt;
         }
         raw.folders.insert(raw.folders.end(), trailing.begin(), trailing.end());
     }
-    if (raw.dryRun) options.command = "preview";
+    if (raw.dryRun) options.command = Command::preview;
     if (auto problem = convert(options, raw, *leaf)) {
         error = *problem;
         return std::nullopt;

@@ -5,37 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Models/SyncMode.h"
+#include "PairEdit.h"
 
 namespace kolvar::cli {
 
-// Changes that `pairs add` and `pairs set` make to a stored pair. Only the
-// fields given on the command line are set.
-struct PairEdit {
-    std::optional<std::string> name;
-    std::optional<std::string> left;
-    std::optional<std::string> right;
-    std::optional<SyncMode> mode;
-    // Patterns to add, and (for `pairs set`) patterns to take away.
-    std::vector<std::string> addExcludes;
-    std::vector<std::string> removeExcludes;
-    std::optional<bool> useTrash;
-    std::optional<bool> watch;
-    // Seconds between automatic runs: 0, 900, 3600 or 86400.
-    std::optional<std::int64_t> schedule;
-
-    bool isEmpty() const
-    {
-        return !name && !left && !right && !mode && addExcludes.empty() && removeExcludes.empty() && !useTrash &&
-               !watch && !schedule;
-    }
-};
-
 // The command line of kolvar-cli, parsed.
 struct CliOptions {
-    // "preview", "sync", "pairs", "pairs add", "pairs set", "pairs remove",
-    // "pairs show", "daemon", or "help" (print `helpText` and end).
-    std::string command;
+    // The command given (Command.h). For Command::help, `helpText` is
+    // printed and nothing runs.
+    Command command = Command::help;
     std::string helpText;
     // `sync --pair NAME|ID` and `pairs set|remove|show NAME|ID`: the stored
     // pair the command works on.
@@ -62,13 +42,16 @@ struct CliOptions {
     // every --exclude in order.
     std::vector<std::string> patterns() const;
     // The command works on the stored pairs ("pairs …", "daemon", "sync --pair").
-    bool usesStore() const { return command.starts_with("pairs") || command == "daemon" || pair.has_value(); }
+    bool usesStore() const { return isPairsCommand(command) || command == Command::daemon || pair.has_value(); }
     // The command changes the stored pairs.
-    bool editsStore() const { return command == "pairs add" || command == "pairs set" || command == "pairs remove"; }
+    bool editsStore() const
+    {
+        return command == Command::pairsAdd || command == Command::pairsSet || command == Command::pairsRemove;
+    }
 
     // Parses argv without the program name. On bad usage gives nothing and
-    // sets `error`; --help, --version and `help [COMMAND]` give the command
-    // "help" with the text to print.
+    // sets `error`; --help, --version and `help [COMMAND]` give
+    // Command::help with the text to print.
     static std::optional<CliOptions> parse(const std::vector<std::string>& arguments, std::string& error);
 };
 
@@ -80,7 +63,8 @@ std::optional<std::int64_t> scheduleFromArgument(const std::string& text);
 std::string scheduleArgument(std::int64_t seconds);
 
 // One command of kolvar-cli as `help` shows it: its path ("" for the
-// program itself, "pairs add") and its long options ("--mode"), sorted.
+// program itself, "pairs add"; see Command.h) and its long options
+// ("--mode"), sorted.
 struct CommandUsage {
     std::string path;
     std::vector<std::string> options;

@@ -101,24 +101,24 @@ std::optional<OwnerClient> OwnerClient::find(const QString& supportDir)
 
 bool OwnerClient::serves(const CliOptions& options)
 {
-    return options.command.starts_with("pairs") || (options.command == "sync" && options.pair);
+    return isPairsCommand(options.command) || (options.command == Command::sync && options.pair);
 }
 
 int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
                      StopRequest& stop) const
 {
     const QString pair = QString::fromStdString(options.pair.value_or(std::string()));
-    if (options.command == "pairs") return printAnswer(call(QStringLiteral("List"), {options.json}), out, err);
-    if (options.command == "pairs show")
+    if (options.command == Command::pairs) return printAnswer(call(QStringLiteral("List"), {options.json}), out, err);
+    if (options.command == Command::pairsShow)
         return printAnswer(call(QStringLiteral("Show"), {pair, options.json}), out, err);
-    if (options.command == "pairs add") {
+    if (options.command == Command::pairsAdd) {
         return printAnswer(call(QStringLiteral("Add"), {QString::fromStdString(options.edit.name.value_or(std::string())),
                                                         editMap(options.edit), options.json}),
                            out, err);
     }
-    if (options.command == "pairs set")
+    if (options.command == Command::pairsSet)
         return printAnswer(call(QStringLiteral("Set"), {pair, editMap(options.edit), options.json}), out, err);
-    if (options.command == "pairs remove") return printAnswer(call(QStringLiteral("Remove"), {pair}), out, err);
+    if (options.command == Command::pairsRemove) return printAnswer(call(QStringLiteral("Remove"), {pair}), out, err);
 
     QDBusMessage reply = syncCall({pair, options.yes, options.json}, stop);
     const bool removesMany = reply.arguments().size() >= 4 && reply.arguments()[3].toBool();

@@ -5,8 +5,8 @@
 
 namespace kolvar::cli {
 
-// How a long-running command is asked to stop: by SIGINT or SIGTERM in the
-// tool (StopSignals), or directly by a test. Used on the main thread only.
+// How a long-running command is asked to stop: by a signal in the tool
+// (ProcessSignals), or directly by a test. Used on the main thread only.
 class StopRequest {
 public:
     // Replaces the handler; with none, requests are ignored.

@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -10,59 +9,20 @@
 
 #include "CliCommands.h"
 #include "CliOutput.h"
-#include "HangupSignal.h"
+#include "FolderPath.h"
+#include "OwnedStore.h"
+#include "PairEdits.h"
 #include "PairStore.h"
 #include "ProgressBar.h"
-#include "PairEditing.h"
 #include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
-#include "SupportFolderLock.h"
 #include "Words.h"
-#include "FolderPath.h"
 
 namespace kolvar::cli {
 
 namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-QString supportDirOf(const AppModel::Options& options)
-{
-    return options.supportDir.isEmpty() ? AppModel::supportDir() : options.supportDir;
-}
-
-// The command name of a running process, from /proc.
-std::optional<std::string> processName(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/comm").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray name = file.readAll().trimmed();
-    if (name.isEmpty()) return std::nullopt;
-    return name.toStdString();
-}
-
-// Takes the store for this process; on failure, says who has it.
-bool ownStore(SupportFolderLock& lock, const QString& supportDir, std::ostream& err)
-{
-    if (lock.tryLock()) return true;
-    if (auto pid = lock.ownerProcessId()) {
-        const std::string name = processName(*pid).value_or("another process");
-        err << "kolvar-cli: the stored pairs are in use by " << name << " (pid " << *pid
-            << "); quit it, then try again\n";
-    } else {
-        err << "kolvar-cli: cannot take ownership of the stored pairs in " << displayPath(utf8(supportDir))
-            << ": another process holds them, or the folder cannot be written\n";
-    }
-    return false;
-}
-
-// Says what went wrong with "pairs.json", if anything; true when something did.
-bool reportStoreProblem(const AppModel& model, std::ostream& err)
-{
-    if (model.storeProblem().isEmpty()) return false;
-    err << "kolvar-cli: " << displayPath(utf8(model.storeProblem())) << '\n';
-    return true;
-}
 
 std::optional<std::string> storeReadProblem(const QString& path);
 
@@ -76,6 +36,26 @@ void reportSetAside(const AppModel& model, std::ostream& err)
 }
 
 }  // namespace
+
+void reportStoreInUse(const OwnedStore& store, std::ostream& err)
+{
+    const std::optional<StoreOwner>& owner = store.owner();
+    if (owner && owner->pid) {
+        const std::string name = owner->name.isEmpty() ? std::string("another process") : utf8(owner->name);
+        err << "kolvar-cli: the stored pairs are in use by " << name << " (pid " << *owner->pid
+            << "); quit it, then try again\n";
+    } else {
+        err << "kolvar-cli: cannot take ownership of the stored pairs in " << displayPath(utf8(store.supportDir()))
+            << ": another process holds them, or the folder cannot be written\n";
+    }
+}
+
+bool reportStoreProblem(const AppModel& model, std::ostream& err)
+{
+    if (model.storeProblem().isEmpty()) return false;
+    err << "kolvar-cli: " << displayPath(utf8(model.storeProblem())) << '\n';
+    return true;
+}
 
 int refuseWithText(const CliOptions& options, const std::string& lines, std::ostream& out, std::ostream& err)
 {
@@ -114,12 +94,6 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
 }
 
 namespace {
-
-QString nameOf(const AppModel& model, const QUuid& id)
-{
-    auto pair = model.pair(id);
-    return pair ? pair->name : idText(id);
-}
 
 // A read-only store loads nothing from a damaged file and says nothing;
 // look for ourselves, so that an empty list is not taken for no pairs.
@@ -180,12 +154,6 @@ bool refuseWithoutFolders(const SyncPair& pair, std::ostream& err)
     return true;
 }
 
-bool anyBusy(const AppModel& model)
-{
-    return std::any_of(model.pairs().begin(), model.pairs().end(),
-                       [&](const SyncPair& pair) { return model.state(pair.id).isBusy(); });
-}
-
 }  // namespace
 
 bool refuseUnsyncable(const SyncPair& pair, std::ostream& err)
@@ -232,46 +200,33 @@ int showPair(const AppModel& model, const CliOptions& options, std::ostream& out
 
 int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
 {
-    if (options.command == "pairs remove") {
-        const auto pair = findPair(model, *options.pair, err);
-        if (!pair) return exitCannotStart;
-        model.deletePair(pair->id);
-        out << "Removed '" << displayPath(utf8(pair->name)) << "'; its folders and files are left as they are\n";
-        return exitDone;
-    }
-    SyncPair edited;
-    if (options.command == "pairs add") {
-        edited = SyncPair::make(std::nullopt, std::nullopt);
-    } else {
+    PairEditResult result;
+    switch (options.command) {
+    case Command::pairsAdd: result = addPair(model, options.edit); break;
+    case Command::pairsSet: {
         const auto found = findPair(model, *options.pair, err);
         if (!found) return exitCannotStart;
         if (options.edit.isEmpty()) {
             err << "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n";
             return exitCannotStart;
         }
-        edited = *found;
+        result = changePair(model, found->id, options.edit);
+        break;
     }
-    if (auto problem = applyPairEdit(edited, options.edit)) {
-        err << "kolvar-cli: " << displayPath(*problem) << "\n";
+    case Command::pairsRemove: {
+        const auto found = findPair(model, *options.pair, err);
+        if (!found) return exitCannotStart;
+        model.deletePair(found->id);
+        out << "Removed '" << displayPath(utf8(found->name)) << "'; its folders and files are left as they are\n";
+        return exitDone;
+    }
+    default: err << "kolvar-cli: " << commandPath(options.command) << " changes no pair\n"; return exitCannotStart;
+    }
+    if (!result.stored) {
+        err << "kolvar-cli: " << displayPath(result.refusal) << "\n";
         return exitCannotStart;
     }
-    if (nameIsTaken(model.pairs(), edited.name, edited.id)) {
-        err << "kolvar-cli: a pair named '" << displayPath(utf8(edited.name))
-            << "' exists already; pick another name, so that commands can tell them apart\n";
-        return exitCannotStart;
-    }
-    QUuid id = edited.id;
-    if (options.command == "pairs add") id = model.addPair(edited.leftPath, edited.rightPath);
-    model.update(id, [&](SyncPair& pair) {
-        const QUuid kept = pair.id;
-        const auto history = pair.history;
-        const auto lastSync = pair.lastSync;
-        pair = edited;
-        pair.id = kept;
-        pair.history = history;
-        pair.lastSync = lastSync;
-    });
-    const SyncPair stored = *model.pair(id);
+    const SyncPair& stored = *result.stored;
     if (stored.hasBothFolders()) {
         if (auto problem = pairFolderProblem(stored))
             err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
@@ -323,13 +278,13 @@ int runPairEdit(CliOptions options, AppModel::Options modelOptions, std::ostream
     const std::string workingFolder = std::filesystem::current_path().string();
     if (options.edit.left) options.edit.left = storedFolder(*options.edit.left, workingFolder);
     if (options.edit.right) options.edit.right = storedFolder(*options.edit.right, workingFolder);
-    const QString supportDir = supportDirOf(modelOptions);
-    SupportFolderLock lock(supportDir);
-    if (!ownStore(lock, supportDir, err)) return exitCannotStart;
-    modelOptions.readOnly = false;
-    AppModel model(modelOptions);
-    reportSetAside(model, err);
-    return editPair(model, options, out, err);
+    OwnedStore store(std::move(modelOptions));
+    if (!store.model()) {
+        reportStoreInUse(store, err);
+        return exitCannotStart;
+    }
+    reportSetAside(*store.model(), err);
+    return editPair(*store.model(), options, out, err);
 }
 
 int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err)
@@ -353,11 +308,12 @@ int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, st
 int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
                 StopRequest& stop, bool showProgress, const AskUser& ask)
 {
-    const QString supportDir = supportDirOf(modelOptions);
-    SupportFolderLock lock(supportDir);
-    if (!ownStore(lock, supportDir, err)) return exitCannotStart;
-    modelOptions.readOnly = false;
-    AppModel model(modelOptions);
+    OwnedStore store(std::move(modelOptions));
+    if (!store.model()) {
+        reportStoreInUse(store, err);
+        return exitCannotStart;
+    }
+    AppModel& model = *store.model();
     // Without readable stored pairs, no name can be looked up.
     if (reportStoreProblem(model, err) && model.pairs().empty()) return exitCannotStart;
 
@@ -428,80 +384,6 @@ int printSyncResult(const SyncResult& result, const QString& name, const CliOpti
     }
     err << "kolvar-cli: " << displayPath(utf8(result.error.value_or(QStringLiteral("the sync failed")))) << '\n';
     return applied ? exitItemFailures : exitCannotStart;
-}
-
-int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-              StopRequest& stop, const std::function<void(AppModel&)>& serve)
-{
-    const QString supportDir = supportDirOf(modelOptions);
-    SupportFolderLock lock(supportDir);
-    if (!ownStore(lock, supportDir, err)) return exitCannotStart;
-    modelOptions.readOnly = false;
-    AppModel model(modelOptions);
-    const bool unreadable = reportStoreProblem(model, err);
-    // The model follows hand edits of "pairs.json" by itself; SIGHUP asks
-    // for a look at once.
-    HangupSignal hangup([&] { model.reloadStore(); });
-    QObject::connect(&model, &AppModel::storeProblemChanged, &model, [&] { reportStoreProblem(model, err); });
-
-    QObject::connect(&model, &AppModel::syncFinished, &model, [&](const SyncResult& result) {
-        const QString name = nameOf(model, result.pairId);
-        out << (options.json ? resultJson(result, name) : resultLine(result, name, localTimeText(now()))) << std::flush;
-    });
-    QObject::connect(&model, &AppModel::previewFinished, &model, [&](const QUuid& id) {
-        if (auto error = model.state(id).error)
-            err << "kolvar-cli: " << displayPath(utf8(nameOf(model, id))) << ": " << displayPath(utf8(*error)) << '\n';
-    });
-
-    if (serve) serve(model);
-    model.start();
-
-    int runnable = 0, watched = 0, scheduled = 0;
-    for (const SyncPair& pair : model.pairs()) {
-        if (!pair.hasBothFolders()) continue;
-        ++runnable;
-        if (pair.watch) ++watched;
-        if (pair.schedule != Schedule::off) ++scheduled;
-        if (model.state(pair.id).watchIncomplete) {
-            err << "kolvar-cli: " << displayPath(utf8(pair.name))
-                << ": some folders cannot be watched (the system's limit of watches?); changes there wait for the "
-                   "next scheduled sync\n";
-        }
-    }
-    if (unreadable && model.pairs().empty()) {
-        err << "kolvar-cli: no stored pairs can be run until pairs.json is mended; Ctrl-C or SIGTERM stops\n";
-    } else {
-        err << "kolvar-cli: "
-            << words::format("{runnable, plural, one {# pair} other {# pairs}} with both folders, {watched} watched, "
-                             "{scheduled} on a schedule; Ctrl-C or SIGTERM stops",
-                             {{"runnable", runnable}, {"watched", watched}, {"scheduled", scheduled}})
-            << '\n';
-    }
-
-    // Stopping cancels every run, also one that a pending delayed sync starts
-    // meanwhile, and ends the loop once all pairs are idle, so that a sync
-    // between its apply and its record is recorded before the process ends.
-    QEventLoop loop;
-    bool stopping = false;
-    auto settle = [&] {
-        for (const SyncPair& pair : model.pairs()) {
-            if (model.state(pair.id).isBusy()) model.cancel(pair.id);
-        }
-        if (!anyBusy(model)) loop.quit();
-    };
-    QObject::connect(&model, &AppModel::runtimeChanged, &loop, [&] {
-        if (stopping) QTimer::singleShot(0, &loop, settle);
-    });
-    stop.setHandler([&] {
-        if (stopping) return;
-        stopping = true;
-        if (anyBusy(model)) err << "kolvar-cli: stopping; waiting for the running syncs to end\n";
-        settle();
-    });
-    loop.exec();
-    stop.setHandler({});
-    err << "kolvar-cli: stopped\n";
-    return exitDone;
 }
 
 }  // namespace kolvar::cli

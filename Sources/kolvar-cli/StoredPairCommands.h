@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <optional>
 
@@ -9,6 +8,10 @@
 #include "CliOptions.h"
 #include "StopRequest.h"
 
+namespace kolvar {
+class OwnedStore;
+}
+
 namespace kolvar::cli {
 
 // The commands over the pairs that Kolvar stores. Each makes its own model
@@ -16,10 +19,11 @@ namespace kolvar::cli {
 // each needs a QCoreApplication and runs on its thread. They return the exit
 // statuses of CliCommands.h.
 //
-// The store has one writer at a time: `sync --pair` and `daemon` take the
-// support folder's lock first and refuse to start while another process
-// (the app, another kolvar-cli) holds it. `pairs` only reads, so it lists
-// the pairs whoever owns them.
+// The store has one writer at a time: `pairs add|set|remove`, `sync --pair`
+// and `daemon` open it as an OwnedStore, which takes the support folder's
+// lock first, and refuse to start while another process (the app, another
+// kolvar-cli) holds it. `pairs` only reads, so it lists the pairs whoever
+// owns them. The daemon is in Daemon.h.
 
 // --- On a model that is already open --------------------------------------
 // These serve both this process's own model and, through the owner
@@ -29,8 +33,9 @@ namespace kolvar::cli {
 int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
 // Prints the settings and history of the pair options.pair names.
 int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
-// `pairs add`, `pairs set` and `pairs remove`, through the model's own
-// operations, with folders already absolute. Prints the stored pair.
+// `pairs add`, `pairs set` and `pairs remove`, through the pair edits of
+// the model (PairEdits.h), with folders already absolute. Prints the stored
+// pair.
 int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
 
 // The one pair `nameOrId` names (its id in any case, else its exact name);
@@ -58,6 +63,12 @@ int printPairSyncEnding(const SyncResult& result, const QString& name, const Cli
 
 // --- In this process -------------------------------------------------------
 
+// Says on `err` who holds the stored pairs that `store` could not take.
+void reportStoreInUse(const OwnedStore& store, std::ostream& err);
+// Says what went wrong with "pairs.json", if anything; true when something
+// did.
+bool reportStoreProblem(const AppModel& model, std::ostream& err);
+
 // Lists the stored pairs with their mode, folders and status. The status is
 // told from a fresh comparison of each pair's folders, as the app's first
 // previews do. A "pairs.json" that cannot be read is reported with the
@@ -76,14 +87,5 @@ int runPairPreview(const CliOptions& options, AppModel::Options modelOptions, st
 // changes. Progress goes to `err` when `showProgress` is set.
 int runPairSync(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
                 StopRequest& stop, bool showProgress, const AskUser& ask = {});
-
-// Runs the model's automation without a display: watchers, schedules and
-// the first previews. Prints one line (or JSON object) per finished sync to
-// `out`, and notices to `err`, until a request on `stop`; then cancels the
-// running syncs, waits for them to end and returns 0.
-// `serve`, when given, is called with the model before the automation
-// starts: the tool offers the model on the session bus there.
-int runDaemon(const CliOptions& options, AppModel::Options modelOptions, std::ostream& out, std::ostream& err,
-              StopRequest& stop, const std::function<void(AppModel&)>& serve = {});
 
 }  // namespace kolvar::cli

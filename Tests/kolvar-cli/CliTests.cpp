@@ -22,6 +22,13 @@
 using namespace kolvar;
 using namespace kolvar::cli;
 
+namespace kolvar::cli {
+
+// A command in a failed expectation: "pairs add" rather than its bytes.
+void PrintTo(Command command, std::ostream* out) { *out << '"' << commandPath(command) << '"'; }
+
+}  // namespace kolvar::cli
+
 namespace {
 
 struct CliRun {
@@ -37,7 +44,7 @@ CliRun runCli(std::vector<std::string> arguments)
     if (!options) return {exitCannotStart, "", error};
     std::ostringstream out, err;
     std::atomic<bool> cancelled{false};
-    int status = options->command == "preview" ? runPreview(*options, out, err) : runSync(*options, out, err, cancelled, false);
+    int status = options->command == Command::preview ? runPreview(*options, out, err) : runSync(*options, out, err, cancelled, false);
     return {status, out.str(), err.str()};
 }
 
@@ -53,7 +60,7 @@ TEST(CliOptions, ParsesAndRejects)
     std::string error;
     auto options = CliOptions::parse({"sync", "--mode=two-way", "--exclude", "*.tmp", "--json", "--no-trash", "L", "R"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->command, "sync");
+    EXPECT_EQ(options->command, Command::sync);
     EXPECT_EQ(options->mode, SyncMode::twoWay);
     EXPECT_TRUE(options->json);
     EXPECT_TRUE(options->deleteAtOnce);
@@ -69,7 +76,7 @@ TEST(CliOptions, ParsesAndRejects)
     for (const char* flag : {"-n", "--dry-run"}) {
         auto dry = CliOptions::parse({"sync", flag, "--mode", "update", "L", "R"}, error);
         ASSERT_TRUE(dry) << error;
-        EXPECT_EQ(dry->command, "preview") << flag;
+        EXPECT_EQ(dry->command, Command::preview) << flag;
         EXPECT_EQ(dry->mode, SyncMode::update);
     }
 
@@ -113,6 +120,71 @@ TEST(CliOptions, ParsesAndRejects)
     }
 }
 
+// A command is told by the exact words that name it, and the parser's
+// command tree, which help, the man page and the completions follow, holds
+// exactly the commands of the table, in its order.
+TEST(Command, IsToldByTheWordsThatNameItAndNoOthers)
+{
+    struct Case {
+        std::string_view path;
+        std::optional<Command> command;
+    };
+    const std::vector<Case> cases{
+        {"preview", Command::preview},
+        {"sync", Command::sync},
+        {"pairs", Command::pairs},
+        {"pairs add", Command::pairsAdd},
+        {"pairs set", Command::pairsSet},
+        {"pairs remove", Command::pairsRemove},
+        {"pairs show", Command::pairsShow},
+        {"daemon", Command::daemon},
+        {"help", Command::help},
+        {"", std::nullopt},
+        {"copy", std::nullopt},
+        {"Sync", std::nullopt},
+        {"add", std::nullopt},  // a subcommand without its command
+        {"pairs list", std::nullopt},
+        {"pairs  add", std::nullopt},
+        {"pairs add ", std::nullopt},
+        {"sync --pair", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + std::string(c.path) + "'");
+        EXPECT_EQ(commandFromPath(c.path), c.command);
+        if (c.command) {
+            EXPECT_EQ(commandPath(*c.command), c.path);
+        }
+    }
+
+    std::vector<std::string> tree, table;
+    for (const CommandUsage& usage : commandUsages())
+        if (!usage.path.empty()) tree.push_back(usage.path);
+    for (const CommandName& name : commandNames()) table.emplace_back(name.path);
+    EXPECT_EQ(tree, table);
+
+    // Each command's words on the command line give that command; -n gives
+    // preview, also for a stored pair.
+    const std::vector<std::pair<std::vector<std::string>, Command>> parsed{
+        {{"preview", "L", "R"}, Command::preview},
+        {{"sync", "L", "R"}, Command::sync},
+        {{"sync", "-n", "L", "R"}, Command::preview},
+        {{"sync", "--pair", "P", "--dry-run"}, Command::preview},
+        {{"pairs"}, Command::pairs},
+        {{"pairs", "add", "N", "L", "R"}, Command::pairsAdd},
+        {{"pairs", "set", "P", "--watch"}, Command::pairsSet},
+        {{"pairs", "remove", "P"}, Command::pairsRemove},
+        {{"pairs", "show", "P"}, Command::pairsShow},
+        {{"daemon"}, Command::daemon},
+        {{"help", "pairs", "add"}, Command::help},
+    };
+    for (const auto& [arguments, command] : parsed) {
+        std::string error;
+        const auto options = CliOptions::parse(arguments, error);
+        ASSERT_TRUE(options) << testing::PrintToString(arguments) << ": " << error;
+        EXPECT_EQ(options->command, command) << testing::PrintToString(arguments);
+    }
+}
+
 TEST(CliOptions, PairEditsCarryOnlyWhatWasGiven)
 {
     std::string error;
@@ -120,7 +192,7 @@ TEST(CliOptions, PairEditsCarryOnlyWhatWasGiven)
                                   "--schedule", "15min", "--no-trash"},
                                  error);
     ASSERT_TRUE(add) << error;
-    EXPECT_EQ(add->command, "pairs add");
+    EXPECT_EQ(add->command, Command::pairsAdd);
     EXPECT_TRUE(add->editsStore());
     EXPECT_EQ(add->edit.name, "Photos");
     EXPECT_EQ(add->edit.left, "L");
@@ -165,7 +237,7 @@ TEST(CliOptions, HelpAndVersionAreCommandsOfTheirOwn)
         std::string error;
         auto options = CliOptions::parse(c.arguments, error);
         ASSERT_TRUE(options) << testing::PrintToString(c.arguments) << error;
-        EXPECT_EQ(options->command, "help");
+        EXPECT_EQ(options->command, Command::help);
         EXPECT_NE(options->helpText.find(c.contains), std::string::npos) << options->helpText;
     }
 }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include "FolderPath.h"
 #include "PairStore.h"
+#include "Daemon.h"
 #include "StoredPairCommands.h"
 #include "StoredPairOutput.h"
 #include "SupportFolderLock.h"
@@ -529,8 +530,8 @@ CommandRun pairsCommand(const Store& store, const std::vector<std::string>& argu
     if (!options) return {exitCannotStart, "", error};
     std::ostringstream out, err;
     int status;
-    if (options->command == "pairs show") status = runPairShow(*options, store.options(), out, err);
-    else if (options->command == "pairs") status = runPairs(*options, store.options(), out, err);
+    if (options->command == Command::pairsShow) status = runPairShow(*options, store.options(), out, err);
+    else if (options->command == Command::pairs) status = runPairs(*options, store.options(), out, err);
     else status = runPairEdit(*options, store.options(), out, err);
     return {status, out.str(), err.str()};
 }

@@ -16,6 +16,14 @@ QString processName(qint64 pid)
 
 }  // namespace
 
+StoreOwner storeOwnerOf(const SupportFolderLock& lock)
+{
+    StoreOwner owner;
+    owner.pid = lock.ownerProcessId();
+    if (owner.pid) owner.name = processName(*owner.pid);
+    return owner;
+}
+
 StoreOwnership::StoreOwnership(QString supportDir, std::chrono::milliseconds retryInterval, QObject* parent)
     : QObject(parent), lock_(std::move(supportDir))
 {
@@ -46,9 +54,7 @@ void StoreOwnership::retry()
 
 void StoreOwnership::noteOwner()
 {
-    StoreOwner owner;
-    owner.pid = lock_.ownerProcessId();
-    if (owner.pid) owner.name = processName(*owner.pid);
+    const StoreOwner owner = storeOwnerOf(lock_);
     if (owner_ == owner) return;
     owner_ = owner;
     emit ownerChanged();

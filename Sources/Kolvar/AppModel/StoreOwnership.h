@@ -19,6 +19,9 @@ struct StoreOwner {
     friend bool operator==(const StoreOwner&, const StoreOwner&) = default;
 };
 
+// The process that holds `lock`, after this process failed to take it.
+StoreOwner storeOwnerOf(const SupportFolderLock& lock);
+
 // Whether this process owns the support folder, and waiting for it when
 // another one does. claim() takes the SupportFolderLock at once when it is
 // free; otherwise it notes who holds it and tries again every

@@ -52,9 +52,9 @@ std::vector<std::string> listOf(const QVariantMap& edit, const QString& key)
 }
 
 // The edit as `pairs add` or `pairs set` parsed it on the caller's side.
-cli::PairEdit pairEdit(const QVariantMap& edit)
+PairEdit pairEdit(const QVariantMap& edit)
 {
-    cli::PairEdit result;
+    PairEdit result;
     if (edit.contains(QStringLiteral("name"))) result.name = edit.value(QStringLiteral("name")).toString().toStdString();
     result.left = bytesOf(edit, QStringLiteral("left"));
     result.right = bytesOf(edit, QStringLiteral("right"));
@@ -119,7 +119,7 @@ int OwnerService::List(bool json, QString& out, QString& err)
 {
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "pairs";
+    options.command = cli::Command::pairs;
     options.json = json;
     std::ostringstream o, e;
     const int status = cli::listPairs(model_, options, o, e);
@@ -131,7 +131,7 @@ int OwnerService::Show(const QString& pair, bool json, QString& out, QString& er
 {
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "pairs show";
+    options.command = cli::Command::pairsShow;
     options.pair = pair.toStdString();
     options.json = json;
     std::ostringstream o, e;
@@ -144,7 +144,7 @@ int OwnerService::Add(const QString& name, const QVariantMap& edit, bool json, Q
 {
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "pairs add";
+    options.command = cli::Command::pairsAdd;
     options.edit = pairEdit(edit);
     options.edit.name = name.toStdString();
     options.json = json;
@@ -158,7 +158,7 @@ int OwnerService::Set(const QString& pair, const QVariantMap& edit, bool json, Q
 {
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "pairs set";
+    options.command = cli::Command::pairsSet;
     options.pair = pair.toStdString();
     options.edit = pairEdit(edit);
     options.json = json;
@@ -172,7 +172,7 @@ int OwnerService::Remove(const QString& pair, QString& out, QString& err)
 {
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "pairs remove";
+    options.command = cli::Command::pairsRemove;
     options.pair = pair.toStdString();
     std::ostringstream o, e;
     const int status = cli::editPair(model_, options, o, e);
@@ -185,7 +185,7 @@ int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, Q
     removesMany = false;
     if (!callerIsOwner()) return cli::exitCannotStart;
     CliOptions options;
-    options.command = "sync";
+    options.command = cli::Command::sync;
     options.pair = pair.toStdString();
     options.yes = yes;
     options.json = json;

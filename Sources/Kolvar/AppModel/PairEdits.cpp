@@ -1,17 +1,41 @@
-#include "PairEditing.h"
+#include "PairEdits.h"
 
-#include <QFile>
+#include <algorithm>
+
+#include "AppModel.h"
 #include "FolderPath.h"
+#include "Schedule.h"
 
-namespace kolvar::cli {
+namespace kolvar {
 
 namespace {
-
-QString diskText(const std::string& bytes) { return folderpath::fromBytes(bytes); }
 
 bool isInside(const QString& inner, const QString& outer)
 {
     return outer == QLatin1String("/") || inner.startsWith(outer + QLatin1Char('/'));
+}
+
+// Stores `edited` in place of the pair `id`, keeping what only runs write:
+// the id, the history and the last sync.
+PairEditResult store(AppModel& model, const QUuid& id, const SyncPair& edited)
+{
+    model.update(id, [&](SyncPair& pair) {
+        const QUuid kept = pair.id;
+        const auto history = pair.history;
+        const auto lastSync = pair.lastSync;
+        pair = edited;
+        pair.id = kept;
+        pair.history = history;
+        pair.lastSync = lastSync;
+    });
+    return {model.pair(id), {}};
+}
+
+std::optional<std::string> nameRefusal(const AppModel& model, const SyncPair& edited)
+{
+    if (!nameIsTaken(model.pairs(), edited.name, edited.id)) return std::nullopt;
+    return "a pair named '" + edited.name.toStdString() +
+           "' exists already; pick another name, so that commands can tell them apart";
 }
 
 }  // namespace
@@ -45,8 +69,8 @@ std::optional<std::string> applyPairEdit(SyncPair& pair, const PairEdit& edit)
         changed.name = QString::fromStdString(*edit.name).trimmed();
         if (changed.name.isEmpty()) return "a pair needs a name";
     }
-    if (edit.left) changed.leftPath = diskText(*edit.left);
-    if (edit.right) changed.rightPath = diskText(*edit.right);
+    if (edit.left) changed.leftPath = folderpath::fromBytes(*edit.left);
+    if (edit.right) changed.rightPath = folderpath::fromBytes(*edit.right);
     if (edit.mode) changed.mode = *edit.mode;
     for (const std::string& pattern : edit.addExcludes) {
         const QString text = QString::fromStdString(pattern);
@@ -78,4 +102,21 @@ bool nameIsTaken(const std::vector<SyncPair>& pairs, const QString& name, const 
                        [&](const SyncPair& pair) { return pair.id != except && pair.name == name; });
 }
 
-}  // namespace kolvar::cli
+PairEditResult addPair(AppModel& model, const PairEdit& edit)
+{
+    SyncPair edited = SyncPair::make(std::nullopt, std::nullopt);
+    if (auto problem = applyPairEdit(edited, edit)) return {std::nullopt, *problem};
+    if (auto problem = nameRefusal(model, edited)) return {std::nullopt, *problem};
+    return store(model, model.addPair(edited.leftPath, edited.rightPath), edited);
+}
+
+PairEditResult changePair(AppModel& model, const QUuid& id, const PairEdit& edit)
+{
+    std::optional<SyncPair> edited = model.pair(id);
+    if (!edited) return {std::nullopt, "the pair is no longer stored"};
+    if (auto problem = applyPairEdit(*edited, edit)) return {std::nullopt, *problem};
+    if (auto problem = nameRefusal(model, *edited)) return {std::nullopt, *problem};
+    return store(model, id, *edited);
+}
+
+}  // namespace kolvar
