@@ -14,7 +14,6 @@
 #include "PairStore.h"
 #include "ProgressBar.h"
 #include "PairEditing.h"
-#include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
 #include "SupportFolderLock.h"
 #include "Words.h"
@@ -64,13 +63,11 @@ bool reportStoreProblem(const AppModel& model, std::ostream& err)
     return true;
 }
 
-std::optional<std::string> storeReadProblem(const QString& path);
-
 void reportSetAside(const AppModel& model, std::ostream& err)
 {
     if (const auto& path = model.store().setAsidePath()) {
         err << "kolvar-cli: pairs.json could not be read";
-        if (auto problem = storeReadProblem(*path)) err << " (" << displayPath(*problem) << ")";
+        if (const auto& problem = model.store().problem()) err << " (" << displayPath(*problem) << ")";
         err << "; it was kept as " << displayPath(utf8(*path)) << '\n';
     }
 }
@@ -119,20 +116,6 @@ QString nameOf(const AppModel& model, const QUuid& id)
 {
     auto pair = model.pair(id);
     return pair ? pair->name : idText(id);
-}
-
-// A read-only store loads nothing from a damaged file and says nothing;
-// look for ourselves, so that an empty list is not taken for no pairs.
-// Gives why the file cannot be read, if it cannot.
-std::optional<std::string> storeReadProblem(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) return utf8(file.errorString());
-    const std::string text = file.readAll().toStdString();
-    if (PairStore::decode(text)) return std::nullopt;
-    const std::string problem = storeProblem(text);
-    return problem.empty() ? std::string("it does not read as a list of pairs") : problem;
 }
 
 // Compares every pair that has both folders, all at once, and waits.
@@ -287,8 +270,10 @@ std::unique_ptr<AppModel> readingModel(AppModel::Options modelOptions, std::ostr
 {
     modelOptions.readOnly = true;
     auto model = std::make_unique<AppModel>(modelOptions);
+    // A read-only store loads nothing from a damaged file and sets nothing
+    // aside; an empty list is then no list of pairs.
     if (model->pairs().empty()) {
-        if (auto problem = storeReadProblem(model->store().filePath())) {
+        if (const auto& problem = model->store().problem()) {
             err << "kolvar-cli: " << displayPath(utf8(model->store().filePath())) << " cannot be read as a list of pairs: "
                 << displayPath(*problem) << "\n"
                 << "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n";

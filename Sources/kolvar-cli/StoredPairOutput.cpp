@@ -10,6 +10,7 @@
 #include "CliOutput.h"
 #include "JsonText.h"
 #include "FileSystem/Paths.h"
+#include "PairFields.h"
 #include "PairStatus.h"
 #include "PairStore.h"
 #include "FolderPath.h"
@@ -78,23 +79,43 @@ nlohmann::ordered_json recordDocument(const RunRecord& record)
             {"message", textOrNull(record.message)}};
 }
 
-// The stored settings of a pair, as `pairs`, `pairs show` and the daemon
-// give them.
-nlohmann::ordered_json settingsDocument(const SyncPair& pair)
+// Writes each field of a pair as kolvar-cli's JSON gives it: absent values
+// null, dates ISO 8601 in UTC, paths in the disk's bytes, the history as its
+// runs.
+struct PairDocumentWriter {
+    nlohmann::ordered_json& document;
+
+    void operator()(std::string_view key, const QUuid& id) { document[key] = utf8(idText(id)); }
+    void operator()(std::string_view key, const QString& text) { document[key] = jsonText(utf8(text)); }
+    void operator()(std::string_view key, const std::optional<QString>& folder) { document[key] = pathOrNull(folder); }
+    void operator()(std::string_view key, SyncMode mode) { document[key] = toText(mode); }
+    void operator()(std::string_view key, const QStringList& patterns)
+    {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const QString& pattern : patterns) list.push_back(jsonText(utf8(pattern)));
+        document[key] = std::move(list);
+    }
+    void operator()(std::string_view key, bool flag) { document[key] = flag; }
+    void operator()(std::string_view key, Schedule schedule) { document[key] = seconds(schedule); }
+    void operator()(std::string_view key, const std::optional<Timestamp>& date) { document[key] = dateOrNull(date); }
+    void operator()(std::string_view key, const std::vector<RunRecord>& history)
+    {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const RunRecord& record : history) list.push_back(recordDocument(record));
+        document[key] = std::move(list);
+    }
+};
+
+}  // namespace
+
+nlohmann::ordered_json pairDocument(const SyncPair& pair)
 {
-    nlohmann::ordered_json excludes = nlohmann::ordered_json::array();
-    for (const QString& pattern : pair.excludes) excludes.push_back(jsonText(utf8(pattern)));
-    return {{"id", utf8(idText(pair.id))},
-            {"name", jsonText(utf8(pair.name))},
-            {"leftPath", pathOrNull(pair.leftPath)},
-            {"rightPath", pathOrNull(pair.rightPath)},
-            {"mode", toText(pair.mode)},
-            {"excludes", std::move(excludes)},
-            {"useTrash", pair.useTrash},
-            {"watch", pair.watch},
-            {"schedule", seconds(pair.schedule)},
-            {"lastSync", dateOrNull(pair.lastSync)}};
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    forEachPairField(pair, PairDocumentWriter{document});
+    return document;
 }
+
+namespace {
 
 const char* stateWord(PairStatus::Kind kind)
 {
@@ -164,7 +185,9 @@ std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now)
 
 nlohmann::ordered_json listingDocument(const PairListing& listing)
 {
-    nlohmann::ordered_json document = settingsDocument(listing.pair);
+    // A listing gives the number of runs in place of the history.
+    nlohmann::ordered_json document = pairDocument(listing.pair);
+    document.erase("history");
     const PairRuntime& state = listing.state;
     document["state"] = stateWord(PairStatus::kind(listing.pair, state));
     if (state.plan) {
@@ -221,11 +244,7 @@ std::string pairShowText(const SyncPair& pair)
 
 std::string pairShowJson(const SyncPair& pair)
 {
-    nlohmann::ordered_json document = settingsDocument(pair);
-    nlohmann::ordered_json history = nlohmann::ordered_json::array();
-    for (const RunRecord& record : pair.history) history.push_back(recordDocument(record));
-    document["history"] = std::move(history);
-    return dumpJson({{"format", jsonFormat}, {"pair", std::move(document)}});
+    return dumpJson({{"format", jsonFormat}, {"pair", pairDocument(pair)}});
 }
 
 std::string recordText(const RunRecord& record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,15 @@ std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now);
 // UTC, paths in the disk's bytes. Counts, never display text.
 std::string pairsJson(const std::vector<PairListing>& pairs);
 
+// Every field of the pair (PairFields.h) under its key: absent values null,
+// dates ISO 8601 in UTC, paths in the disk's bytes, the history as a list of
+// {"id","date","added","updated","removed","conflicts","failures","bytes",
+// "duration","trigger","message"}.
+nlohmann::ordered_json pairDocument(const SyncPair& pair);
+
 // The settings of one pair, a line each, then its history, newest first.
 std::string pairShowText(const SyncPair& pair);
-// {"format","pair":{the stored settings,"history":[{"id","date","added",
-//  "updated","removed","conflicts","failures","bytes","duration","trigger",
-//  "message"}]}}.
+// {"format","pair":pairDocument()}.
 std::string pairShowJson(const SyncPair& pair);
 
 // "Added 2 · Updated 0 · Removed 1 · Conflicts 0 · 5 bytes copied", or

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "CliCommands.h"
-#include "StoreDiagnosis.h"
 #include <nlohmann/json.hpp>
 #include "FolderPath.h"
 #include "PairStore.h"
@@ -315,40 +314,6 @@ TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
                                  "\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"\n"
                                  "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n");
     EXPECT_EQ(store.support.read("pairs.json"), "[{\"id\":1}]");
-}
-
-TEST(StoreDiagnosis, NamesThePlaceAndTheKeyAtFault)
-{
-    const SyncPair photos = SyncPair::make(QStringLiteral("/a"), QStringLiteral("/b"));
-    RunRecord run;
-    run.id = QUuid::createUuid();
-    SyncPair withHistory = photos;
-    withHistory.name = QStringLiteral("Docs");
-    withHistory.history = {run, run, run};
-    const std::string good = PairStore::encode({photos, withHistory});
-    ASSERT_EQ(storeProblem(good), "");
-
-    auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
-        auto document = nlohmann::json::parse(good);
-        edit(document);
-        return document.dump();
-    };
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"[{\"id\":", "not JSON: parse error at line 1, column 8: syntax error while parsing value - unexpected "
-                       "end of input; expected '[', '{', or a literal"},
-        {"{}", "the top level is not a list of pairs"},
-        {edited([](auto& d) { d[1].erase("watch"); }), "pair 2 (\"Docs\"): \"watch\" is missing"},
-        {edited([](auto& d) { d[0]["schedule"] = 60; }), "pair 1 (\"a\"): \"schedule\" is 60, not 0, 900, 3600 or 86400"},
-        {edited([](auto& d) { d[0]["mode"] = "both"; }),
-         "pair 1 (\"a\"): \"mode\" is \"both\", not \"mirror\", \"update\" or \"twoWay\""},
-        {edited([](auto& d) { d[0]["useTrash"] = "yes"; }), "pair 1 (\"a\"): \"useTrash\" is \"yes\", not true or false"},
-        {edited([](auto& d) { d[1]["history"][2]["bytes"] = 1.5; }),
-         "pair 2 (\"Docs\"): history entry 3: \"bytes\" is 1.5, not an integer"},
-    };
-    for (const auto& [text, problem] : cases) {
-        EXPECT_FALSE(PairStore::decode(text)) << text;  // the store agrees the file is bad
-        EXPECT_EQ(storeProblem(text), problem) << text;
-    }
 }
 
 TEST(PairSyncCommand, SyncsByNameOrIdAndRecordsAManualRun)
