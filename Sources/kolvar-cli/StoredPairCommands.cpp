@@ -86,10 +86,15 @@ int refuseWithText(const CliOptions& options, const std::string& lines, std::ost
     return exitCannotStart;
 }
 
-std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
+std::optional<SyncPair> findPair(const std::vector<SyncPair>& pairs, const std::string& nameOrId, std::ostream& err)
 {
-    const QList<QUuid> found = model.findPairs(QString::fromStdString(nameOrId));
-    if (found.isEmpty()) {
+    const auto id = idFromText(nameOrId);
+    const auto byId = std::find_if(pairs.begin(), pairs.end(), [&](const SyncPair& pair) { return id && pair.id == *id; });
+    if (byId != pairs.end()) return *byId;
+    std::vector<SyncPair> found;
+    std::copy_if(pairs.begin(), pairs.end(), std::back_inserter(found),
+                 [&](const SyncPair& pair) { return pair.name == QString::fromStdString(nameOrId); });
+    if (found.empty()) {
         err << "kolvar-cli: no stored pair is named '" << displayPath(nameOrId)
             << "' or has that id; 'kolvar-cli pairs' lists them\n";
         return std::nullopt;
@@ -100,14 +105,18 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
                              "ids instead:",
                              {{"n", static_cast<long long>(found.size())}, {"name", displayPath(nameOrId)}})
             << '\n';
-        for (const QUuid& id : found) {
-            const SyncPair pair = *model.pair(id);
-            err << "  " << utf8(idText(id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
+        for (const SyncPair& pair : found) {
+            err << "  " << utf8(idText(pair.id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
                 << " \u2192 " << displayPath(pair.rightPath ? folderpath::toBytes(*pair.rightPath) : "(none)") << '\n';
         }
         return std::nullopt;
     }
-    return model.pair(found.front());
+    return found.front();
+}
+
+std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
+{
+    return findPair(model.pairs(), nameOrId, err);
 }
 
 namespace {
@@ -181,23 +190,21 @@ bool refuseUnsyncable(const SyncPair& pair, std::ostream& err)
     return false;
 }
 
-int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+int listPairs(std::vector<PairListing> listings, const QString& supportDir, const CliOptions& options,
+              std::ostream& out, std::ostream& err)
 {
-    std::vector<PairListing> listings;
-    for (const SyncPair& pair : model.pairs()) {
-        PairRuntime state = model.state(pair.id);
+    for (PairListing& listing : listings) {
         // The comparison words every folder it cannot open as missing ("Is
         // the drive connected?"); one that is there, but is a file or cannot
         // be read, is said as it is.
-        if (state.error && pair.hasBothFolders()) {
-            if (auto problem = pairFolderProblem(pair)) state.error = QString::fromStdString(*problem);
+        if (listing.state.error && listing.pair.hasBothFolders()) {
+            if (auto problem = pairFolderProblem(listing.pair)) listing.state.error = QString::fromStdString(*problem);
         }
-        listings.push_back({pair, std::move(state)});
     }
     if (options.json) {
         out << pairsJson(listings);
     } else if (listings.empty()) {
-        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(model.store().supportDir()))
+        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(supportDir))
             << "; add one with kolvar-cli pairs add NAME LEFT RIGHT\n";
     } else {
         out << pairsText(listings, now());
@@ -205,11 +212,70 @@ int listPairs(const AppModel& model, const CliOptions& options, std::ostream& ou
     return exitDone;
 }
 
-int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
 {
-    const auto pair = findPair(model, *options.pair, err);
+    std::vector<PairListing> listings;
+    for (const SyncPair& pair : model.pairs()) listings.push_back(PairListing::of(pair, model.state(pair.id)));
+    return listPairs(std::move(listings), model.store().supportDir(), options, out, err);
+}
+
+int showPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    const auto pair = findPair(pairs, *options.pair, err);
     if (!pair) return exitCannotStart;
     out << (options.json ? pairShowJson(*pair) : pairShowText(*pair));
+    return exitDone;
+}
+
+int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    return showPair(model.pairs(), options, out, err);
+}
+
+std::optional<SyncPair> editedPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& err)
+{
+    SyncPair edited;
+    if (options.command == "pairs add") {
+        edited = SyncPair::make(std::nullopt, std::nullopt);
+    } else {
+        const auto found = findPair(pairs, *options.pair, err);
+        if (!found) return std::nullopt;
+        if (options.edit.isEmpty()) {
+            err << "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n";
+            return std::nullopt;
+        }
+        edited = *found;
+    }
+    if (auto problem = applyPairEdit(edited, options.edit)) {
+        err << "kolvar-cli: " << displayPath(*problem) << "\n";
+        return std::nullopt;
+    }
+    if (nameIsTaken(pairs, edited.name, edited.id)) {
+        err << nameTakenText(edited.name);
+        return std::nullopt;
+    }
+    return edited;
+}
+
+std::string nameTakenText(const QString& name)
+{
+    return "kolvar-cli: a pair named '" + displayPath(utf8(name)) +
+           "' exists already; pick another name, so that commands can tell them apart\n";
+}
+
+int printStoredPair(const SyncPair& stored, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (stored.hasBothFolders()) {
+        if (auto problem = pairFolderProblem(stored))
+            err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
+    }
+    out << (options.json ? pairShowJson(stored) : pairShowText(stored));
+    return exitDone;
+}
+
+int printRemoved(const SyncPair& pair, std::ostream& out)
+{
+    out << "Removed '" << displayPath(utf8(pair.name)) << "'; its folders and files are left as they are\n";
     return exitDone;
 }
 
@@ -219,48 +285,14 @@ int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std:
         const auto pair = findPair(model, *options.pair, err);
         if (!pair) return exitCannotStart;
         model.deletePair(pair->id);
-        out << "Removed '" << displayPath(utf8(pair->name)) << "'; its folders and files are left as they are\n";
-        return exitDone;
+        return printRemoved(*pair, out);
     }
-    SyncPair edited;
-    if (options.command == "pairs add") {
-        edited = SyncPair::make(std::nullopt, std::nullopt);
-    } else {
-        const auto found = findPair(model, *options.pair, err);
-        if (!found) return exitCannotStart;
-        if (options.edit.isEmpty()) {
-            err << "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n";
-            return exitCannotStart;
-        }
-        edited = *found;
-    }
-    if (auto problem = applyPairEdit(edited, options.edit)) {
-        err << "kolvar-cli: " << displayPath(*problem) << "\n";
-        return exitCannotStart;
-    }
-    if (nameIsTaken(model.pairs(), edited.name, edited.id)) {
-        err << "kolvar-cli: a pair named '" << displayPath(utf8(edited.name))
-            << "' exists already; pick another name, so that commands can tell them apart\n";
-        return exitCannotStart;
-    }
-    QUuid id = edited.id;
-    if (options.command == "pairs add") id = model.addPair(edited.leftPath, edited.rightPath);
-    model.update(id, [&](SyncPair& pair) {
-        const QUuid kept = pair.id;
-        const auto history = pair.history;
-        const auto lastSync = pair.lastSync;
-        pair = edited;
-        pair.id = kept;
-        pair.history = history;
-        pair.lastSync = lastSync;
-    });
-    const SyncPair stored = *model.pair(id);
-    if (stored.hasBothFolders()) {
-        if (auto problem = pairFolderProblem(stored))
-            err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
-    }
-    out << (options.json ? pairShowJson(stored) : pairShowText(stored));
-    return exitDone;
+    const std::optional<SyncPair> edited = editedPair(model.pairs(), options, err);
+    if (!edited) return exitCannotStart;
+    QUuid id = edited->id;
+    if (options.command == "pairs add") id = model.addPair(edited->leftPath, edited->rightPath);
+    model.update(id, [&](SyncPair& pair) { pair = withHistoryOf(*edited, pair); });
+    return printStoredPair(*model.pair(id), options, out, err);
 }
 
 namespace {

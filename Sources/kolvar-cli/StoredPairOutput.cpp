@@ -160,8 +160,8 @@ std::string agoText(Timestamp date, Timestamp now)
 std::string statusText(const PairListing& listing, Timestamp now)
 {
     const auto ago = [now](Timestamp date) { return QString::fromStdString(agoText(date, now)); };
-    std::string text = utf8(PairStatus::text(listing.pair, listing.state, ago));
-    if (PairStatus::kind(listing.pair, listing.state) == PairStatus::Kind::needsAttention)
+    std::string text = utf8(PairStatus::text(listing.state.status, ago));
+    if (listing.state.status.kind == PairStatus::Kind::needsAttention)
         text += " \u00B7 " + displayPath(utf8(*listing.state.error));
     return text;
 }
@@ -188,26 +188,19 @@ nlohmann::ordered_json listingDocument(const PairListing& listing)
     // A listing gives the number of runs in place of the history.
     nlohmann::ordered_json document = pairDocument(listing.pair);
     document.erase("history");
-    const PairRuntime& state = listing.state;
-    document["state"] = stateWord(PairStatus::kind(listing.pair, state));
-    if (state.plan) {
-        document["changes"] = state.plan->changes.size();
-        document["counts"] = {{"add", state.plan->count(Change::Kind::add)},
-                              {"update", state.plan->count(Change::Kind::update)},
-                              {"remove", state.plan->count(Change::Kind::remove)},
-                              {"conflict", state.plan->count(Change::Kind::conflict)}};
-        document["removing"] = removingDocument(state.plan->removing);
-        document["bytes"] = state.plan->totalBytes();
-        document["unlisted"] = state.plan->unlisted.size();
+    const PairSummary& state = listing.state;
+    document["state"] = stateWord(state.status.kind);
+    if (const auto& plan = state.plan) {
+        document["changes"] = plan->changes;
+        document["counts"] = {{"add", plan->add}, {"update", plan->update}, {"remove", plan->remove}, {"conflict", plan->conflict}};
+        document["removing"] = removingDocument(plan->removing);
+        document["bytes"] = plan->bytes;
+        document["unlisted"] = plan->unlisted;
     } else {
-        document["changes"] = nullptr;
-        document["counts"] = nullptr;
-        document["removing"] = nullptr;
-        document["bytes"] = nullptr;
-        document["unlisted"] = nullptr;
+        for (const char* key : {"changes", "counts", "removing", "bytes", "unlisted"}) document[key] = nullptr;
     }
     document["progress"] = state.progress ? nlohmann::ordered_json{{"completed", state.progress->completed},
-                                                           {"total", state.progress->total}}
+                                                                   {"total", state.progress->total}}
                                           : nlohmann::ordered_json();
     document["error"] = textOrNull(state.error);
     document["heldBack"] = state.heldBack ? nlohmann::ordered_json(*state.heldBack) : nlohmann::ordered_json();

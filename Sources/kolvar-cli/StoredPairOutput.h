@@ -6,6 +6,7 @@
 
 #include "Models/Timestamp.h"
 #include "PairRuntime.h"
+#include "PairSummary.h"
 #include "SyncPair.h"
 #include "SyncResult.h"
 
@@ -14,7 +15,10 @@ namespace kolvar::cli {
 // A stored pair with the state its status is told from.
 struct PairListing {
     SyncPair pair;
-    PairRuntime state;
+    PairSummary state;
+
+    // A pair with the state a model of this process holds for it.
+    static PairListing of(const SyncPair& pair, const PairRuntime& state) { return {pair, PairSummary::of(pair, state)}; }
 };
 
 // "just now" under 45 seconds (and for times ahead of `now`), otherwise the

@@ -150,7 +150,8 @@ TEST(StoredPairOutput, PairsLineUpByCharactersAndSayWhatNeedsAttention)
     failed.error = QStringLiteral("Can't find /media/gone. Is the drive connected?");
     const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
 
-    const std::vector<PairListing> pairs{{photos, {}}, {docs, waiting}, {drive, failed}, {fresh, {}}};
+    const std::vector<PairListing> pairs{PairListing::of(photos, {}), PairListing::of(docs, waiting),
+                                         PairListing::of(drive, failed), PairListing::of(fresh, {})};
     EXPECT_EQ(pairsText(pairs, now),
               "Photos    mirror  /srv/Photos → /media/backup/Photos  Even · synced 2 hours ago\n"
               "Café      twoWay  /srv/Café ↔ /srv/Café copy          2 changes waiting\n"
@@ -172,7 +173,7 @@ TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
     waiting.plan = plan;
     const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
 
-    const auto document = nlohmann::json::parse(pairsJson({{photos, waiting}, {fresh, {}}}));
+    const auto document = nlohmann::json::parse(pairsJson({PairListing::of(photos, waiting), PairListing::of(fresh, {})}));
     EXPECT_EQ(document["format"], 1);
     const auto& first = document["pairs"][0];
     EXPECT_EQ(first["id"], idText(photos.id).toStdString());
