@@ -172,7 +172,7 @@ int OwnerClient::sync(const CliOptions& options, std::ostream& out, std::ostream
     case SyncEnding::Outcome::stoppedBeforeRun: return reportStopped(false, err);
     case SyncEnding::Outcome::gone: findPair(std::vector<SyncPair>{}, *options.pair, why); break;
     case SyncEnding::Outcome::busy:
-    case SyncEnding::Outcome::removesMany:
+    case SyncEnding::Outcome::removesMany:  // never the answer to a call with yes
         why << "kolvar-cli: '" << displayPath(pair->name.toStdString())
             << "' is being compared or synced; try again when it is done\n";
         break;

@@ -82,6 +82,9 @@ TEST(OwnerAnswers, KolvarCliPrintsAndStoresAlikeThroughTheOwnerAndOnItsOwn)
     run.bytes = 1234;
     run.trigger = QStringLiteral("Schedule");
     run.message = QStringLiteral("a.txt: Permission denied");
+    run.notes = {{RunNote::Kind::failed, QStringLiteral("a.txt"), QStringLiteral("Permission denied")},
+                 {RunNote::Kind::conflict, QStringLiteral("b.txt"), QString()}};
+    run.notesLeftOut = 3;
     pair.history = {run};
     SyncPair other = SyncPair::make(std::nullopt, std::nullopt);
     ASSERT_TRUE(PairStore(supportDir).save({pair, other}));
