@@ -87,7 +87,12 @@ TEST(OwnerAnswers, KolvarCliPrintsAndStoresAlikeThroughTheOwnerAndOnItsOwn)
     run.notesLeftOut = 3;
     pair.history = {run};
     SyncPair other = SyncPair::make(std::nullopt, std::nullopt);
-    ASSERT_TRUE(PairStore(supportDir).save({pair, other}));
+    // A mirror whose run would remove many items: refused without a terminal.
+    test::TempFolder emptied, full;
+    for (int index = 0; index < 25; ++index) full.write("old" + std::to_string(index), "x");
+    SyncPair backup = SyncPair::make(qt(emptied.path()), qt(full.path()));
+    backup.name = QStringLiteral("Backup");
+    ASSERT_TRUE(PairStore(supportDir).save({pair, other, backup}));
     const std::string stored = data.read("Kolvar/pairs.json");
 
     const std::vector<QStringList> commands{
@@ -96,6 +101,8 @@ TEST(OwnerAnswers, KolvarCliPrintsAndStoresAlikeThroughTheOwnerAndOnItsOwn)
         {"pairs", "show", "Nope"},
         {"sync", "--pair", "New pair"},
         {"sync", "--pair", "Nope", "--json"},
+        {"sync", "--pair", "Backup"},
+        {"sync", "--pair", "Backup", "--json"},
         {"pairs", "set", "Photos"},
         {"pairs", "set", "Photos", "--name", "New pair"},
         {"pairs", "set", "Photos", "--exclude", "*.tmp", "--no-watch", "--json"},
@@ -114,10 +121,11 @@ TEST(OwnerAnswers, KolvarCliPrintsAndStoresAlikeThroughTheOwnerAndOnItsOwn)
         ownersPairs = owner.pairs();
     }
     // The owner's model made the changes: the commands went through it.
-    ASSERT_EQ(ownersPairs.size(), 1u);
+    ASSERT_EQ(ownersPairs.size(), 2u);
     EXPECT_EQ(ownersPairs[0].excludes.back(), QStringLiteral("*.tmp"));
     EXPECT_FALSE(ownersPairs[0].watch);
     EXPECT_EQ(ownersPairs[0].history, pair.history);
+    EXPECT_EQ(full.listing().size(), 25u);
     const std::string afterOwner = data.read("Kolvar/pairs.json");
 
     data.write("Kolvar/pairs.json", stored);
