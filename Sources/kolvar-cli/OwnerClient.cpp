@@ -89,7 +89,7 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
         auto listing = ownerbus::toListing(entry);
         if (!listing) return noAnswer(QStringLiteral("a pair it listed cannot be read"), err);
         pairs.push_back(listing->pair);
-        listings.push_back({std::move(listing->pair), std::move(listing->state)});
+        listings.push_back(std::move(*listing));
     }
     if (options.command == "pairs") return listPairs(std::move(listings), supportDir_, options, out, err);
     if (options.command == "pairs show") return showPair(pairs, options, out, err);

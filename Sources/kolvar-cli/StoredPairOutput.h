@@ -12,15 +12,6 @@
 
 namespace kolvar::cli {
 
-// A stored pair with the state its status is told from.
-struct PairListing {
-    SyncPair pair;
-    PairSummary state;
-
-    // A pair with the state a model of this process holds for it.
-    static PairListing of(const SyncPair& pair, const PairRuntime& state) { return {pair, PairSummary::of(pair, state)}; }
-};
-
 // "just now" under 45 seconds (and for times ahead of `now`), otherwise the
 // largest whole unit: "1 minute ago", "3 days ago", "2 years ago".
 std::string agoText(Timestamp date, Timestamp now);

@@ -144,3 +144,53 @@ TEST(PairFields, TheBusReaderRefusesAPairWithAFieldMissingOrMistyped)
     unknownMode.insert(QStringLiteral("mode"), QStringLiteral("both"));
     EXPECT_FALSE(ownerbus::toPair(unknownMode));
 }
+
+// The owner's other answers come back whole: each value set, and each
+// optional one left out.
+TEST(OwnerBus, StatesResultsAndEndingsComeBackWhole)
+{
+    PairSummary busy;
+    busy.status = {PairStatus::Kind::syncing, 42, 2, 7, 1'700'000'000.5};
+    busy.plan = PairSummary::PlanCounts{9, 1, 2, 3, 4, RemovalTotals{30, 3'000'000'000}, 5'000'000'000, 6};
+    busy.progress = PairSummary::Progress{3, 9};
+    busy.error = QStringLiteral("Can't find /media/gone. Is the drive connected?");
+    busy.heldBack = 25;
+    for (const PairSummary& summary : {busy, PairSummary{}})
+        EXPECT_EQ(ownerbus::toSummary(ownerbus::fromSummary(summary)), summary);
+
+    SyncResult recorded;
+    recorded.pairId = QUuid::createUuid();
+    recorded.trigger = QStringLiteral("Manual");
+    std::vector<RunRecord> runs;  // one run with notes, as ChangeField makes it
+    ChangeField{}("history", runs);
+    recorded.record = runs.front();
+    SyncResult failed = recorded;
+    failed.record.reset();
+    failed.error = QStringLiteral("The folder is gone.");
+    failed.heldBack = true;
+    for (const SyncResult& result : {recorded, failed}) {
+        const auto back = ownerbus::toResult(ownerbus::fromResult(result));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pairId, result.pairId);
+        EXPECT_EQ(back->trigger, result.trigger);
+        EXPECT_EQ(back->record, result.record);
+        EXPECT_EQ(back->error, result.error);
+        EXPECT_EQ(back->heldBack, result.heldBack);
+    }
+
+    using Outcome = ownerbus::SyncEnding::Outcome;
+    ownerbus::SyncEnding finished{Outcome::finished, failed, true, true};
+    ownerbus::SyncEnding refused{Outcome::removesMany, std::nullopt, false, false, RemovalTotals{30, 900}, 40};
+    for (const ownerbus::SyncEnding& ending : {finished, refused, ownerbus::SyncEnding{Outcome::busy}}) {
+        const auto back = ownerbus::toEnding(ownerbus::fromEnding(ending));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->outcome, ending.outcome);
+        EXPECT_EQ(back->result.has_value(), ending.result.has_value());
+        EXPECT_EQ(back->applied, ending.applied);
+        EXPECT_EQ(back->stopped, ending.stopped);
+        EXPECT_EQ(back->removing, ending.removing);
+        EXPECT_EQ(back->largerFolder, ending.largerFolder);
+    }
+    // A finished run without its result is no answer.
+    EXPECT_FALSE(ownerbus::toEnding(ownerbus::fromEnding({Outcome::finished})));
+}

@@ -49,4 +49,14 @@ struct PairSummary {
     friend bool operator==(const PairSummary&, const PairSummary&) = default;
 };
 
+// A stored pair with the state its status is told from, as a listing of
+// the pairs gives it: kolvar-cli's own, or the owner's List answer.
+struct PairListing {
+    SyncPair pair;
+    PairSummary state;
+
+    // A pair with the state a model holds for it.
+    static PairListing of(const SyncPair& pair, const PairRuntime& state) { return {pair, PairSummary::of(pair, state)}; }
+};
+
 }  // namespace kolvar

@@ -4,6 +4,7 @@
 #include <QDBusMetaType>
 #include <QStringList>
 #include <QVariantList>
+#include <array>
 
 #include "FolderPath.h"
 #include "PairFields.h"
@@ -214,11 +215,29 @@ struct PairReader {
     }
 };
 
-template <typename Enum>
-std::optional<Enum> enumFrom(qlonglong value, Enum last)
+// Each enumeration crosses the bus as a word; the words follow the order of
+// the cases, which the asserts tie to the last case.
+constexpr std::array<const char*, 7> statusKinds{"comparing", "syncing",  "chooseFolders", "needsAttention",
+                                                 "notSynced", "even",     "changesWaiting"};
+static_assert(statusKinds.size() == static_cast<std::size_t>(PairStatus::Kind::changesWaiting) + 1);
+constexpr std::array<const char*, 3> storeOutcomes{"stored", "nameTaken", "gone"};
+static_assert(storeOutcomes.size() == static_cast<std::size_t>(StoreAnswer::Outcome::gone) + 1);
+constexpr std::array<const char*, 5> syncOutcomes{"finished", "removesMany", "busy", "gone", "stoppedBeforeRun"};
+static_assert(syncOutcomes.size() == static_cast<std::size_t>(SyncEnding::Outcome::stoppedBeforeRun) + 1);
+
+template <typename Enum, std::size_t count>
+QString wordOf(Enum value, const std::array<const char*, count>& words)
 {
-    if (value < 0 || value > static_cast<qlonglong>(last)) return std::nullopt;
-    return static_cast<Enum>(value);
+    return QString::fromLatin1(words[static_cast<std::size_t>(value)]);
+}
+
+template <typename Enum, std::size_t count>
+std::optional<Enum> caseOf(const QString& word, const std::array<const char*, count>& words)
+{
+    for (std::size_t index = 0; index < count; ++index) {
+        if (word == QLatin1String(words[index])) return static_cast<Enum>(index);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -250,7 +269,7 @@ std::optional<SyncPair> toPair(const QVariantMap& map)
 
 QVariantMap fromSummary(const PairSummary& summary)
 {
-    QVariantMap map{{QStringLiteral("kind"), count(static_cast<std::int64_t>(summary.status.kind))},
+    QVariantMap map{{QStringLiteral("kind"), wordOf(summary.status.kind, statusKinds)},
                     {QStringLiteral("percent"), count(summary.status.percent)},
                     {QStringLiteral("conflictsKept"), count(summary.status.conflictsKept)},
                     {QStringLiteral("changesWaiting"), count(summary.status.changesWaiting)}};
@@ -279,7 +298,7 @@ std::optional<PairSummary> toSummary(const QVariantMap& map)
 {
     MapReader in(map);
     PairSummary summary;
-    const auto kind = enumFrom(in.required<qlonglong>("kind"), PairStatus::Kind::changesWaiting);
+    const auto kind = caseOf<PairStatus::Kind>(in.required<QString>("kind"), statusKinds);
     summary.status.kind = kind.value_or(PairStatus::Kind::notSynced);
     summary.status.percent = static_cast<int>(in.required<qlonglong>("percent"));
     summary.status.conflictsKept = in.required<qlonglong>("conflictsKept");
@@ -331,30 +350,30 @@ std::optional<SyncResult> toResult(const QVariantMap& map)
     return result;
 }
 
-QVariantMap fromListing(const Listing& listing)
+QVariantMap fromListing(const PairListing& listing)
 {
     return {{QStringLiteral("pair"), fromPair(listing.pair)}, {QStringLiteral("state"), fromSummary(listing.state)}};
 }
 
-std::optional<Listing> toListing(const QVariantMap& map)
+std::optional<PairListing> toListing(const QVariantMap& map)
 {
     MapReader in(map);
     const auto pair = toPair(in.required<QVariantMap>("pair"));
     const auto state = toSummary(in.required<QVariantMap>("state"));
     if (!in.ok() || !pair || !state) return std::nullopt;
-    return Listing{*pair, *state};
+    return PairListing{*pair, *state};
 }
 
 QVariantMap fromStoreAnswer(const StoreAnswer& answer)
 {
-    return {{QStringLiteral("outcome"), count(static_cast<std::int64_t>(answer.outcome))},
+    return {{QStringLiteral("outcome"), wordOf(answer.outcome, storeOutcomes)},
             {QStringLiteral("pair"), fromPair(answer.pair)}};
 }
 
 std::optional<StoreAnswer> toStoreAnswer(const QVariantMap& map)
 {
     MapReader in(map);
-    const auto outcome = enumFrom(in.required<qlonglong>("outcome"), StoreAnswer::Outcome::gone);
+    const auto outcome = caseOf<StoreAnswer::Outcome>(in.required<QString>("outcome"), storeOutcomes);
     const auto pair = toPair(in.required<QVariantMap>("pair"));
     if (!in.ok() || !outcome || !pair) return std::nullopt;
     return StoreAnswer{*outcome, *pair};
@@ -362,7 +381,7 @@ std::optional<StoreAnswer> toStoreAnswer(const QVariantMap& map)
 
 QVariantMap fromEnding(const SyncEnding& ending)
 {
-    QVariantMap map{{QStringLiteral("outcome"), count(static_cast<std::int64_t>(ending.outcome))},
+    QVariantMap map{{QStringLiteral("outcome"), wordOf(ending.outcome, syncOutcomes)},
                     {QStringLiteral("applied"), ending.applied},
                     {QStringLiteral("stopped"), ending.stopped},
                     {QStringLiteral("removingItems"), count(static_cast<std::int64_t>(ending.removing.items))},
@@ -376,7 +395,7 @@ std::optional<SyncEnding> toEnding(const QVariantMap& map)
 {
     MapReader in(map);
     SyncEnding ending;
-    const auto outcome = enumFrom(in.required<qlonglong>("outcome"), SyncEnding::Outcome::stoppedBeforeRun);
+    const auto outcome = caseOf<SyncEnding::Outcome>(in.required<QString>("outcome"), syncOutcomes);
     ending.outcome = outcome.value_or(SyncEnding::Outcome::finished);
     ending.applied = in.required<bool>("applied");
     ending.stopped = in.required<bool>("stopped");

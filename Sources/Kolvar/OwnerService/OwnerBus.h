@@ -33,21 +33,24 @@ void registerTypes();
 QVariantMap fromPair(const SyncPair& pair);
 std::optional<SyncPair> toPair(const QVariantMap& map);
 
+// "kind" (s, as kolvar-cli's JSON names the state), "percent",
+// "conflictsKept", "changesWaiting" (x) and "lastSync" (d); with a plan,
+// its counts (x): "changes", "add", "update", "remove", "conflict",
+// "removingItems", "removingBytes", "bytes", "unlisted"; while a run goes,
+// "completed" and "total" (x); "error" (s) and "heldBack" (x) when set.
 QVariantMap fromSummary(const PairSummary& summary);
 std::optional<PairSummary> toSummary(const QVariantMap& map);
 
+// "pairId", "trigger" (s), "heldBack" (b), "record" (a{sv}, the run as
+// the store keeps it) and "error" (s) when there is one.
 QVariantMap fromResult(const SyncResult& result);
 std::optional<SyncResult> toResult(const QVariantMap& map);
 
-// A pair of the List answer with its state.
-struct Listing {
-    SyncPair pair;
-    PairSummary state;
-};
-QVariantMap fromListing(const Listing& listing);
-std::optional<Listing> toListing(const QVariantMap& map);
+// A pair of the List answer with its state: {"pair": a{sv}, "state": a{sv}}.
+QVariantMap fromListing(const PairListing& listing);
+std::optional<PairListing> toListing(const QVariantMap& map);
 
-// The answer to Add and Change.
+// The answer to Add and Change: {"outcome": s, "pair": a{sv}}.
 struct StoreAnswer {
     enum class Outcome { stored, nameTaken, gone };
     Outcome outcome = Outcome::stored;
@@ -57,7 +60,8 @@ struct StoreAnswer {
 QVariantMap fromStoreAnswer(const StoreAnswer& answer);
 std::optional<StoreAnswer> toStoreAnswer(const QVariantMap& map);
 
-// How a Sync call ended.
+// How a Sync call ended: {"outcome": s, "applied", "stopped" (b),
+// "removingItems", "removingBytes", "largerFolder" (x), "result" (a{sv})}.
 struct SyncEnding {
     enum class Outcome {
         finished,          // the run ended: `result`, `applied`, `stopped`

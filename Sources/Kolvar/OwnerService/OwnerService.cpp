@@ -90,7 +90,7 @@ QList<QVariantMap> OwnerService::List()
     QList<QVariantMap> listings;
     if (!callerIsOwner()) return listings;
     for (const SyncPair& pair : model_.pairs())
-        listings.append(ownerbus::fromListing({pair, PairSummary::of(pair, model_.state(pair.id))}));
+        listings.append(ownerbus::fromListing(PairListing::of(pair, model_.state(pair.id))));
     return listings;
 }
 
