@@ -23,8 +23,9 @@ packages=(
   uuid-dev libglib2.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev
   # kolvar-cli's arguments
   libcli11-dev
-  # application
-  qt6-base-dev qt6-declarative-dev
+  # application; qt6-base-dev-tools has qdbusxml2cpp, which makes the owner
+  # service's two sides from its interface file
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml-workerscript

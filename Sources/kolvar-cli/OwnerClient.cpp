@@ -2,101 +2,74 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
-#include <QStringList>
-#include <QVariantMap>
 #include <limits>
 #include <ostream>
 #include <sstream>
 
+#include "CliOutput.h"
 #include "FileSystem/Paths.h"
+#include "OwnerBus.h"
+#include "OwnerPairsProxy.h"
 #include "StoredPairCommands.h"
 
 namespace kolvar::cli {
 
 namespace {
 
-const QString serviceName = QStringLiteral("org.kolvar.Kolvar");
-const QString objectPath = QStringLiteral("/org/kolvar/Kolvar");
-const QString interfaceName = QStringLiteral("org.kolvar.Pairs");
+using ownerbus::StoreAnswer;
+using ownerbus::SyncEnding;
 
 // A sync answers when it has ended, however long that takes.
 constexpr int noTimeout = std::numeric_limits<int>::max();
 
-QDBusMessage call(const QString& method, const QVariantList& arguments, int timeout = -1)
+// Says why the owner gave no answer this side can use.
+int noAnswer(const QString& why, std::ostream& err)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
-    message.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(message, QDBus::Block, timeout);
+    err << "kolvar-cli: the running Kolvar did not answer: " << why.toStdString() << '\n';
+    return exitCannotStart;
 }
 
-QStringList textList(const std::vector<std::string>& items)
+// The value of a finished reply, or none after saying why there is none.
+template <typename T>
+std::optional<T> valueOf(QDBusPendingReply<T> reply, std::ostream& err)
 {
-    QStringList list;
-    for (const std::string& item : items) list.append(QString::fromStdString(item));
-    return list;
-}
-
-QVariantMap editMap(const PairEdit& edit)
-{
-    QVariantMap map;
-    if (edit.name) map.insert(QStringLiteral("name"), QString::fromStdString(*edit.name));
-    if (edit.left) map.insert(QStringLiteral("left"), QByteArray::fromStdString(*edit.left));
-    if (edit.right) map.insert(QStringLiteral("right"), QByteArray::fromStdString(*edit.right));
-    if (edit.mode) map.insert(QStringLiteral("mode"), QString::fromUtf8(toText(*edit.mode).data()));
-    if (!edit.addExcludes.empty()) map.insert(QStringLiteral("addExcludes"), textList(edit.addExcludes));
-    if (!edit.removeExcludes.empty()) map.insert(QStringLiteral("removeExcludes"), textList(edit.removeExcludes));
-    if (edit.useTrash) map.insert(QStringLiteral("useTrash"), *edit.useTrash);
-    if (edit.watch) map.insert(QStringLiteral("watch"), *edit.watch);
-    if (edit.schedule) map.insert(QStringLiteral("schedule"), static_cast<qlonglong>(*edit.schedule));
-    return map;
-}
-
-// Asks the owner for a sync and waits for the answer, however long the run
-// takes. A stop requested meanwhile is passed on: the owner stops the run,
-// which then answers as a sync stopped in this process would.
-QDBusMessage syncCall(const QVariantList& arguments, StopRequest& stop)
-{
-    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Sync"));
-    message.setArguments(arguments);
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, noTimeout);
-    QDBusPendingCallWatcher watcher(pending);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    stop.setHandler([] {
-        QDBusConnection::sessionBus().asyncCall(
-            QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("StopSync")));
-    });
-    if (!pending.isFinished()) loop.exec();
-    stop.setHandler({});
-    return pending.reply();
-}
-
-// Prints an answer of (status, out, err, …) and gives its status.
-int printAnswer(const QDBusMessage& reply, std::ostream& out, std::ostream& err)
-{
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 3) {
-        err << "kolvar-cli: the running Kolvar did not answer: " << reply.errorMessage().toStdString() << '\n';
-        return exitCannotStart;
+    reply.waitForFinished();
+    if (reply.isError()) {
+        noAnswer(reply.error().message(), err);
+        return std::nullopt;
     }
-    const QVariantList answer = reply.arguments();
-    out << answer[1].toString().toStdString();
-    err << answer[2].toString().toStdString();
-    return answer[0].toInt();
+    return reply.value();
+}
+
+// The plan facts a refusal of many removals carries, as the checks of
+// this side read them from a plan.
+SyncPlan removalsOf(const SyncEnding& ending)
+{
+    SyncPlan plan;
+    plan.removing = ending.removing;
+    plan.leftTotals.items = static_cast<std::size_t>(ending.largerFolder);
+    return plan;
 }
 
 }  // namespace
 
+OwnerClient::OwnerClient(std::shared_ptr<OwnerPairsProxy> proxy, QString supportDir)
+    : proxy_(std::move(proxy)), supportDir_(std::move(supportDir))
+{
+}
+
 std::optional<OwnerClient> OwnerClient::find(const QString& supportDir)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(serviceName)) return std::nullopt;
-    const QDBusMessage reply = call(QStringLiteral("SupportFolder"), {});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    if (reply.arguments().front().toString() != supportDir) return std::nullopt;
-    return OwnerClient();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(ownerbus::serviceName)) return std::nullopt;
+    ownerbus::registerTypes();
+    auto proxy = std::make_shared<OwnerPairsProxy>(ownerbus::serviceName, ownerbus::objectPath, bus);
+    QDBusPendingReply<QString> folder = proxy->SupportFolder();
+    folder.waitForFinished();
+    if (folder.isError() || folder.value() != supportDir) return std::nullopt;
+    return OwnerClient(std::move(proxy), supportDir);
 }
 
 bool OwnerClient::serves(const CliOptions& options)
@@ -107,44 +80,104 @@ bool OwnerClient::serves(const CliOptions& options)
 int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
                      StopRequest& stop) const
 {
-    const QString pair = QString::fromStdString(options.pair.value_or(std::string()));
-    if (options.command == Command::pairs) return printAnswer(call(QStringLiteral("List"), {options.json}), out, err);
-    if (options.command == Command::pairsShow)
-        return printAnswer(call(QStringLiteral("Show"), {pair, options.json}), out, err);
-    if (options.command == Command::pairsAdd) {
-        return printAnswer(call(QStringLiteral("Add"), {QString::fromStdString(options.edit.name.value_or(std::string())),
-                                                        editMap(options.edit), options.json}),
-                           out, err);
+    if (options.command == Command::sync) return sync(options, out, err, ask, stop);
+    const auto answer = valueOf(proxy_->List(), err);
+    if (!answer) return exitCannotStart;
+    std::vector<PairListing> listings;
+    std::vector<SyncPair> pairs;
+    for (const QVariantMap& entry : *answer) {
+        auto listing = ownerbus::toListing(entry);
+        if (!listing) return noAnswer(QStringLiteral("a pair it listed cannot be read"), err);
+        pairs.push_back(listing->pair);
+        listings.push_back(std::move(*listing));
     }
-    if (options.command == Command::pairsSet)
-        return printAnswer(call(QStringLiteral("Set"), {pair, editMap(options.edit), options.json}), out, err);
-    if (options.command == Command::pairsRemove) return printAnswer(call(QStringLiteral("Remove"), {pair}), out, err);
-
-    QDBusMessage reply = syncCall({pair, options.yes, options.json}, stop);
-    const bool removesMany = reply.arguments().size() >= 4 && reply.arguments()[3].toBool();
-    if (removesMany && ask) {
-        // The owner refused for the removals; ask here, where the user is.
-        if (!ask(reply.arguments()[1].toString().toStdString() + " Go on? [y/N] ")) {
-            err << "kolvar-cli: nothing was changed\n";
-            if (options.json)
-                out << refusalJson("removalsRefused", reply.arguments()[1].toString().toStdString() + " Nothing was changed.");
-            return exitCannotStart;
-        }
-        reply = syncCall({pair, true, options.json}, stop);
-    } else if (removesMany) {
-        if (options.json) out << refusalJson("removalsRefused", reply.arguments()[1].toString().toStdString() + " Nothing was changed.");
-        err << reply.arguments()[2].toString().toStdString();
+    if (options.command == Command::pairs) return listPairs(std::move(listings), supportDir_, options, out, err);
+    if (options.command == Command::pairsShow) return showPair(pairs, options, out, err);
+    if (options.command == Command::pairsRemove) {
+        const auto pair = findPair(pairs, *options.pair, err);
+        if (!pair) return exitCannotStart;
+        const auto removed = valueOf(proxy_->Remove(idText(pair->id)), err);
+        if (!removed) return exitCannotStart;
+        if (*removed) return printRemoved(*pair, out);
+        // Gone meanwhile: said as a pair that was never there.
+        findPair(std::vector<SyncPair>{}, *options.pair, err);
         return exitCannotStart;
     }
-    // The owner refuses a pair it cannot sync with words only: with --json,
-    // they are given as a document too.
-    std::ostringstream said;
-    const int status = printAnswer(reply, out, said);
-    const std::string lines = said.str();
-    const bool printed = reply.arguments().size() >= 2 && !reply.arguments()[1].toString().isEmpty();
-    if (status == exitCannotStart && !printed) return refuseWithText(options, lines, out, err);
-    err << lines;
-    return status;
+
+    const std::optional<SyncPair> edited = editedPair(pairs, options, err);
+    if (!edited) return exitCannotStart;
+    const QVariantMap pair = ownerbus::fromPair(*edited);
+    const auto reply = valueOf(options.command == Command::pairsAdd ? proxy_->Add(pair) : proxy_->Change(pair), err);
+    if (!reply) return exitCannotStart;
+    const auto stored = ownerbus::toStoreAnswer(*reply);
+    if (!stored) return noAnswer(QStringLiteral("the pair it stored cannot be read"), err);
+    switch (stored->outcome) {
+    case StoreAnswer::Outcome::stored: return printStoredPair(stored->pair, options, out, err);
+    case StoreAnswer::Outcome::nameTaken: err << nameTakenText(edited->name); return exitCannotStart;
+    case StoreAnswer::Outcome::gone: findPair(std::vector<SyncPair>{}, *options.pair, err); return exitCannotStart;
+    }
+    return exitCannotStart;
+}
+
+namespace {
+
+// Asks the owner for a sync and waits for the answer, however long the run
+// takes. A stop requested meanwhile is passed on: the owner stops the run,
+// which then answers as a sync stopped in this process would.
+std::optional<SyncEnding> syncCall(OwnerPairsProxy& proxy, const QUuid& id, bool yes, StopRequest& stop,
+                                   std::ostream& err)
+{
+    proxy.setTimeout(noTimeout);
+    QDBusPendingReply<QVariantMap> pending = proxy.Sync(idText(id), yes);
+    QDBusPendingCallWatcher watcher(pending);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    stop.setHandler([&proxy] { proxy.StopSync(); });
+    if (!pending.isFinished()) loop.exec();
+    stop.setHandler({});
+    const auto answer = valueOf(pending, err);
+    if (!answer) return std::nullopt;
+    auto ending = ownerbus::toEnding(*answer);
+    if (!ending) noAnswer(QStringLiteral("how the sync ended cannot be read"), err);
+    return ending;
+}
+
+}  // namespace
+
+int OwnerClient::sync(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
+                      StopRequest& stop) const
+{
+    const auto answer = valueOf(proxy_->List(), err);
+    if (!answer) return exitCannotStart;
+    std::vector<SyncPair> pairs;
+    for (const QVariantMap& entry : *answer) {
+        auto listing = ownerbus::toListing(entry);
+        if (!listing) return noAnswer(QStringLiteral("a pair it listed cannot be read"), err);
+        pairs.push_back(std::move(listing->pair));
+    }
+    std::ostringstream why;
+    const auto pair = findPair(pairs, *options.pair, why);
+    if (!pair || refuseUnsyncable(*pair, why)) return refuseWithText(options, why.str(), out, err);
+
+    auto ending = syncCall(*proxy_, pair->id, options.yes, stop, err);
+    if (ending && ending->outcome == SyncEnding::Outcome::removesMany) {
+        // The owner refused for the removals; ask here, where the user is.
+        if (!confirmRemovals(removalsOf(*ending), options, ask, err, &out)) return exitCannotStart;
+        ending = syncCall(*proxy_, pair->id, true, stop, err);
+    }
+    if (!ending) return exitCannotStart;
+    switch (ending->outcome) {
+    case SyncEnding::Outcome::finished:
+        return printPairSyncEnding(*ending->result, pair->name, options, ending->applied, ending->stopped, out, err);
+    case SyncEnding::Outcome::stoppedBeforeRun: return reportStopped(false, err);
+    case SyncEnding::Outcome::gone: findPair(std::vector<SyncPair>{}, *options.pair, why); break;
+    case SyncEnding::Outcome::busy:
+    case SyncEnding::Outcome::removesMany:  // never the answer to a call with yes
+        why << "kolvar-cli: '" << displayPath(pair->name.toStdString())
+            << "' is being compared or synced; try again when it is done\n";
+        break;
+    }
+    return refuseWithText(options, why.str(), out, err);
 }
 
 }  // namespace kolvar::cli

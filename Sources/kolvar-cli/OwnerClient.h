@@ -2,17 +2,21 @@
 
 #include <QString>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "StopRequest.h"
 
+class OwnerPairsProxy;
+
 namespace kolvar::cli {
 
 // kolvar-cli's side of the owner service: while the app or the daemon owns
 // the stored pairs, the pairs commands and `sync --pair` go to it over the
-// D-Bus session bus and print what it answers.
+// D-Bus session bus (org.kolvar.Pairs.xml). It answers with data; the words
+// are this side's, the same as without an owner.
 //
 // REQUIRES: a QCoreApplication; used on its thread.
 class OwnerClient {
@@ -34,7 +38,13 @@ public:
             StopRequest& stop) const;
 
 private:
-    OwnerClient() = default;
+    OwnerClient(std::shared_ptr<OwnerPairsProxy> proxy, QString supportDir);
+
+    int sync(const CliOptions& options, std::ostream& out, std::ostream& err, const AskUser& ask,
+             StopRequest& stop) const;
+
+    std::shared_ptr<OwnerPairsProxy> proxy_;
+    QString supportDir_;
 };
 
 }  // namespace kolvar::cli

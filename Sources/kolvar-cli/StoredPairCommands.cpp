@@ -14,7 +14,6 @@
 #include "PairEdits.h"
 #include "PairStore.h"
 #include "ProgressBar.h"
-#include "StoreDiagnosis.h"
 #include "StoredPairOutput.h"
 #include "Words.h"
 
@@ -24,13 +23,11 @@ namespace {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-std::optional<std::string> storeReadProblem(const QString& path);
-
 void reportSetAside(const AppModel& model, std::ostream& err)
 {
     if (const auto& path = model.store().setAsidePath()) {
         err << "kolvar-cli: pairs.json could not be read";
-        if (auto problem = storeReadProblem(*path)) err << " (" << displayPath(*problem) << ")";
+        if (const auto& problem = model.store().problem()) err << " (" << displayPath(*problem) << ")";
         err << "; it was kept as " << displayPath(utf8(*path)) << '\n';
     }
 }
@@ -69,10 +66,15 @@ int refuseWithText(const CliOptions& options, const std::string& lines, std::ost
     return exitCannotStart;
 }
 
-std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
+std::optional<SyncPair> findPair(const std::vector<SyncPair>& pairs, const std::string& nameOrId, std::ostream& err)
 {
-    const QList<QUuid> found = model.findPairs(QString::fromStdString(nameOrId));
-    if (found.isEmpty()) {
+    const auto id = idFromText(nameOrId);
+    const auto byId = std::find_if(pairs.begin(), pairs.end(), [&](const SyncPair& pair) { return id && pair.id == *id; });
+    if (byId != pairs.end()) return *byId;
+    std::vector<SyncPair> found;
+    std::copy_if(pairs.begin(), pairs.end(), std::back_inserter(found),
+                 [&](const SyncPair& pair) { return pair.name == QString::fromStdString(nameOrId); });
+    if (found.empty()) {
         err << "kolvar-cli: no stored pair is named '" << displayPath(nameOrId)
             << "' or has that id; 'kolvar-cli pairs' lists them\n";
         return std::nullopt;
@@ -83,31 +85,21 @@ std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameO
                              "ids instead:",
                              {{"n", static_cast<long long>(found.size())}, {"name", displayPath(nameOrId)}})
             << '\n';
-        for (const QUuid& id : found) {
-            const SyncPair pair = *model.pair(id);
-            err << "  " << utf8(idText(id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
+        for (const SyncPair& pair : found) {
+            err << "  " << utf8(idText(pair.id)) << "  " << displayPath(pair.leftPath ? folderpath::toBytes(*pair.leftPath) : "(none)")
                 << " \u2192 " << displayPath(pair.rightPath ? folderpath::toBytes(*pair.rightPath) : "(none)") << '\n';
         }
         return std::nullopt;
     }
-    return model.pair(found.front());
+    return found.front();
+}
+
+std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err)
+{
+    return findPair(model.pairs(), nameOrId, err);
 }
 
 namespace {
-
-// A read-only store loads nothing from a damaged file and says nothing;
-// look for ourselves, so that an empty list is not taken for no pairs.
-// Gives why the file cannot be read, if it cannot.
-std::optional<std::string> storeReadProblem(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) return utf8(file.errorString());
-    const std::string text = file.readAll().toStdString();
-    if (PairStore::decode(text)) return std::nullopt;
-    const std::string problem = storeProblem(text);
-    return problem.empty() ? std::string("it does not read as a list of pairs") : problem;
-}
 
 // Compares every pair that has both folders, all at once, and waits.
 void compareAll(AppModel& model)
@@ -166,23 +158,21 @@ bool refuseUnsyncable(const SyncPair& pair, std::ostream& err)
     return false;
 }
 
-int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+int listPairs(std::vector<PairListing> listings, const QString& supportDir, const CliOptions& options,
+              std::ostream& out, std::ostream& err)
 {
-    std::vector<PairListing> listings;
-    for (const SyncPair& pair : model.pairs()) {
-        PairRuntime state = model.state(pair.id);
+    for (PairListing& listing : listings) {
         // The comparison words every folder it cannot open as missing ("Is
         // the drive connected?"); one that is there, but is a file or cannot
         // be read, is said as it is.
-        if (state.error && pair.hasBothFolders()) {
-            if (auto problem = pairFolderProblem(pair)) state.error = QString::fromStdString(*problem);
+        if (listing.state.error && listing.pair.hasBothFolders()) {
+            if (auto problem = pairFolderProblem(listing.pair)) listing.state.error = QString::fromStdString(*problem);
         }
-        listings.push_back({pair, std::move(state)});
     }
     if (options.json) {
         out << pairsJson(listings);
     } else if (listings.empty()) {
-        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(model.store().supportDir()))
+        err << "kolvar-cli: no pairs are stored in " << displayPath(utf8(supportDir))
             << "; add one with kolvar-cli pairs add NAME LEFT RIGHT\n";
     } else {
         out << pairsText(listings, now());
@@ -190,11 +180,70 @@ int listPairs(const AppModel& model, const CliOptions& options, std::ostream& ou
     return exitDone;
 }
 
-int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
 {
-    const auto pair = findPair(model, *options.pair, err);
+    std::vector<PairListing> listings;
+    for (const SyncPair& pair : model.pairs()) listings.push_back(PairListing::of(pair, model.state(pair.id)));
+    return listPairs(std::move(listings), model.store().supportDir(), options, out, err);
+}
+
+int showPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    const auto pair = findPair(pairs, *options.pair, err);
     if (!pair) return exitCannotStart;
     out << (options.json ? pairShowJson(*pair) : pairShowText(*pair));
+    return exitDone;
+}
+
+int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    return showPair(model.pairs(), options, out, err);
+}
+
+std::optional<SyncPair> editedPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& err)
+{
+    SyncPair edited;
+    if (options.command == Command::pairsAdd) {
+        edited = SyncPair::make(std::nullopt, std::nullopt);
+    } else {
+        const auto found = findPair(pairs, *options.pair, err);
+        if (!found) return std::nullopt;
+        if (options.edit.isEmpty()) {
+            err << "kolvar-cli: nothing to change; kolvar-cli help pairs set lists what can be\n";
+            return std::nullopt;
+        }
+        edited = *found;
+    }
+    if (auto problem = applyPairEdit(edited, options.edit)) {
+        err << "kolvar-cli: " << displayPath(*problem) << "\n";
+        return std::nullopt;
+    }
+    if (nameIsTaken(pairs, edited.name, edited.id)) {
+        err << nameTakenText(edited.name);
+        return std::nullopt;
+    }
+    return edited;
+}
+
+std::string nameTakenText(const QString& name)
+{
+    return "kolvar-cli: a pair named '" + displayPath(utf8(name)) +
+           "' exists already; pick another name, so that commands can tell them apart\n";
+}
+
+int printStoredPair(const SyncPair& stored, const CliOptions& options, std::ostream& out, std::ostream& err)
+{
+    if (stored.hasBothFolders()) {
+        if (auto problem = pairFolderProblem(stored))
+            err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
+    }
+    out << (options.json ? pairShowJson(stored) : pairShowText(stored));
+    return exitDone;
+}
+
+int printRemoved(const SyncPair& pair, std::ostream& out)
+{
+    out << "Removed '" << displayPath(utf8(pair.name)) << "'; its folders and files are left as they are\n";
     return exitDone;
 }
 
@@ -217,8 +266,7 @@ int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std:
         const auto found = findPair(model, *options.pair, err);
         if (!found) return exitCannotStart;
         model.deletePair(found->id);
-        out << "Removed '" << displayPath(utf8(found->name)) << "'; its folders and files are left as they are\n";
-        return exitDone;
+        return printRemoved(*found, out);
     }
     default: err << "kolvar-cli: " << commandPath(options.command) << " changes no pair\n"; return exitCannotStart;
     }
@@ -226,13 +274,7 @@ int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std:
         err << "kolvar-cli: " << displayPath(result.refusal) << "\n";
         return exitCannotStart;
     }
-    const SyncPair& stored = *result.stored;
-    if (stored.hasBothFolders()) {
-        if (auto problem = pairFolderProblem(stored))
-            err << "kolvar-cli: note: " << *problem << " The pair is stored all the same.\n";
-    }
-    out << (options.json ? pairShowJson(stored) : pairShowText(stored));
-    return exitDone;
+    return printStoredPair(*result.stored, options, out, err);
 }
 
 namespace {
@@ -242,8 +284,10 @@ std::unique_ptr<AppModel> readingModel(AppModel::Options modelOptions, std::ostr
 {
     modelOptions.readOnly = true;
     auto model = std::make_unique<AppModel>(modelOptions);
+    // A read-only store loads nothing from a damaged file and sets nothing
+    // aside; an empty list is then no list of pairs.
     if (model->pairs().empty()) {
-        if (auto problem = storeReadProblem(model->store().filePath())) {
+        if (const auto& problem = model->store().problem()) {
             err << "kolvar-cli: " << displayPath(utf8(model->store().filePath())) << " cannot be read as a list of pairs: "
                 << displayPath(*problem) << "\n"
                 << "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n";

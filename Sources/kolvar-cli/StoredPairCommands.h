@@ -2,11 +2,13 @@
 
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 #include "AppModel.h"
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "StopRequest.h"
+#include "StoredPairOutput.h"
 
 namespace kolvar {
 class OwnedStore;
@@ -25,14 +27,29 @@ namespace kolvar::cli {
 // kolvar-cli) holds it. `pairs` only reads, so it lists the pairs whoever
 // owns them. The daemon is in Daemon.h.
 
-// --- On a model that is already open --------------------------------------
-// These serve both this process's own model and, through the owner
-// service, the model of the process that owns the store.
+// --- On pairs that are already read ---------------------------------------
+// These serve both this process's own model and the answers of the process
+// that owns the store (OwnerClient), which sends the pairs as data.
 
-// Prints the pairs with their state as `model` has it now.
+// Prints the pairs with their state as `listings` has it; `supportDir` is
+// named when there are none.
+int listPairs(std::vector<PairListing> listings, const QString& supportDir, const CliOptions& options,
+              std::ostream& out, std::ostream& err);
 int listPairs(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
 // Prints the settings and history of the pair options.pair names.
+int showPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& out, std::ostream& err);
 int showPair(const AppModel& model, const CliOptions& options, std::ostream& out, std::ostream& err);
+// `pairs add` and `pairs set`: the pair as it is to be stored, with folders
+// already absolute; none when it cannot be, said on `err` (no such pair,
+// nothing to change, a bad edit, a name another pair has).
+std::optional<SyncPair> editedPair(const std::vector<SyncPair>& pairs, const CliOptions& options, std::ostream& err);
+// Why a pair cannot take `name`: another has it.
+std::string nameTakenText(const QString& name);
+// Prints a pair as `pairs add` or `pairs set` stored it, with a note when a
+// folder of it cannot be synced now.
+int printStoredPair(const SyncPair& stored, const CliOptions& options, std::ostream& out, std::ostream& err);
+// Says that `pairs remove` removed the pair.
+int printRemoved(const SyncPair& pair, std::ostream& out);
 // `pairs add`, `pairs set` and `pairs remove`, through the pair edits of
 // the model (PairEdits.h), with folders already absolute. Prints the stored
 // pair.
@@ -40,6 +57,7 @@ int editPair(AppModel& model, const CliOptions& options, std::ostream& out, std:
 
 // The one pair `nameOrId` names (its id in any case, else its exact name);
 // otherwise says on `err` why there is none.
+std::optional<SyncPair> findPair(const std::vector<SyncPair>& pairs, const std::string& nameOrId, std::ostream& err);
 std::optional<SyncPair> findPair(const AppModel& model, const std::string& nameOrId, std::ostream& err);
 // Says on `err` why the pair cannot be synced now (a folder not chosen,
 // missing, not a folder or not readable), if it cannot.
@@ -57,7 +75,8 @@ int refuseWithText(const CliOptions& options, const std::string& lines, std::ost
 int reportStopped(bool applied, std::ostream& err);
 // How a sync by hand ended when `stopped` tells whether a stop was asked
 // for: a stopped run that recorded nothing ends as reportStopped(); any
-// other as printSyncResult(). The same in this process and in the owner.
+// other as printSyncResult(). The same for a run in this process and one
+// in the owner of the pairs.
 int printPairSyncEnding(const SyncResult& result, const QString& name, const CliOptions& options, bool applied,
                         bool stopped, std::ostream& out, std::ostream& err);
 

@@ -10,6 +10,7 @@
 #include "CliOutput.h"
 #include "JsonText.h"
 #include "FileSystem/Paths.h"
+#include "PairFields.h"
 #include "PairStatus.h"
 #include "PairStore.h"
 #include "FolderPath.h"
@@ -78,23 +79,43 @@ nlohmann::ordered_json recordDocument(const RunRecord& record)
             {"message", textOrNull(record.message)}};
 }
 
-// The stored settings of a pair, as `pairs`, `pairs show` and the daemon
-// give them.
-nlohmann::ordered_json settingsDocument(const SyncPair& pair)
+// Writes each field of a pair as kolvar-cli's JSON gives it: absent values
+// null, dates ISO 8601 in UTC, paths in the disk's bytes, the history as its
+// runs.
+struct PairDocumentWriter {
+    nlohmann::ordered_json& document;
+
+    void operator()(std::string_view key, const QUuid& id) { document[key] = utf8(idText(id)); }
+    void operator()(std::string_view key, const QString& text) { document[key] = jsonText(utf8(text)); }
+    void operator()(std::string_view key, const std::optional<QString>& folder) { document[key] = pathOrNull(folder); }
+    void operator()(std::string_view key, SyncMode mode) { document[key] = toText(mode); }
+    void operator()(std::string_view key, const QStringList& patterns)
+    {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const QString& pattern : patterns) list.push_back(jsonText(utf8(pattern)));
+        document[key] = std::move(list);
+    }
+    void operator()(std::string_view key, bool flag) { document[key] = flag; }
+    void operator()(std::string_view key, Schedule schedule) { document[key] = seconds(schedule); }
+    void operator()(std::string_view key, const std::optional<Timestamp>& date) { document[key] = dateOrNull(date); }
+    void operator()(std::string_view key, const std::vector<RunRecord>& history)
+    {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const RunRecord& record : history) list.push_back(recordDocument(record));
+        document[key] = std::move(list);
+    }
+};
+
+}  // namespace
+
+nlohmann::ordered_json pairDocument(const SyncPair& pair)
 {
-    nlohmann::ordered_json excludes = nlohmann::ordered_json::array();
-    for (const QString& pattern : pair.excludes) excludes.push_back(jsonText(utf8(pattern)));
-    return {{"id", utf8(idText(pair.id))},
-            {"name", jsonText(utf8(pair.name))},
-            {"leftPath", pathOrNull(pair.leftPath)},
-            {"rightPath", pathOrNull(pair.rightPath)},
-            {"mode", toText(pair.mode)},
-            {"excludes", std::move(excludes)},
-            {"useTrash", pair.useTrash},
-            {"watch", pair.watch},
-            {"schedule", seconds(pair.schedule)},
-            {"lastSync", dateOrNull(pair.lastSync)}};
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    forEachPairField(pair, PairDocumentWriter{document});
+    return document;
 }
+
+namespace {
 
 const char* stateWord(PairStatus::Kind kind)
 {
@@ -139,8 +160,8 @@ std::string agoText(Timestamp date, Timestamp now)
 std::string statusText(const PairListing& listing, Timestamp now)
 {
     const auto ago = [now](Timestamp date) { return QString::fromStdString(agoText(date, now)); };
-    std::string text = utf8(PairStatus::text(listing.pair, listing.state, ago));
-    if (PairStatus::kind(listing.pair, listing.state) == PairStatus::Kind::needsAttention)
+    std::string text = utf8(PairStatus::text(listing.state.status, ago));
+    if (listing.state.status.kind == PairStatus::Kind::needsAttention)
         text += " \u00B7 " + displayPath(utf8(*listing.state.error));
     return text;
 }
@@ -164,27 +185,22 @@ std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now)
 
 nlohmann::ordered_json listingDocument(const PairListing& listing)
 {
-    nlohmann::ordered_json document = settingsDocument(listing.pair);
-    const PairRuntime& state = listing.state;
-    document["state"] = stateWord(PairStatus::kind(listing.pair, state));
-    if (state.plan) {
-        document["changes"] = state.plan->changes.size();
-        document["counts"] = {{"add", state.plan->count(Change::Kind::add)},
-                              {"update", state.plan->count(Change::Kind::update)},
-                              {"remove", state.plan->count(Change::Kind::remove)},
-                              {"conflict", state.plan->count(Change::Kind::conflict)}};
-        document["removing"] = removingDocument(state.plan->removing);
-        document["bytes"] = state.plan->totalBytes();
-        document["unlisted"] = state.plan->unlisted.size();
+    // A listing gives the number of runs in place of the history.
+    nlohmann::ordered_json document = pairDocument(listing.pair);
+    document.erase("history");
+    const PairSummary& state = listing.state;
+    document["state"] = stateWord(state.status.kind);
+    if (const auto& plan = state.plan) {
+        document["changes"] = plan->changes;
+        document["counts"] = {{"add", plan->add}, {"update", plan->update}, {"remove", plan->remove}, {"conflict", plan->conflict}};
+        document["removing"] = removingDocument(plan->removing);
+        document["bytes"] = plan->bytes;
+        document["unlisted"] = plan->unlisted;
     } else {
-        document["changes"] = nullptr;
-        document["counts"] = nullptr;
-        document["removing"] = nullptr;
-        document["bytes"] = nullptr;
-        document["unlisted"] = nullptr;
+        for (const char* key : {"changes", "counts", "removing", "bytes", "unlisted"}) document[key] = nullptr;
     }
     document["progress"] = state.progress ? nlohmann::ordered_json{{"completed", state.progress->completed},
-                                                           {"total", state.progress->total}}
+                                                                   {"total", state.progress->total}}
                                           : nlohmann::ordered_json();
     document["error"] = textOrNull(state.error);
     document["heldBack"] = state.heldBack ? nlohmann::ordered_json(*state.heldBack) : nlohmann::ordered_json();
@@ -221,11 +237,7 @@ std::string pairShowText(const SyncPair& pair)
 
 std::string pairShowJson(const SyncPair& pair)
 {
-    nlohmann::ordered_json document = settingsDocument(pair);
-    nlohmann::ordered_json history = nlohmann::ordered_json::array();
-    for (const RunRecord& record : pair.history) history.push_back(recordDocument(record));
-    document["history"] = std::move(history);
-    return dumpJson({{"format", jsonFormat}, {"pair", std::move(document)}});
+    return dumpJson({{"format", jsonFormat}, {"pair", pairDocument(pair)}});
 }
 
 std::string recordText(const RunRecord& record)

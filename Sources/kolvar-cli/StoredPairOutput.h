@@ -1,20 +1,16 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Models/Timestamp.h"
 #include "PairRuntime.h"
+#include "PairSummary.h"
 #include "SyncPair.h"
 #include "SyncResult.h"
 
 namespace kolvar::cli {
-
-// A stored pair with the state its status is told from.
-struct PairListing {
-    SyncPair pair;
-    PairRuntime state;
-};
 
 // "just now" under 45 seconds (and for times ahead of `now`), otherwise the
 // largest whole unit: "1 minute ago", "3 days ago", "2 years ago".
@@ -36,11 +32,15 @@ std::string pairsText(const std::vector<PairListing>& pairs, Timestamp now);
 // UTC, paths in the disk's bytes. Counts, never display text.
 std::string pairsJson(const std::vector<PairListing>& pairs);
 
+// Every field of the pair (PairFields.h) under its key: absent values null,
+// dates ISO 8601 in UTC, paths in the disk's bytes, the history as a list of
+// {"id","date","added","updated","removed","conflicts","failures","bytes",
+// "duration","trigger","message"}.
+nlohmann::ordered_json pairDocument(const SyncPair& pair);
+
 // The settings of one pair, a line each, then its history, newest first.
 std::string pairShowText(const SyncPair& pair);
-// {"format","pair":{the stored settings,"history":[{"id","date","added",
-//  "updated","removed","conflicts","failures","bytes","duration","trigger",
-//  "message"}]}}.
+// {"format","pair":pairDocument()}.
 std::string pairShowJson(const SyncPair& pair);
 
 // "Added 2 · Updated 0 · Removed 1 · Conflicts 0 · 5 bytes copied", or

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "CliCommands.h"
-#include "StoreDiagnosis.h"
 #include <nlohmann/json.hpp>
 #include "FolderPath.h"
 #include "PairStore.h"
@@ -152,7 +151,8 @@ TEST(StoredPairOutput, PairsLineUpByCharactersAndSayWhatNeedsAttention)
     failed.error = QStringLiteral("Can't find /media/gone. Is the drive connected?");
     const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
 
-    const std::vector<PairListing> pairs{{photos, {}}, {docs, waiting}, {drive, failed}, {fresh, {}}};
+    const std::vector<PairListing> pairs{PairListing::of(photos, {}), PairListing::of(docs, waiting),
+                                         PairListing::of(drive, failed), PairListing::of(fresh, {})};
     EXPECT_EQ(pairsText(pairs, now),
               "Photos    mirror  /srv/Photos → /media/backup/Photos  Even · synced 2 hours ago\n"
               "Café      twoWay  /srv/Café ↔ /srv/Café copy          2 changes waiting\n"
@@ -174,7 +174,7 @@ TEST(StoredPairOutput, PairsJsonGivesCountsAndStatesNotDisplayText)
     waiting.plan = plan;
     const SyncPair fresh = SyncPair::make(std::nullopt, std::nullopt);
 
-    const auto document = nlohmann::json::parse(pairsJson({{photos, waiting}, {fresh, {}}}));
+    const auto document = nlohmann::json::parse(pairsJson({PairListing::of(photos, waiting), PairListing::of(fresh, {})}));
     EXPECT_EQ(document["format"], 1);
     const auto& first = document["pairs"][0];
     EXPECT_EQ(first["id"], idText(photos.id).toStdString());
@@ -316,40 +316,6 @@ TEST(PairsCommand, ListsTheComparedStatusWithoutTouchingTheStore)
                                  "\"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"\n"
                                  "kolvar-cli: mend it, or let the next change of the pairs keep it aside and start afresh\n");
     EXPECT_EQ(store.support.read("pairs.json"), "[{\"id\":1}]");
-}
-
-TEST(StoreDiagnosis, NamesThePlaceAndTheKeyAtFault)
-{
-    const SyncPair photos = SyncPair::make(QStringLiteral("/a"), QStringLiteral("/b"));
-    RunRecord run;
-    run.id = QUuid::createUuid();
-    SyncPair withHistory = photos;
-    withHistory.name = QStringLiteral("Docs");
-    withHistory.history = {run, run, run};
-    const std::string good = PairStore::encode({photos, withHistory});
-    ASSERT_EQ(storeProblem(good), "");
-
-    auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
-        auto document = nlohmann::json::parse(good);
-        edit(document);
-        return document.dump();
-    };
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"[{\"id\":", "not JSON: parse error at line 1, column 8: syntax error while parsing value - unexpected "
-                       "end of input; expected '[', '{', or a literal"},
-        {"{}", "the top level is not a list of pairs"},
-        {edited([](auto& d) { d[1].erase("watch"); }), "pair 2 (\"Docs\"): \"watch\" is missing"},
-        {edited([](auto& d) { d[0]["schedule"] = 60; }), "pair 1 (\"a\"): \"schedule\" is 60, not 0, 900, 3600 or 86400"},
-        {edited([](auto& d) { d[0]["mode"] = "both"; }),
-         "pair 1 (\"a\"): \"mode\" is \"both\", not \"mirror\", \"update\" or \"twoWay\""},
-        {edited([](auto& d) { d[0]["useTrash"] = "yes"; }), "pair 1 (\"a\"): \"useTrash\" is \"yes\", not true or false"},
-        {edited([](auto& d) { d[1]["history"][2]["bytes"] = 1.5; }),
-         "pair 2 (\"Docs\"): history entry 3: \"bytes\" is 1.5, not an integer"},
-    };
-    for (const auto& [text, problem] : cases) {
-        EXPECT_FALSE(PairStore::decode(text)) << text;  // the store agrees the file is bad
-        EXPECT_EQ(storeProblem(text), problem) << text;
-    }
 }
 
 TEST(PairSyncCommand, SyncsByNameOrIdAndRecordsAManualRun)

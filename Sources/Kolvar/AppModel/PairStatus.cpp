@@ -29,22 +29,35 @@ int PairStatus::percent(const PairRuntime& state)
     return static_cast<int>(std::floor(state.progress->fraction() * 100.0));
 }
 
+PairStatus::Facts PairStatus::facts(const SyncPair& pair, const PairRuntime& state)
+{
+    const Kind stateKind = kind(pair, state);
+    const long long waiting =
+        stateKind == Kind::changesWaiting ? static_cast<long long>(state.plan->changedItems()) : 0;
+    return {stateKind, percent(state), conflictsKept(state), waiting, pair.lastSync};
+}
+
 QString PairStatus::text(const SyncPair& pair, const PairRuntime& state, const AgoFormatter& ago)
 {
-    switch (kind(pair, state)) {
+    return text(facts(pair, state), ago);
+}
+
+QString PairStatus::text(const Facts& facts, const AgoFormatter& ago)
+{
+    switch (facts.kind) {
     case Kind::comparing: return QStringLiteral("Comparing\u2026");
-    case Kind::syncing: return QStringLiteral("Syncing %1%").arg(percent(state));
+    case Kind::syncing: return QStringLiteral("Syncing %1%").arg(facts.percent);
     case Kind::chooseFolders: return QStringLiteral("Choose folders");
     case Kind::needsAttention: return QStringLiteral("Needs attention");
     case Kind::notSynced: return QStringLiteral("Not synced yet");
     case Kind::even:
-        if (conflictsKept(state) == 0) return QStringLiteral("Even \u00B7 synced ") + ago(*pair.lastSync);
+        if (facts.conflictsKept == 0) return QStringLiteral("Even \u00B7 synced ") + ago(*facts.lastSync);
         return QString::fromStdString(
-                   words::count("{n, plural, one {# conflict} other {# conflicts}} kept", conflictsKept(state))) +
-               QStringLiteral(" \u00B7 synced ") + ago(*pair.lastSync);
+                   words::count("{n, plural, one {# conflict} other {# conflicts}} kept", facts.conflictsKept)) +
+               QStringLiteral(" \u00B7 synced ") + ago(*facts.lastSync);
     case Kind::changesWaiting:
-        return QString::fromStdString(words::count("{n, plural, one {# change} other {# changes}} waiting",
-                                                   static_cast<long long>(state.plan->changedItems())));
+        return QString::fromStdString(
+            words::count("{n, plural, one {# change} other {# changes}} waiting", facts.changesWaiting));
     }
     return {};
 }

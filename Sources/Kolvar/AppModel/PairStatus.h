@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "Models/Timestamp.h"
 #include "PairRuntime.h"
@@ -29,6 +30,19 @@ public:
     // Turns a time (Unix seconds) into a phrase such as "5 minutes ago".
     using AgoFormatter = std::function<QString(Timestamp)>;
 
+    // All that the status line is told from: what a process that knows a
+    // pair's state only from the owner's answer (kolvar-cli) words alike.
+    struct Facts {
+        Kind kind = Kind::notSynced;
+        int percent = 0;
+        long long conflictsKept = 0;
+        long long changesWaiting = 0;
+        std::optional<Timestamp> lastSync;
+
+        friend bool operator==(const Facts&, const Facts&) = default;
+    };
+    static Facts facts(const SyncPair& pair, const PairRuntime& state);
+
     static Kind kind(const SyncPair& pair, const PairRuntime& state);
     // The progress as a whole percentage, the fraction dropped (99.9 gives
     // 99); 0 before the first report.
@@ -37,6 +51,7 @@ public:
     static int percent(const PairRuntime& state);
     // Counts are formatted for the current locale.
     static QString text(const SyncPair& pair, const PairRuntime& state, const AgoFormatter& ago);
+    static QString text(const Facts& facts, const AgoFormatter& ago);
 };
 
 }  // namespace kolvar

@@ -10,6 +10,7 @@
 
 #include "FileSystem/FileSystem.h"
 #include "FolderPath.h"
+#include "PairFields.h"
 
 namespace kolvar {
 
@@ -19,32 +20,112 @@ using Json = nlohmann::ordered_json;
 
 const char* const fileName = "pairs.json";
 
-// Thrown inside decoding; decode() turns it into "no list".
+// Thrown inside decoding with what is wrong, in the words the user reads:
+// "\"watch\" is missing". Each level above prefixes its place.
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-const Json& member(const Json& object, const char* key)
+std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+// A value as the file has it; bytes that are not UTF-8 cannot stop the
+// message that shows them.
+std::string shown(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+[[noreturn]] void wrongType(std::string_view key, const Json& value, std::string_view expected)
+{
+    throw DecodeError(quoted(key) + " is " + shown(value) + ", not " + std::string(expected));
+}
+
+// Runs `read` and puts `place` before the problem it finds.
+template <typename Read>
+auto within(const std::string& place, Read&& read)
+{
+    try {
+        return read();
+    } catch (const DecodeError& error) {
+        throw DecodeError(place + ": " + error.what());
+    }
+}
+
+const Json& member(const Json& object, std::string_view key)
 {
     auto found = object.find(key);
-    if (found == object.end()) throw DecodeError(std::string("missing ") + key);
+    if (found == object.end()) throw DecodeError(quoted(key) + " is missing");
     return *found;
 }
 
-QString readString(const Json& object, const char* key)
+// An optional value: absent or null is none.
+const Json* optionalMember(const Json& object, std::string_view key)
 {
-    const Json& value = member(object, key);
-    if (!value.is_string()) throw DecodeError(std::string("not a string: ") + key);
+    auto found = object.find(key);
+    return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+QString asString(std::string_view key, const Json& value)
+{
+    if (!value.is_string()) wrongType(key, value, "a string");
     return QString::fromStdString(value.get_ref<const std::string&>());
 }
 
-std::optional<QString> readOptionalString(const Json& object, const char* key)
+QString readString(const Json& object, std::string_view key) { return asString(key, member(object, key)); }
+
+std::optional<QString> readOptionalString(const Json& object, std::string_view key)
 {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
-    return readString(object, key);
+    const Json* value = optionalMember(object, key);
+    return value ? std::optional(asString(key, *value)) : std::nullopt;
+}
+
+bool asBool(std::string_view key, const Json& value)
+{
+    if (!value.is_boolean()) wrongType(key, value, "true or false");
+    return value.get<bool>();
+}
+
+// A whole number that fits 64 bits; 3.0 counts, 3.5 does not.
+std::int64_t asInteger(std::string_view key, const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(number);
+    } else if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.2e18)
+            return static_cast<std::int64_t>(number);
+    }
+    wrongType(key, value, "an integer");
+}
+
+std::int64_t readInteger(const Json& object, std::string_view key) { return asInteger(key, member(object, key)); }
+
+double asNumber(std::string_view key, const Json& value)
+{
+    if (!value.is_number() || !std::isfinite(value.get<double>())) wrongType(key, value, "a number");
+    return value.get<double>();
+}
+
+double readNumber(const Json& object, std::string_view key) { return asNumber(key, member(object, key)); }
+
+// Dates are stored as seconds since 2001-01-01 and held as Unix seconds.
+Timestamp readDate(const Json& object, std::string_view key) { return fromReferenceSeconds(readNumber(object, key)); }
+
+const Json& asList(std::string_view key, const Json& value)
+{
+    if (!value.is_array()) wrongType(key, value, "a list");
+    return value;
+}
+
+QUuid asId(std::string_view key, const Json& value)
+{
+    std::optional<QUuid> id;
+    if (value.is_string()) id = idFromText(value.get_ref<const std::string&>());
+    if (!id) wrongType(key, value, "an id such as \"1B4E28BA-2FA1-11D2-883F-0016D3CCA427\"");
+    return *id;
 }
 
 // A folder is stored as its text when its bytes are UTF-8, and otherwise as
@@ -57,80 +138,34 @@ Json encodeFolder(const QString& path)
     return Json{{"bytes", QByteArray::fromStdString(bytes).toHex().toStdString()}};
 }
 
-std::optional<QString> readOptionalFolder(const Json& object, const char* key)
+QString asFolder(std::string_view key, const Json& value)
 {
-    auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
-    if (found->is_string()) return folderpath::fromBytes(found->get_ref<const std::string&>());
-    const auto bytes = found->is_object() && found->size() == 1 ? found->find("bytes") : found->end();
-    if (bytes == found->end() || !bytes->is_string()) throw DecodeError(std::string("not a folder: ") + key);
-    const std::string& hex = bytes->get_ref<const std::string&>();
-    const bool isHex = hex.size() % 2 == 0 && hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-    if (!isHex) throw DecodeError(std::string("not hexadecimal bytes: ") + key);
-    return folderpath::fromBytes(QByteArray::fromHex(QByteArray::fromStdString(hex)).toStdString());
+    if (value.is_string()) return folderpath::fromBytes(value.get_ref<const std::string&>());
+    const auto bytes = value.is_object() && value.size() == 1 ? value.find("bytes") : value.end();
+    const bool isHex = bytes != value.end() && bytes->is_string() && bytes->get_ref<const std::string&>().size() % 2 == 0 &&
+                       bytes->get_ref<const std::string&>().find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    if (!isHex) wrongType(key, value, "a path, or {\"bytes\": \"<hex>\"} for a path that is not UTF-8");
+    return folderpath::fromBytes(QByteArray::fromHex(QByteArray::fromStdString(bytes->get<std::string>())).toStdString());
 }
 
-bool readBool(const Json& object, const char* key)
-{
-    const Json& value = member(object, key);
-    if (!value.is_boolean()) throw DecodeError(std::string("not a boolean: ") + key);
-    return value.get<bool>();
-}
-
-// A whole number that fits 64 bits; 3.0 counts, 3.5 does not.
-std::int64_t readInteger(const Json& object, const char* key)
-{
-    const Json& value = member(object, key);
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw DecodeError(std::string("out of range: ") + key);
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.2e18)
-            return static_cast<std::int64_t>(number);
-    }
-    throw DecodeError(std::string("not an integer: ") + key);
-}
-
-double readNumber(const Json& object, const char* key)
-{
-    const Json& value = member(object, key);
-    if (!value.is_number()) throw DecodeError(std::string("not a number: ") + key);
-    double number = value.get<double>();
-    if (!std::isfinite(number)) throw DecodeError(std::string("not finite: ") + key);
-    return number;
-}
-
-// Dates are stored as seconds since 2001-01-01 and held as Unix seconds.
-Timestamp readDate(const Json& object, const char* key) { return fromReferenceSeconds(readNumber(object, key)); }
-
-QUuid readId(const Json& object)
-{
-    const Json& value = member(object, "id");
-    if (!value.is_string()) throw DecodeError("id is not a string");
-    auto id = idFromText(value.get_ref<const std::string&>());
-    if (!id) throw DecodeError("malformed id");
-    return *id;
-}
+std::string itemPlace(std::string_view key, std::size_t index) { return quoted(key) + " item " + std::to_string(index + 1); }
 
 // The items a run named; none in a record written before runs named them.
 // An entry of a kind this version does not know is passed over.
 std::vector<RunNote> readNotes(const Json& object)
 {
     std::vector<RunNote> notes;
-    if (!object.contains("notes")) return notes;
-    const Json& entries = object["notes"];
-    if (!entries.is_array()) throw DecodeError("notes is not an array");
-    for (const Json& entry : entries) {
-        if (!entry.is_object()) throw DecodeError("note is not an object");
-        const auto kind = runNoteKindFromText(readString(entry, "kind"));
-        if (!kind) continue;
-        notes.push_back({*kind, readString(entry, "path"), readOptionalString(entry, "reason").value_or(QString())});
-        if (notes.size() == RunRecord::noteLimit) break;
+    const Json* entries = optionalMember(object, "notes");
+    if (!entries) return notes;
+    asList("notes", *entries);
+    for (std::size_t index = 0; index < entries->size() && notes.size() < RunRecord::noteLimit; ++index) {
+        const Json& entry = (*entries)[index];
+        within(itemPlace("notes", index), [&] {
+            if (!entry.is_object()) throw DecodeError("is not an object");
+            const auto kind = runNoteKindFromText(readString(entry, "kind"));
+            if (kind) notes.push_back({*kind, readString(entry, "path"), readOptionalString(entry, "reason").value_or(QString())});
+            return 0;
+        });
     }
     return notes;
 }
@@ -164,32 +199,11 @@ Json encodeRecord(const RunRecord& record)
     return object;
 }
 
-Json encodePair(const SyncPair& pair)
-{
-    Json object = Json::object();
-    object["id"] = utf8(idText(pair.id));
-    object["name"] = utf8(pair.name);
-    if (pair.leftPath) object["leftPath"] = encodeFolder(*pair.leftPath);
-    if (pair.rightPath) object["rightPath"] = encodeFolder(*pair.rightPath);
-    object["mode"] = std::string(toText(pair.mode));
-    Json excludes = Json::array();
-    for (const QString& pattern : pair.excludes) excludes.push_back(utf8(pattern));
-    object["excludes"] = std::move(excludes);
-    object["useTrash"] = pair.useTrash;
-    object["watch"] = pair.watch;
-    object["schedule"] = seconds(pair.schedule);
-    if (pair.lastSync) object["lastSync"] = toReferenceSeconds(*pair.lastSync);
-    Json history = Json::array();
-    for (const RunRecord& record : pair.history) history.push_back(encodeRecord(record));
-    object["history"] = std::move(history);
-    return object;
-}
-
 RunRecord decodeRecord(const Json& object)
 {
-    if (!object.is_object()) throw DecodeError("run is not an object");
+    if (!object.is_object()) throw DecodeError("is not an object");
     RunRecord record;
-    record.id = readId(object);
+    record.id = asId("id", member(object, "id"));
     record.date = readDate(object, "date");
     record.added = readInteger(object, "added");
     record.updated = readInteger(object, "updated");
@@ -205,33 +219,111 @@ RunRecord decodeRecord(const Json& object)
     return record;
 }
 
+// Writes each field of a pair under its key, by the field's type; an
+// absent optional value is left out.
+struct PairWriter {
+    Json& object;
+
+    void operator()(std::string_view key, const QUuid& id) { object[key] = utf8(idText(id)); }
+    void operator()(std::string_view key, const QString& text) { object[key] = utf8(text); }
+    void operator()(std::string_view key, const std::optional<QString>& folder)
+    {
+        if (folder) object[key] = encodeFolder(*folder);
+    }
+    void operator()(std::string_view key, SyncMode mode) { object[key] = std::string(toText(mode)); }
+    void operator()(std::string_view key, const QStringList& patterns)
+    {
+        Json list = Json::array();
+        for (const QString& pattern : patterns) list.push_back(utf8(pattern));
+        object[key] = std::move(list);
+    }
+    void operator()(std::string_view key, bool flag) { object[key] = flag; }
+    void operator()(std::string_view key, Schedule schedule) { object[key] = seconds(schedule); }
+    void operator()(std::string_view key, const std::optional<Timestamp>& date)
+    {
+        if (date) object[key] = toReferenceSeconds(*date);
+    }
+    void operator()(std::string_view key, const std::vector<RunRecord>& history)
+    {
+        Json list = Json::array();
+        for (const RunRecord& record : history) list.push_back(encodeRecord(record));
+        object[key] = std::move(list);
+    }
+};
+
+// Reads each field of a pair from its key, strictly: a missing or
+// mistyped value throws what is wrong with it.
+struct PairReader {
+    const Json& object;
+
+    void operator()(std::string_view key, QUuid& id) { id = asId(key, member(object, key)); }
+    void operator()(std::string_view key, QString& text) { text = readString(object, key); }
+    void operator()(std::string_view key, std::optional<QString>& folder)
+    {
+        const Json* value = optionalMember(object, key);
+        folder = value ? std::optional(asFolder(key, *value)) : std::nullopt;
+    }
+    void operator()(std::string_view key, SyncMode& mode)
+    {
+        const std::string text = readString(object, key).toStdString();
+        auto known = syncModeFromText(text);
+        if (!known) wrongType(key, member(object, key), "\"mirror\", \"update\" or \"twoWay\"");
+        mode = *known;
+    }
+    void operator()(std::string_view key, QStringList& patterns)
+    {
+        const Json& list = asList(key, member(object, key));
+        patterns.clear();
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            if (!list[index].is_string()) throw DecodeError(itemPlace(key, index) + " is not a string");
+            patterns.append(QString::fromStdString(list[index].get_ref<const std::string&>()));
+        }
+    }
+    void operator()(std::string_view key, bool& flag) { flag = asBool(key, member(object, key)); }
+    void operator()(std::string_view key, Schedule& schedule)
+    {
+        auto known = scheduleFromSeconds(readInteger(object, key));
+        if (!known) wrongType(key, member(object, key), "0, 900, 3600 or 86400");
+        schedule = *known;
+    }
+    void operator()(std::string_view key, std::optional<Timestamp>& date)
+    {
+        const Json* value = optionalMember(object, key);
+        date = value ? std::optional(fromReferenceSeconds(asNumber(key, *value))) : std::nullopt;
+    }
+    void operator()(std::string_view key, std::vector<RunRecord>& history)
+    {
+        const Json& list = asList(key, member(object, key));
+        history.clear();
+        for (std::size_t index = 0; index < list.size(); ++index)
+            history.push_back(within("history entry " + std::to_string(index + 1), [&] { return decodeRecord(list[index]); }));
+    }
+};
+
+Json encodePair(const SyncPair& pair)
+{
+    Json object = Json::object();
+    forEachPairField(pair, PairWriter{object});
+    return object;
+}
+
 SyncPair decodePair(const Json& object)
 {
-    if (!object.is_object()) throw DecodeError("pair is not an object");
+    if (!object.is_object()) throw DecodeError("is not an object");
     SyncPair pair;
-    pair.id = readId(object);
-    pair.name = readString(object, "name");
-    pair.leftPath = readOptionalFolder(object, "leftPath");
-    pair.rightPath = readOptionalFolder(object, "rightPath");
-    auto mode = syncModeFromText(readString(object, "mode").toStdString());
-    if (!mode) throw DecodeError("unknown mode");
-    pair.mode = *mode;
-    const Json& excludes = member(object, "excludes");
-    if (!excludes.is_array()) throw DecodeError("excludes is not an array");
-    for (const Json& pattern : excludes) {
-        if (!pattern.is_string()) throw DecodeError("pattern is not a string");
-        pair.excludes.append(QString::fromStdString(pattern.get_ref<const std::string&>()));
-    }
-    pair.useTrash = readBool(object, "useTrash");
-    pair.watch = readBool(object, "watch");
-    auto schedule = scheduleFromSeconds(readInteger(object, "schedule"));
-    if (!schedule) throw DecodeError("unknown schedule");
-    pair.schedule = *schedule;
-    if (object.contains("lastSync") && !object["lastSync"].is_null()) pair.lastSync = readDate(object, "lastSync");
-    const Json& history = member(object, "history");
-    if (!history.is_array()) throw DecodeError("history is not an array");
-    for (const Json& record : history) pair.history.push_back(decodeRecord(record));
+    forEachPairField(pair, PairReader{object});
     return pair;
+}
+
+// "pair 2 (\"Photos\")", the name given when the pair has one.
+std::string pairPlace(const Json& object, std::size_t index)
+{
+    std::string place = "pair " + std::to_string(index + 1);
+    if (object.is_object()) {
+        auto name = object.find("name");
+        if (name != object.end() && name->is_string()) place += " (\"" + name->get<std::string>() + "\")";
+    }
+    return place;
 }
 
 }  // namespace
@@ -280,15 +372,18 @@ void PairStore::createSupportDir()
 
 std::vector<SyncPair> PairStore::load()
 {
+    problem_.reset();
     if (!readOnly_) createSupportDir();
     const std::string path = filePath().toStdString();
     if (!fileSystem_->exists(Place::ofPath(path))) return {};
     std::string text;
-    if (fileSystem_->readFile(path, text)) {
-        if (auto pairs = decode(text)) {
-            knownText_ = std::move(text);
-            return std::move(*pairs);
-        }
+    if (const FsStatus status = fileSystem_->readFile(path, text); !status) {
+        problem_ = status.message;
+    } else if (Decoded decoded = read(text); decoded.pairs) {
+        knownText_ = std::move(text);
+        return std::move(*decoded.pairs);
+    } else {
+        problem_ = std::move(decoded.problem);
     }
     if (!readOnly_) setAside();
     return {};
@@ -302,10 +397,13 @@ PairStore::Reread PairStore::reread()
     // A read that fails tells nothing about the file; only one that decodes
     // to something else, or does not decode, is a change.
     if (!fileSystem_->readFile(path, text) || text == knownText_) return {};
-    if (auto pairs = decode(text)) {
+    Decoded decoded = read(text);
+    if (decoded.pairs) {
+        problem_.reset();
         knownText_ = std::move(text);
-        return {DiskChange::changed, std::move(*pairs)};
+        return {DiskChange::changed, std::move(*decoded.pairs)};
     }
+    problem_ = std::move(decoded.problem);
     if (!readOnly_) setAside();
     return {DiskChange::unreadable, {}};
 }
@@ -347,20 +445,27 @@ std::string PairStore::encode(const std::vector<SyncPair>& pairs)
     return list.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::optional<std::vector<SyncPair>> PairStore::decode(std::string_view text)
+PairStore::Decoded PairStore::read(std::string_view text)
 {
+    Json list;
     try {
-        const Json list = Json::parse(text.begin(), text.end());
-        if (!list.is_array()) return std::nullopt;
-        std::vector<SyncPair> pairs;
-        pairs.reserve(list.size());
-        for (const Json& object : list) pairs.push_back(decodePair(object));
-        return pairs;
-    } catch (const DecodeError&) {
-        return std::nullopt;
-    } catch (const Json::exception&) {
-        return std::nullopt;
+        list = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        // "[json.exception.parse_error.101] parse error at line 1, …"
+        std::string message = error.what();
+        if (auto end = message.find("] "); end != std::string::npos) message.erase(0, end + 2);
+        return {std::nullopt, "not JSON: " + message};
     }
+    if (!list.is_array()) return {std::nullopt, "the top level is not a list of pairs"};
+    std::vector<SyncPair> pairs;
+    pairs.reserve(list.size());
+    try {
+        for (std::size_t index = 0; index < list.size(); ++index)
+            pairs.push_back(within(pairPlace(list[index], index), [&] { return decodePair(list[index]); }));
+    } catch (const DecodeError& error) {
+        return {std::nullopt, error.what()};
+    }
+    return {std::move(pairs), {}};
 }
 
 }  // namespace kolvar

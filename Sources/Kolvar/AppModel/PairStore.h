@@ -16,12 +16,13 @@ class FileSystem;
 // Keeps the pairs, with their histories, in "pairs.json" in the support
 // folder, and names each pair's baseline file there ("baselines/{ID}.json").
 //
-// The file is compact UTF-8 JSON: an array of pair objects whose keys follow
-// the order of SyncPair's fields, dates as seconds since 2001-01-01 UTC, ids
-// as upper-case UUIDs, absent optional values left out. Reading is strict: a
-// missing or mistyped key, an unknown mode, a schedule other than the four
-// intervals or a malformed id fails the whole file. Keys not listed are
-// ignored.
+// The file is compact UTF-8 JSON: an array of pair objects whose keys are
+// those of PairFields.h in its order, dates as seconds since 2001-01-01 UTC,
+// ids as upper-case UUIDs, absent optional values left out (null reads as
+// absent). Reading is strict: a missing or mistyped key, an unknown mode, a
+// schedule other than the four intervals or a malformed id fails the whole
+// file, and the reader says where and what: "pair 2 (\"Docs\"): history
+// entry 3: \"bytes\" is 1.5, not an integer". Keys not listed are ignored.
 //
 // A file that exists but cannot be read or decoded is renamed to
 // "pairs-unreadable-{stamp}.json" before anything is written, so a later save
@@ -72,13 +73,25 @@ public:
 
     // Where the last load put a file it could not use, if it did.
     const std::optional<QString>& setAsidePath() const { return setAsidePath_; }
+    // Why the last load() or reread() could not use the file, if it could
+    // not: the system's text for a failed read ("Permission denied"), or
+    // where the text breaks the format, as read() says it.
+    const std::optional<std::string>& problem() const { return problem_; }
     // False after a damaged file could not be set aside (saving would lose
     // it), and for a read-only store.
     bool canSave() const { return canSave_ && !readOnly_; }
 
     static std::string encode(const std::vector<SyncPair>& pairs);
-    // None when the text is not a valid pair list.
-    static std::optional<std::vector<SyncPair>> decode(std::string_view text);
+    // The pairs of a "pairs.json" text, or none and where the text is wrong:
+    // "not JSON: parse error at line 1, column 8: …", "the top level is not
+    // a list of pairs", "pair 2 (\"Photos\"): \"watch\" is missing".
+    struct Decoded {
+        std::optional<std::vector<SyncPair>> pairs;
+        std::string problem;
+    };
+    static Decoded read(std::string_view text);
+    // The pairs alone, none when the text is not a valid pair list.
+    static std::optional<std::vector<SyncPair>> decode(std::string_view text) { return read(text).pairs; }
 
 private:
     void createSupportDir();
@@ -87,6 +100,7 @@ private:
     QString supportDir_;
     FileSystem* fileSystem_;
     std::optional<QString> setAsidePath_;
+    std::optional<std::string> problem_;
     // The file's text as this store last read or wrote it.
     std::optional<std::string> knownText_;
     bool canSave_ = true;

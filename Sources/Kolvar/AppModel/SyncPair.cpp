@@ -32,4 +32,13 @@ SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<
     return pair;
 }
 
+SyncPair withHistoryOf(const SyncPair& edited, const SyncPair& stored)
+{
+    SyncPair pair = edited;
+    pair.id = stored.id;
+    pair.lastSync = stored.lastSync;
+    pair.history = stored.history;
+    return pair;
+}
+
 }  // namespace kolvar

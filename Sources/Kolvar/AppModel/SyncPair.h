@@ -47,6 +47,12 @@ struct SyncPair {
     friend bool operator==(const SyncPair&, const SyncPair&) = default;
 };
 
+// The settings of `edited` with what runs keep in `stored`: its id, its last
+// sync and its history. An edit made elsewhere (kolvar-cli, on a copy of the
+// pair) changes a stored pair this way, and never loses a run recorded
+// meanwhile.
+SyncPair withHistoryOf(const SyncPair& edited, const SyncPair& stored);
+
 // The last component of a path, a trailing "/" ignored: "/home/a/Photos/"
 // gives "Photos".
 QString lastPathComponent(const QString& path);

@@ -1,19 +1,19 @@
 #include "OwnerService.h"
 
-#include "Words.h"
-
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
-#include <memory>
-#include <sstream>
+#include <algorithm>
 #include <unistd.h>
 
 #include "AppModel.h"
-#include "CliCommands.h"
-#include "StoredPairCommands.h"
+#include "OwnerBus.h"
+#include "OwnerPairsAdaptor.h"
+#include "PairStore.h"
 
 namespace kolvar {
+
+using ownerbus::StoreAnswer;
+using ownerbus::SyncEnding;
 
 struct OwnerService::PendingSync {
     QDBusMessage call;
@@ -32,52 +32,17 @@ struct OwnerService::PendingSync {
     }
 };
 
-namespace {
-
-using cli::CliOptions;
-
-QString text(const std::ostringstream& stream) { return QString::fromStdString(stream.str()); }
-
-std::optional<std::string> bytesOf(const QVariantMap& edit, const QString& key)
+OwnerService::OwnerService(AppModel& model, QObject* parent) : QObject(parent), model_(model)
 {
-    if (!edit.contains(key)) return std::nullopt;
-    return edit.value(key).toByteArray().toStdString();
+    ownerbus::registerTypes();
+    new OwnerPairsAdaptor(this);
 }
-
-std::vector<std::string> listOf(const QVariantMap& edit, const QString& key)
-{
-    std::vector<std::string> list;
-    for (const QString& item : edit.value(key).toStringList()) list.push_back(item.toStdString());
-    return list;
-}
-
-// The edit as `pairs add` or `pairs set` parsed it on the caller's side.
-PairEdit pairEdit(const QVariantMap& edit)
-{
-    PairEdit result;
-    if (edit.contains(QStringLiteral("name"))) result.name = edit.value(QStringLiteral("name")).toString().toStdString();
-    result.left = bytesOf(edit, QStringLiteral("left"));
-    result.right = bytesOf(edit, QStringLiteral("right"));
-    if (edit.contains(QStringLiteral("mode")))
-        result.mode = syncModeFromText(edit.value(QStringLiteral("mode")).toString().toStdString());
-    result.addExcludes = listOf(edit, QStringLiteral("addExcludes"));
-    result.removeExcludes = listOf(edit, QStringLiteral("removeExcludes"));
-    if (edit.contains(QStringLiteral("useTrash"))) result.useTrash = edit.value(QStringLiteral("useTrash")).toBool();
-    if (edit.contains(QStringLiteral("watch"))) result.watch = edit.value(QStringLiteral("watch")).toBool();
-    if (edit.contains(QStringLiteral("schedule")))
-        result.schedule = edit.value(QStringLiteral("schedule")).toLongLong();
-    return result;
-}
-
-}  // namespace
-
-OwnerService::OwnerService(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
 
 OwnerService::~OwnerService()
 {
     if (connection_.isConnected()) {
-        connection_.unregisterObject(objectPath);
-        connection_.unregisterService(serviceName);
+        connection_.unregisterObject(ownerbus::objectPath);
+        connection_.unregisterService(ownerbus::serviceName);
     }
 }
 
@@ -88,11 +53,10 @@ bool OwnerService::registerOn(QDBusConnection connection, QString* error)
         return false;
     };
     if (!connection.isConnected()) return fail(QStringLiteral("no D-Bus session bus"));
-    if (!connection.registerObject(objectPath, this, QDBusConnection::ExportAllSlots))
-        return fail(connection.lastError().message());
-    if (!connection.registerService(serviceName)) {
-        connection.unregisterObject(objectPath);
-        return fail(QStringLiteral("%1 is taken on the session bus").arg(serviceName));
+    if (!connection.registerObject(ownerbus::objectPath, this)) return fail(connection.lastError().message());
+    if (!connection.registerService(ownerbus::serviceName)) {
+        connection.unregisterObject(ownerbus::objectPath);
+        return fail(QStringLiteral("%1 is taken on the session bus").arg(ownerbus::serviceName));
     }
     connection_ = connection;
     return true;
@@ -109,149 +73,121 @@ bool OwnerService::callerIsOwner()
     return false;
 }
 
+bool OwnerService::nameIsTaken(const QString& name, const QUuid& except) const
+{
+    return std::any_of(model_.pairs().begin(), model_.pairs().end(),
+                       [&](const SyncPair& pair) { return pair.id != except && pair.name == name; });
+}
+
 QString OwnerService::SupportFolder()
 {
     if (!callerIsOwner()) return {};
     return model_.store().supportDir();
 }
 
-int OwnerService::List(bool json, QString& out, QString& err)
+QList<QVariantMap> OwnerService::List()
 {
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::pairs;
-    options.json = json;
-    std::ostringstream o, e;
-    const int status = cli::listPairs(model_, options, o, e);
-    out = text(o), err = text(e);
-    return status;
+    QList<QVariantMap> listings;
+    if (!callerIsOwner()) return listings;
+    for (const SyncPair& pair : model_.pairs())
+        listings.append(ownerbus::fromListing(PairListing::of(pair, model_.state(pair.id))));
+    return listings;
 }
 
-int OwnerService::Show(const QString& pair, bool json, QString& out, QString& err)
+QVariantMap OwnerService::Add(const QVariantMap& map)
 {
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::pairsShow;
-    options.pair = pair.toStdString();
-    options.json = json;
-    std::ostringstream o, e;
-    const int status = cli::showPair(model_, options, o, e);
-    out = text(o), err = text(e);
-    return status;
-}
-
-int OwnerService::Add(const QString& name, const QVariantMap& edit, bool json, QString& out, QString& err)
-{
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::pairsAdd;
-    options.edit = pairEdit(edit);
-    options.edit.name = name.toStdString();
-    options.json = json;
-    std::ostringstream o, e;
-    const int status = cli::editPair(model_, options, o, e);
-    out = text(o), err = text(e);
-    return status;
-}
-
-int OwnerService::Set(const QString& pair, const QVariantMap& edit, bool json, QString& out, QString& err)
-{
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::pairsSet;
-    options.pair = pair.toStdString();
-    options.edit = pairEdit(edit);
-    options.json = json;
-    std::ostringstream o, e;
-    const int status = cli::editPair(model_, options, o, e);
-    out = text(o), err = text(e);
-    return status;
-}
-
-int OwnerService::Remove(const QString& pair, QString& out, QString& err)
-{
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::pairsRemove;
-    options.pair = pair.toStdString();
-    std::ostringstream o, e;
-    const int status = cli::editPair(model_, options, o, e);
-    out = text(o), err = text(e);
-    return status;
-}
-
-int OwnerService::Sync(const QString& pair, bool yes, bool json, QString& out, QString& err, bool& removesMany)
-{
-    removesMany = false;
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    CliOptions options;
-    options.command = cli::Command::sync;
-    options.pair = pair.toStdString();
-    options.yes = yes;
-    options.json = json;
-    out.clear();
-    std::ostringstream refusal;
-    const auto found = cli::findPair(model_, *options.pair, refusal);
-    if (!found || cli::refuseUnsyncable(*found, refusal)) {
-        err = text(refusal);
-        return cli::exitCannotStart;
+    if (!callerIsOwner()) return {};
+    const auto pair = ownerbus::toPair(map);
+    if (!pair) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a pair this Kolvar can read"));
+        return {};
     }
+    if (nameIsTaken(pair->name, {})) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::nameTaken, *pair});
+    const QUuid id = model_.addPair(pair->leftPath, pair->rightPath);
+    model_.update(id, [&](SyncPair& stored) { stored = withHistoryOf(*pair, stored); });
+    return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::stored, *model_.pair(id)});
+}
+
+QVariantMap OwnerService::Change(const QVariantMap& map)
+{
+    if (!callerIsOwner()) return {};
+    const auto pair = ownerbus::toPair(map);
+    if (!pair) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a pair this Kolvar can read"));
+        return {};
+    }
+    if (!model_.pair(pair->id)) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::gone, *pair});
+    if (nameIsTaken(pair->name, pair->id)) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::nameTaken, *pair});
+    model_.update(pair->id, [&](SyncPair& stored) { stored = withHistoryOf(*pair, stored); });
+    return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::stored, *model_.pair(pair->id)});
+}
+
+bool OwnerService::Remove(const QString& id)
+{
+    if (!callerIsOwner()) return false;
+    const auto pairId = idFromText(id.toStdString());
+    if (!pairId || !model_.pair(*pairId)) return false;
+    model_.deletePair(*pairId);
+    return true;
+}
+
+QVariantMap OwnerService::Sync(const QString& idText, bool yes)
+{
+    if (!callerIsOwner()) return {};
+    const auto found = idFromText(idText.toStdString());
+    if (!found || !model_.pair(*found)) return ownerbus::fromEnding({SyncEnding::Outcome::gone});
+    const QUuid id = *found;
 
     // The answer waits for the run: the preview that checks the removals,
     // then the sync itself, each reported by the model's signals.
     setDelayedReply(true);
     auto pending = std::make_shared<PendingSync>();
     pending->call = message();
-    pending->pairId = found->id;
+    pending->pairId = id;
     const QString caller = pending->call.service();
     syncs_[caller] = pending;
-    const QUuid id = found->id;
-    const QString name = found->name;
     QDBusConnection bus = connection();
-    auto answer = [this, bus, pending, caller](int status, const std::string& printed, const std::string& warned,
-                                               bool many) mutable {
+    auto answer = [this, bus, pending, caller](const SyncEnding& ending) mutable {
         pending->disconnect();
         if (auto waiting = syncs_.find(caller); waiting != syncs_.end() && waiting->second == pending) syncs_.erase(waiting);
-        bus.send(pending->call.createReply(
-            {status, QString::fromStdString(printed), QString::fromStdString(warned), many}));
+        bus.send(pending->call.createReply(QVariant(ownerbus::fromEnding(ending))));
     };
-    const QString busy = QStringLiteral("kolvar-cli: '%1' is being compared or synced; try again when it is done\n").arg(name);
-    auto startSync = [this, id, options, name, busy, answer, pending]() mutable {
+    auto startSync = [this, id, answer, pending]() mutable {
         pending->phase = connect(&model_, &AppModel::runtimeChanged, this, [=, this](const QUuid& changed) {
             if (changed == id && model_.state(id).phase == PairRuntime::Phase::syncing) pending->applying = true;
         });
         pending->synced = connect(&model_, &AppModel::syncFinished, this, [=](const SyncResult& result) mutable {
             if (result.pairId != id) return;
-            std::ostringstream o, e;
-            const int status = cli::printPairSyncEnding(result, name, options, pending->applying, pending->stopped, o, e);
-            answer(status, o.str(), e.str(), false);
+            SyncEnding ending;
+            ending.result = result;
+            ending.applied = pending->applying;
+            ending.stopped = pending->stopped;
+            answer(ending);
         });
         // The removals were confirmed by the caller (or with --yes).
-        if (!model_.sync(id, AppModel::manualTrigger, std::nullopt, AppModel::ManyRemovals::allow)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
+        if (!model_.sync(id, AppModel::manualTrigger, std::nullopt, AppModel::ManyRemovals::allow))
+            answer({SyncEnding::Outcome::busy});
     };
     if (yes) {
         startSync();
-        return 0;
+        return {};
     }
     pending->previewed = connect(&model_, &AppModel::previewFinished, this, [=, this](const QUuid& finished) mutable {
         if (finished != id) return;
         QObject::disconnect(pending->previewed);
-        if (pending->stopped) {
-            std::ostringstream e;
-            answer(cli::reportStopped(false, e), {}, e.str(), false);
-            return;
-        }
+        if (pending->stopped) return answer({SyncEnding::Outcome::stoppedBeforeRun});
         const PairRuntime state = model_.state(id);
         if (state.plan && state.plan->removesMany()) {
-            std::ostringstream reason;
-            cli::confirmRemovals(*state.plan, options, {}, reason);
-            answer(cli::exitCannotStart, cli::removalsWarning(*state.plan), reason.str(), true);
-            return;
+            SyncEnding refused{SyncEnding::Outcome::removesMany};
+            refused.removing = state.plan->removing;
+            refused.largerFolder =
+                static_cast<std::int64_t>(std::max(state.plan->leftTotals.items, state.plan->rightTotals.items));
+            return answer(refused);
         }
         startSync();
     });
-    if (!model_.preview(id)) answer(cli::exitCannotStart, {}, busy.toStdString(), false);
-    return 0;
+    if (!model_.preview(id)) answer({SyncEnding::Outcome::busy});
+    return {};
 }
 
 bool OwnerService::StopSync()
@@ -265,18 +201,13 @@ bool OwnerService::StopSync()
     return true;
 }
 
-int OwnerService::SyncAll(QString& out, QString& err)
+int OwnerService::SyncAll()
 {
-    if (!callerIsOwner()) return cli::exitCannotStart;
-    int runnable = 0;
-    for (const SyncPair& pair : model_.pairs()) runnable += pair.hasBothFolders() ? 1 : 0;
+    if (!callerIsOwner()) return 0;
+    const auto runnable = std::count_if(model_.pairs().begin(), model_.pairs().end(),
+                                        [](const SyncPair& pair) { return pair.hasBothFolders(); });
     model_.syncAll();
-    out = QString::fromStdString(
-        words::count("Started a sync of {n, plural, one {# pair} other {# pairs}}; pairs already busy go on with what "
-                     "they do\n",
-                     runnable));
-    err.clear();
-    return cli::exitDone;
+    return static_cast<int>(runnable);
 }
 
 }  // namespace kolvar

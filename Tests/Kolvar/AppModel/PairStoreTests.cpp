@@ -141,60 +141,125 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(folderpath::toBytes(*(*decoded)[0].leftPath)), bytes);
     }
 
+    // Each case changes one thing in the valid file; a file that does not
+    // load is told by where and what is wrong, as kolvar-cli prints it.
     void readsStrictly_data()
     {
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
-        QTest::addColumn<bool>("loads");
-        QTest::newRow("as written") << QByteArray() << QByteArray() << true;
-        QTest::newRow("extra key") << QByteArray(R"("watch":false)") << QByteArray(R"("watch":false,"colour":"red")") << true;
-        QTest::newRow("lower-case id") << QByteArray("1B4E28BA-2FA1") << QByteArray("1b4e28ba-2fa1") << true;
-        QTest::newRow("integral float count") << QByteArray(R"("added":1)") << QByteArray(R"("added":1.0)") << true;
-        QTest::newRow("integer date") << QByteArray(R"("lastSync":700000000.25)") << QByteArray(R"("lastSync":700000000)") << true;
-        QTest::newRow("schedule 60") << QByteArray(R"("schedule":3600)") << QByteArray(R"("schedule":60)") << false;
-        QTest::newRow("no watch") << QByteArray(R"("watch":false,)") << QByteArray() << false;
-        QTest::newRow("unknown mode") << QByteArray(R"("twoWay")") << QByteArray(R"("both")") << false;
-        QTest::newRow("mode case") << QByteArray(R"("twoWay")") << QByteArray(R"("TwoWay")") << false;
+        QTest::addColumn<QString>("problem");
+        const QString pair = QStringLiteral(R"(pair 1 ("Photos"): )");
+        const QString run = pair + QStringLiteral("history entry 1: ");
+        const QString anId = QStringLiteral(R"(, not an id such as "1B4E28BA-2FA1-11D2-883F-0016D3CCA427")");
+        const QString aPath = QStringLiteral(R"(, not a path, or {"bytes": "<hex>"} for a path that is not UTF-8)");
+        QTest::newRow("as written") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("extra key") << QByteArray(R"("watch":false)") << QByteArray(R"("watch":false,"colour":"red")") << QString();
+        QTest::newRow("lower-case id") << QByteArray("1B4E28BA-2FA1") << QByteArray("1b4e28ba-2fa1") << QString();
+        QTest::newRow("integral float count") << QByteArray(R"("added":1)") << QByteArray(R"("added":1.0)") << QString();
+        QTest::newRow("integer date") << QByteArray(R"("lastSync":700000000.25)") << QByteArray(R"("lastSync":700000000)") << QString();
+        QTest::newRow("null date is none") << QByteArray(R"("lastSync":700000000.25)") << QByteArray(R"("lastSync":null)") << QString();
+        QTest::newRow("schedule 60") << QByteArray(R"("schedule":3600)") << QByteArray(R"("schedule":60)")
+                                     << pair + R"("schedule" is 60, not 0, 900, 3600 or 86400)";
+        QTest::newRow("no watch") << QByteArray(R"("watch":false,)") << QByteArray() << pair + R"("watch" is missing)";
+        QTest::newRow("unknown mode") << QByteArray(R"("twoWay")") << QByteArray(R"("both")")
+                                      << pair + R"("mode" is "both", not "mirror", "update" or "twoWay")";
+        QTest::newRow("mode case") << QByteArray(R"("twoWay")") << QByteArray(R"("TwoWay")")
+                                   << pair + R"("mode" is "TwoWay", not "mirror", "update" or "twoWay")";
         QTest::newRow("braced id") << QByteArray(R"("1B4E28BA-2FA1-11D2-883F-0016D3CCA427")")
-                                   << QByteArray(R"("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}")") << false;
-        QTest::newRow("short id") << QByteArray("6F9619FF-8B86") << QByteArray("6F9619F-8B86") << false;
-        QTest::newRow("date as text") << QByteArray(R"("date":700000000.25)") << QByteArray(R"("date":"2023-03-07")") << false;
-        QTest::newRow("fractional count") << QByteArray(R"("removed":3)") << QByteArray(R"("removed":3.5)") << false;
-        QTest::newRow("bool as number") << QByteArray(R"("useTrash":true)") << QByteArray(R"("useTrash":1)") << false;
-        QTest::newRow("path as number") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":7)") << false;
+                                   << QByteArray(R"("{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}")")
+                                   << pair + R"("id" is "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}")" + anId;
+        QTest::newRow("short id") << QByteArray("6F9619FF-8B86") << QByteArray("6F9619F-8B86")
+                                  << run + R"("id" is "6F9619F-8B86-D011-B42D-00C04FC964FF")" + anId;
+        QTest::newRow("date as text") << QByteArray(R"("date":700000000.25)") << QByteArray(R"("date":"2023-03-07")")
+                                      << run + R"("date" is "2023-03-07", not a number)";
+        QTest::newRow("fractional count") << QByteArray(R"("removed":3)") << QByteArray(R"("removed":3.5)")
+                                          << run + R"("removed" is 3.5, not an integer)";
+        QTest::newRow("count beyond 64 bits") << QByteArray(R"("bytes":42)") << QByteArray(R"("bytes":18446744073709551615)")
+                                              << run + R"("bytes" is 18446744073709551615, not an integer)";
+        QTest::newRow("bool as number") << QByteArray(R"("useTrash":true)") << QByteArray(R"("useTrash":1)")
+                                        << pair + R"("useTrash" is 1, not true or false)";
+        QTest::newRow("path as number") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":7)")
+                                        << pair + R"("leftPath" is 7)" + aPath;
         QTest::newRow("path as bytes") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4cff"})")
-                                       << true;
+                                       << QString();
         QTest::newRow("bytes not hex") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4g"})")
-                                       << false;
-        QTest::newRow("bytes odd") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4"})") << false;
-        QTest::newRow("path object") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"text":"/a"})") << false;
+                                       << pair + R"("leftPath" is {"bytes":"2f4g"})" + aPath;
+        QTest::newRow("bytes odd") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"bytes":"2f4"})")
+                                   << pair + R"("leftPath" is {"bytes":"2f4"})" + aPath;
+        QTest::newRow("path object") << QByteArray(R"("leftPath":"/a")") << QByteArray(R"("leftPath":{"text":"/a"})")
+                                     << pair + R"("leftPath" is {"text":"/a"})" + aPath;
         QTest::newRow("notes of a kind not known yet are passed over")
             << QByteArray(R"("trigger":"Manual")")
             << QByteArray(R"("trigger":"Manual","notes":[{"kind":"later","path":"a"},{"kind":"failed","path":"b","reason":"r"}])")
-            << true;
+            << QString();
         QTest::newRow("notes not a list") << QByteArray(R"("trigger":"Manual")") << QByteArray(R"("trigger":"Manual","notes":3)")
-                                          << false;
-        QTest::newRow("run without trigger") << QByteArray(R"(,"trigger":"Manual")") << QByteArray() << false;
-        QTest::newRow("pattern not text") << QByteArray(R"([".DS_Store"])") << QByteArray("[1]") << false;
-        QTest::newRow("object at top") << QByteArray("wrap") << QByteArray() << false;
-        QTest::newRow("trailing text") << QByteArray("}]}]") << QByteArray("}]}]x") << false;
+                                          << run + R"("notes" is 3, not a list)";
+        QTest::newRow("note without path") << QByteArray(R"("trigger":"Manual")")
+                                           << QByteArray(R"("trigger":"Manual","notes":[{"kind":"failed"}])")
+                                           << run + R"("notes" item 1: "path" is missing)";
+        QTest::newRow("run without trigger") << QByteArray(R"(,"trigger":"Manual")") << QByteArray()
+                                             << run + R"("trigger" is missing)";
+        QTest::newRow("run not an object") << QByteArray(R"("history":[)") << QByteArray(R"("history":[7,)")
+                                           << pair + "history entry 1: is not an object";
+        QTest::newRow("pattern not text") << QByteArray(R"([".DS_Store"])") << QByteArray(R"([".DS_Store",1])")
+                                          << pair + R"("excludes" item 2 is not a string)";
+        QTest::newRow("pair without a name is told by its number")
+            << QByteArray(R"("name":"Photos",)") << QByteArray() << QStringLiteral(R"(pair 1: "name" is missing)");
+        QTest::newRow("second pair") << QByteArray("}]}]") << QByteArray(R"(}]},{"id":"0"}])")
+                                     << QStringLiteral(R"(pair 2: "id" is "0")") + anId;
+        QTest::newRow("pair not an object") << QByteArray("}]}]") << QByteArray("}]},[]]") << QStringLiteral("pair 2: is not an object");
+        QTest::newRow("object at top") << QByteArray("wrap") << QByteArray() << QStringLiteral("the top level is not a list of pairs");
+        QTest::newRow("cut short") << QByteArray("cut") << QByteArray()
+                                   << QStringLiteral("not JSON: parse error at line 1, column 8: syntax error while parsing "
+                                                     "value - unexpected end of input; expected '[', '{', or a literal");
+        QTest::newRow("trailing text") << QByteArray("}]}]") << QByteArray("}]}]x")
+                                       << QStringLiteral("not JSON: parse error at line 1, column 392: syntax error while "
+                                                         "parsing value - invalid literal; last read: '\"Manual\"}]}]x'; "
+                                                         "expected end of input");
     }
 
     void readsStrictly()
     {
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
-        QFETCH(bool, loads);
+        QFETCH(QString, problem);
         QByteArray text = validFile();
         if (from == "wrap") {
             text = "{\"pairs\":" + text + "}";
+        } else if (from == "cut") {
+            text = R"([{"id":)";
         } else if (!from.isEmpty()) {
             QVERIFY2(text.contains(from), from.constData());
             text.replace(text.indexOf(from), from.size(), to);
         }
-        auto decoded = PairStore::decode(text.toStdString());
-        QCOMPARE(decoded.has_value(), loads);
-        if (loads) QCOMPARE(decoded->size(), 1u);
+        const PairStore::Decoded decoded = PairStore::read(text.toStdString());
+        QCOMPARE(QString::fromStdString(decoded.problem), problem);
+        QCOMPARE(decoded.pairs.has_value(), problem.isEmpty());
+        if (decoded.pairs) QCOMPARE(decoded.pairs->size(), 1u);
+    }
+
+    // The store keeps why its last load could not use the file: the
+    // system's text for a failed read, or where the text is wrong.
+    void loadSaysWhyItUsedNoFile()
+    {
+        SupportFolder support;
+        writeAll(support.pairsFile(), validFile().replace(R"("watch":false,)", ""));
+        PairStore readOnly(support.path());
+        readOnly.setReadOnly(true);
+        QVERIFY(readOnly.load().empty());
+        QCOMPARE(readOnly.problem(), std::optional<std::string>(R"(pair 1 ("Photos"): "watch" is missing)"));
+        QVERIFY(exists(support.pairsFile()));  // a reader that does not own the file leaves it
+
+        FaultyFileSystem disk;
+        disk.fail(FaultyFileSystem::Operation::readFile, EACCES, "pairs.json");
+        PairStore denied(support.path(), disk);
+        QVERIFY(denied.load().empty());
+        QCOMPARE(denied.problem(), std::optional<std::string>("Permission denied"));
+
+        writeAll(support.pairsFile(), validFile());
+        PairStore good(support.path());
+        QCOMPARE(good.load().size(), 1u);
+        QVERIFY(!good.problem());
     }
 
     void missingFileLoadsNothingAndSetsNothingAside()
