@@ -20,18 +20,12 @@ configure: $(BUILD)/build.ninja
 build: deps configure
 	cmake --build $(BUILD)
 
+# Two tests at a time; those that must run alone say so (RUN_SERIAL).
 test: build
-	cd $(BUILD) && ctest --output-on-failure --timeout 600
+	cd $(BUILD) && ctest --output-on-failure --timeout 600 -j2
 
 run: build
-	@if [ -x $(BUILD)/Sources/Kolvar/kolvar ]; then \
-	  exec $(BUILD)/Sources/Kolvar/kolvar; \
-	else \
-	  echo; echo "Built. What there is to run so far:"; \
-	  ls $(BUILD)/Sources/kolvar-cli/kolvar-cli 2>/dev/null && echo "  (kolvar-cli --help)"; \
-	  echo "  $(BUILD)/bench/kolvar-bench scan FOLDER"; \
-	  echo "  make test, make bench"; \
-	fi
+	exec $(BUILD)/Sources/Kolvar/kolvar
 
 # Pictures of every window, light and dark, in screenshots/: the app's views
 # over a store seeded in a temporary XDG_DATA_HOME, rendered under Xvfb.

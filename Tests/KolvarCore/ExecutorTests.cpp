@@ -235,8 +235,8 @@ TEST(Executor, FolderChangedBetweenTwoCopiesIsMetWhereItNowStands)
         std::set<std::string> right = pair.right.listing();
         std::erase_if(right, [](const std::string& path) { return path.starts_with("../"); });
         EXPECT_EQ(right, c.right);
-        if (!c.stops) EXPECT_EQ(fs::is_symlink(pair.right / "A"), !c.second);
-        if (c.second) EXPECT_EQ(pair.right.read("A/2"), c.second);
+        if (!c.stops) { EXPECT_EQ(fs::is_symlink(pair.right / "A"), !c.second); }
+        if (c.second) { EXPECT_EQ(pair.right.read("A/2"), c.second); }
         EXPECT_FALSE(outside.exists("2"));
         EXPECT_FALSE(outside.exists("old right/A/2"));
     }
@@ -388,8 +388,8 @@ TEST(Executor, LeavesAloneWhatChangedSinceThePreview)
         EXPECT_TRUE(outcome.failures.empty());
         EXPECT_EQ(outcome.removed + outcome.updated + outcome.conflicts, 0);
         EXPECT_EQ(pair.right.listing(), c.right);
-        if (c.contents) EXPECT_EQ(pair.right.read(c.change.path), c.contents);
-        if (std::string(c.name) == "a file in a removed folder edited") EXPECT_EQ(pair.right.read("Folder/a.txt"), "edited");
+        if (c.contents) { EXPECT_EQ(pair.right.read(c.change.path), c.contents); }
+        if (std::string(c.name) == "a file in a removed folder edited") { EXPECT_EQ(pair.right.read("Folder/a.txt"), "edited"); }
     }
 
     // What is still as the preview saw it goes as planned.

@@ -320,7 +320,7 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         EXPECT_EQ(readWhole(top + "/" + c.trash + "/files/item.txt"), "volume");
         const std::string info = readWhole(top + "/" + c.trash + "/info/item.txt.trashinfo");
         EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + folderPath.substr(top.size() + 1) + "/item.txt\n")) << info;
-        if (c.trash.starts_with(".Trash-")) EXPECT_EQ(fs::status(top + "/" + c.trash).permissions(), fs::perms::owner_all);
+        if (c.trash.starts_with(".Trash-")) { EXPECT_EQ(fs::status(top + "/" + c.trash).permissions(), fs::perms::owner_all); }
         for (const char* made : {"/.Trash", "/.Trash-", "/elsewhere"}) fs::remove_all(top + made + (made == std::string("/.Trash-") ? user : ""));
         fs::remove_all(folderPath);
     }
@@ -340,7 +340,7 @@ TEST(Trash, ItemOnAnotherVolumeGoesToThatVolumesTrash)
         {"the user's Trash owned by another", [&] {
              fs::create_directories(top + "/.Trash-" + user);
              fs::permissions(top + "/.Trash-" + user, fs::perms::owner_all);
-             if (::getuid() == 0) ASSERT_EQ(::chown((top + "/.Trash-" + user).c_str(), 65534, 65534), 0);
+             if (::getuid() == 0) { ASSERT_EQ(::chown((top + "/.Trash-" + user).c_str(), 65534, 65534), 0); }
              else fs::permissions(top + "/.Trash-" + user, fs::perms::all);
          }},
     };

@@ -510,6 +510,7 @@ private:
 TEST(FolderWatcherShared, ChangesQueuedBeforeCreationReachOnlyTheWatchersBefore)
 {
     test::TempFolder root;
+    root.makeFolder("sub");
     InPlacePoster poster;
     HeldHandler earlier;
     auto earlierWatcher = FolderWatcher::create({root.path()}, 0.05, earlier.handler());
@@ -519,19 +520,33 @@ TEST(FolderWatcherShared, ChangesQueuedBeforeCreationReachOnlyTheWatchersBefore)
     // The reader thread is held: these changes stay queued while the new
     // watcher is asked for.
     for (int i = 0; i < 20; ++i) touch(root / ("before" + std::to_string(i)));
-    std::atomic<int> calls = 0;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<WatchBatch> batches;
     std::unique_ptr<FolderWatcher> watcher;
-    std::thread creating([&] { watcher = FolderWatcher::create({root.path()}, 0.05, [&] { ++calls; }); });
-    std::this_thread::sleep_for(100ms);  // lets the request be made; longer only weakens the test
+    std::thread creating([&] {
+        watcher = FolderWatcher::create({root.path()}, 0.05, FolderWatcher::BatchHandler([&](const WatchBatch& batch) {
+            std::lock_guard lock(mutex);
+            batches.push_back(batch);
+            arrived.notify_all();
+        }));
+    });
+    // Released only once the request waits behind the queued changes.
+    const auto end = Clock::now() + patience;
+    while (WatchHub::shared()->queuedRequests() == 0 && Clock::now() < end) std::this_thread::yield();
+    ASSERT_GT(WatchHub::shared()->queuedRequests(), 0u) << "the new watcher was never asked for";
     earlier.hold(false);
     creating.join();
     ASSERT_NE(watcher, nullptr);
     EXPECT_TRUE(earlier.waitForCalls(2));
-    fs::create_directory(root / "after");
-    const auto end = Clock::now() + patience;
-    while (calls == 0 && Clock::now() < end) std::this_thread::sleep_for(2ms);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(calls, 1);
+    // The first change after a quiet spell is handed over at once: had the
+    // queued changes reached the new watcher, its first batch would name
+    // the root, where they were made.
+    touch(root / "sub/after");
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, patience, [&] { return !batches.empty(); })) << "the change after creation was not reported";
+    ASSERT_EQ(batches.front().folders.size(), 1u);
+    EXPECT_EQ(batches.front().folders.front().path, "sub");
 }
 
 TEST(FolderWatcherShared, ErrorOnTheWatchersThreadMarksTheWatchIncompleteAndTheProcessLivesOn)

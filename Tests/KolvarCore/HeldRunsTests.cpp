@@ -6,21 +6,12 @@
 #include <sys/stat.h>
 
 #include "Executor/SyncEngine.h"
+#include "Support/PlanBuilders.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
 using kolvar::test::TempFolder;
-
-namespace {
-
-std::vector<std::string> paths(const SyncPlan& plan)
-{
-    std::vector<std::string> found;
-    for (const Change& change : plan.changes) found.push_back(change.path);
-    return found;
-}
-
-}  // namespace
+using kolvar::test::changePaths;
 
 // The full scan that comes due checks the patched trees: whatever they hold
 // that the disk does not is reported, and the scan's trees replace them.
@@ -39,13 +30,13 @@ TEST(HeldRuns, DueScanReportsWhatThePatchesGotWrong)
     std::vector<std::string> differences;
     SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}}, {}, &differences);
     EXPECT_TRUE(differences.empty()) << "no scan is due yet";
-    EXPECT_EQ(paths(patched), std::vector<std::string>({"new.txt"}));
+    EXPECT_EQ(changePaths(patched), std::vector<std::string>({"new.txt"}));
 
     held.patches = SyncEngine::patchesPerScan;
     held.scannedAt -= SyncEngine::scanAge;
     const SyncPlan scanned = engine.preview(held, std::vector<ChangedFolder>{}, {}, &differences);
     EXPECT_EQ(differences, std::vector<std::string>({"Docs/ghost.txt"}));
-    EXPECT_EQ(paths(scanned), std::vector<std::string>({"new.txt"}));
+    EXPECT_EQ(changePaths(scanned), std::vector<std::string>({"new.txt"}));
     EXPECT_FALSE(held.left.tree.contains("Docs/ghost.txt"));
     EXPECT_EQ(held.patches, 0);
 }
@@ -162,10 +153,10 @@ TEST(HeldRuns, AFullPreviewWithChangesGivesNoEvenPoint)
     right.write("x/extra.txt", "e", 1'600'000'000);
     const SyncEngine engine(left.path(), right.path(), SyncMode::mirror, {}, false);
     HeldScan held;
-    ASSERT_EQ(paths(engine.preview(held, std::nullopt)), std::vector<std::string>({"x"}));
+    ASSERT_EQ(changePaths(engine.preview(held, std::nullopt)), std::vector<std::string>({"x"}));
     left.makeFolder("x");
     const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"x", true}});
-    EXPECT_EQ(paths(patched), std::vector<std::string>({"x/extra.txt"}));
+    EXPECT_EQ(changePaths(patched), std::vector<std::string>({"x/extra.txt"}));
 }
 
 // A pair that keeps its trees meets a change of permission bits alone in the
@@ -183,7 +174,7 @@ TEST(HeldRuns, PermissionChangeAloneIsPatchedAndSettled)
     ::chmod((left / "Docs/secret.txt").c_str(), 0600);
     ::chmod((left / "Docs").c_str(), 0700);
     const SyncPlan patched = engine.preview(held, std::vector<ChangedFolder>{{""}, {"Docs"}});
-    EXPECT_EQ(paths(patched), (std::vector<std::string>{"Docs", "Docs/secret.txt"}));
+    EXPECT_EQ(changePaths(patched), (std::vector<std::string>{"Docs", "Docs/secret.txt"}));
     EXPECT_EQ(patched.changes, engine.preview().changes);
     const SyncPlan after = engine.settle(patched, engine.apply(patched, held), held);
     EXPECT_TRUE(after.isEmpty());

@@ -11,17 +11,14 @@
 #include "Planner/MoveFinder.h"
 #include "Executor/SyncEngine.h"
 #include "Planner/Planner.h"
+#include "Support/PlanBuilders.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
 
 namespace {
 
-// Times are Unix seconds.
-constexpr double t0 = 1'700'000'000.0;
-
-FileEntry file(std::int64_t size, double modified) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
-FileEntry dir() { return FileEntry{0, fileTimeFromSeconds(t0), true}; }
+using test::t0, test::file, test::dir;
 
 // "right:Old->New" for each move found in the plan of the two trees.
 std::vector<std::string> movesOf(SyncMode mode, const Tree& left, const Tree& right, const std::optional<Tree>& baseline = {})

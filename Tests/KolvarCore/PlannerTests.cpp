@@ -15,6 +15,7 @@
 #include "Planner/NaturalOrder.h"
 #include "Planner/Planner.h"
 #include "Planner/Tidy.h"
+#include "Support/PlanBuilders.h"
 
 namespace kolvar {
 
@@ -31,27 +32,8 @@ using namespace kolvar;
 
 namespace {
 
-// Times in the tables are Unix seconds.
-constexpr double t0 = 1'700'000'000.0;
-
-FileEntry file(std::int64_t size, double modified = t0) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
-FileEntry dir(double modified = t0) { return FileEntry{0, fileTimeFromSeconds(modified), true}; }
-
-Change add(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::add, std::move(path), target, false, bytes}; }
-Change addDir(std::string path, Side target) { return {Change::Kind::add, std::move(path), target, true, 0}; }
-Change update(std::string path, Side target, std::int64_t bytes) { return {Change::Kind::update, std::move(path), target, false, bytes}; }
-// A conflict between two files; `winning` says why the source's copy wins.
-Change conflict(std::string path, Side target, std::int64_t bytes, Change::Winning winning = Change::Winning::newer)
-{
-    return {Change::Kind::conflict, std::move(path), target, false, bytes, winning};
-}
-Change remove(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, false, 0}; }
-Change removeDir(std::string path, Side target) { return {Change::Kind::remove, std::move(path), target, true, 0}; }
-// A folder made where a file stands, the file kept under its conflict name.
-Change folderOverFile(std::string path, Side target)
-{
-    return {Change::Kind::conflict, std::move(path), target, true, 0, Change::Winning::folder};
-}
+using test::t0, test::file, test::dir;
+using test::add, test::addDir, test::update, test::conflict, test::remove, test::removeDir, test::folderOverFile;
 
 constexpr Side L = Side::left;
 constexpr Side R = Side::right;
@@ -451,9 +433,7 @@ TEST(PlannerTidy, FilesAtOneLevelFollowTheFileBrowserOrder)
 {
     const Tree left{{"img10.png", file(1)}, {"img2.png", file(1)}, {"Img3.png", file(1)}};
     const SyncPlan plan = Planner::plan(SyncMode::mirror, left, {});
-    std::vector<std::string> paths;
-    for (const Change& change : plan.changes) paths.push_back(change.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"img2.png", "Img3.png", "img10.png"}));
+    EXPECT_EQ(test::changePaths(plan), (std::vector<std::string>{"img2.png", "Img3.png", "img10.png"}));
 }
 
 // The tidying step ranks folders once and compares names within them; the

@@ -13,7 +13,9 @@
 
 #include "Executor/BaselineFile.h"
 #include "Executor/SyncEngine.h"
+#include "Support/EnginePair.h"
 #include "Support/FaultyFileSystem.h"
+#include "Support/PlanBuilders.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -28,29 +30,8 @@ using Kind = Change::Kind;
 
 namespace {
 
-struct Pair {
-    test::TempFolder left;
-    test::TempFolder right;
-    test::TempFolder support;
-
-    std::string baseline() const { return support / "baselines/pair.json"; }
-    SyncEngine engine(SyncMode mode, FileSystem& fs = FileSystem::standard()) const
-    {
-        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), false, baseline(), fs);
-    }
-    SyncOutcome sync(SyncMode mode, FileSystem& fs = FileSystem::standard()) const
-    {
-        SyncEngine e = engine(mode, fs);
-        return e.run(e.preview());
-    }
-};
-
-std::vector<std::string> ids(const SyncPlan& plan)
-{
-    std::vector<std::string> result;
-    for (const Change& change : plan.changes) result.push_back(change.id());
-    return result;
-}
+using Pair = test::EnginePair;
+using test::changeIds;
 
 void expectError(const SyncEngine& engine, const SyncError& expected)
 {
@@ -101,13 +82,13 @@ TEST(SyncEngine, OneWayModesNeitherReadNorWriteTheBaseline)
 {
     Pair pair;
     pair.left.write("a.txt", "x");
-    pair.support.write("baselines/pair.json", "{\"a.txt\":{\"size\":1,\"modified\":0,\"isDirectory\":false}}");
+    pair.support.write("baseline.json", "{\"a.txt\":{\"size\":1,\"modified\":0,\"isDirectory\":false}}");
     for (SyncMode mode : {SyncMode::mirror, SyncMode::update}) {
-        EXPECT_EQ(ids(pair.engine(mode).preview()), (std::vector<std::string>{"add:right:a.txt"}));
+        EXPECT_EQ(changeIds(pair.engine(mode).preview()), (std::vector<std::string>{"add:right:a.txt"}));
     }
-    pair.support.write("baselines/pair.json", "untouched");
+    pair.support.write("baseline.json", "untouched");
     pair.sync(SyncMode::mirror);
-    EXPECT_EQ(pair.support.read("baselines/pair.json"), "untouched");
+    EXPECT_EQ(pair.support.read("baseline.json"), "untouched");
 }
 
 TEST(SyncEngine, TwoWayRunsKeepABaseline)
@@ -131,7 +112,7 @@ TEST(SyncEngine, TwoWayRunsKeepABaseline)
 
     // Removed on the left after the run: removed on the right next time.
     std::filesystem::remove(pair.left / "b.txt");
-    EXPECT_EQ(ids(pair.engine(SyncMode::twoWay).preview()), (std::vector<std::string>{"remove:right:b.txt"}));
+    EXPECT_EQ(changeIds(pair.engine(SyncMode::twoWay).preview()), (std::vector<std::string>{"remove:right:b.txt"}));
 }
 
 TEST(SyncEngine, RunWithNothingToDoStillWritesTheBaseline)
@@ -208,7 +189,7 @@ TEST(SyncEngine, ConflictCopyThatCannotCrossIsNamedAndCarriedNextRun)
     EXPECT_EQ(pair.left.read(outcome.failures[0].path), "left edit");
     EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Notes.md"}));
 
-    EXPECT_EQ(ids(pair.engine(SyncMode::twoWay).preview()),
+    EXPECT_EQ(changeIds(pair.engine(SyncMode::twoWay).preview()),
               (std::vector<std::string>{"add:right:" + outcome.failures[0].path}));
     pair.sync(SyncMode::twoWay);
     EXPECT_TRUE(pair.engine(SyncMode::twoWay).preview().isEmpty());
@@ -231,17 +212,17 @@ TEST(SyncEngine, FailedCopyStaysOutOfTheBaseline)
     ASSERT_TRUE(baseline);
     EXPECT_EQ(baseline->count(failed), 0u);
     EXPECT_EQ(baseline->size(), 1u);
-    EXPECT_EQ(ids(engine.preview()), (std::vector<std::string>{"add:right:" + failed}));
+    EXPECT_EQ(changeIds(engine.preview()), (std::vector<std::string>{"add:right:" + failed}));
 }
 
 TEST(SyncEngine, UnreadableBaselineMeansNone)
 {
     Pair pair;
     for (const char* text : {"", "[]", "{\"a\":{\"size\":1}}", "{\"a\":{\"size\":\"1\",\"modified\":0,\"isDirectory\":false}}", "{\"a\":"}) {
-        pair.support.write("baselines/pair.json", text);
+        pair.support.write("baseline.json", text);
         EXPECT_FALSE(pair.engine(SyncMode::twoWay).baseline().load()) << text;
     }
-    pair.support.write("baselines/pair.json", "{}");
+    pair.support.write("baseline.json", "{}");
     EXPECT_TRUE(pair.engine(SyncMode::twoWay).baseline().load());
     EXPECT_FALSE(SyncEngine(pair.left.path(), pair.right.path(), SyncMode::twoWay, {}, false).baseline().load());
 }
@@ -325,7 +306,7 @@ TEST(SyncEngine, SameSizeEditWithinTwoSecondsIsSynced)
             pair.left.write("f", "bbbb\n", 1'700'000'000 + later);
 
             const SyncPlan plan = pair.engine(mode).preview();
-            EXPECT_EQ(ids(plan), std::vector<std::string>{"update:right:f"}) << later << " s later";
+            EXPECT_EQ(changeIds(plan), std::vector<std::string>{"update:right:f"}) << later << " s later";
             pair.engine(mode).run(plan);
             EXPECT_EQ(pair.right.read("f"), "bbbb\n") << later << " s later";
             // Once even, the pair stays even: the copy carries the time over.
@@ -362,7 +343,7 @@ TEST(SyncEngine, SameSizeEditANanosecondApartIsSynced)
 
             const SyncPlan plan = pair.engine(mode).preview();
             EXPECT_EQ(plan.comparison.timeTolerance, TimeTolerance::zero());
-            EXPECT_EQ(ids(plan), std::vector<std::string>{"update:right:f"});
+            EXPECT_EQ(changeIds(plan), std::vector<std::string>{"update:right:f"});
             pair.engine(mode).run(plan);
             EXPECT_EQ(pair.right.read("f"), "bbbb\n");
             EXPECT_EQ(timeOf(pair.right / "f").tv_nsec, 400 + apart);
@@ -385,12 +366,12 @@ TEST(SyncEngine, OlderBaselineInSecondsGivesTheSamePlan)
     }
     SyncEngine engine = pair.engine(SyncMode::twoWay);
     engine.run(engine.preview());
-    const std::string current = pair.support.read("baselines/pair.json");
+    const std::string current = pair.support.read("baseline.json");
     ASSERT_NE(current.find("\"modifiedNs\":1700000000123456789"), std::string::npos) << current;
     // The same file as an older version wrote it.
     const std::string older = std::regex_replace(current, std::regex(R"(,"modifiedNs":-?[0-9]+,"permissions":[0-9]+)"), "");
     ASSERT_EQ(older.find("modifiedNs"), std::string::npos);
-    pair.support.write("baselines/pair.json", older);
+    pair.support.write("baseline.json", older);
     TimeTolerance precision;
     const std::optional<Tree> loaded = engine.baseline().load(precision);
     ASSERT_TRUE(loaded);
@@ -401,9 +382,9 @@ TEST(SyncEngine, OlderBaselineInSecondsGivesTheSamePlan)
     std::filesystem::remove(pair.right / "gone.txt");
     pair.left.write("edited.txt", "edited on the left", 1'700'000'100);
     const SyncPlan plan = engine.preview();
-    EXPECT_EQ(ids(plan), (std::vector<std::string>{"remove:left:gone.txt", "update:right:edited.txt"}));
+    EXPECT_EQ(changeIds(plan), (std::vector<std::string>{"remove:left:gone.txt", "update:right:edited.txt"}));
     engine.run(plan);
-    EXPECT_NE(pair.support.read("baselines/pair.json").find("modifiedNs"), std::string::npos);
+    EXPECT_NE(pair.support.read("baseline.json").find("modifiedNs"), std::string::npos);
     EXPECT_TRUE(engine.preview().isEmpty());
 }
 
@@ -490,7 +471,7 @@ TEST(SyncEngine, FolderLeftPrivateByAKilledRunGetsItsBitsNextRun)
     ::chmod((pair.right / "Shared/Deep").c_str(), 0700);
 
     const SyncPlan plan = pair.engine(SyncMode::mirror).preview();
-    EXPECT_EQ(ids(plan), (std::vector<std::string>{"update:right:Shared", "update:right:Shared/Deep"}));
+    EXPECT_EQ(changeIds(plan), (std::vector<std::string>{"update:right:Shared", "update:right:Shared/Deep"}));
     pair.engine(SyncMode::mirror).run(plan);
     struct stat folder {};
     ASSERT_EQ(::stat((pair.right / "Shared").c_str(), &folder), 0);
@@ -510,7 +491,7 @@ TEST(SyncEngine, PermissionChangeLeavesAloneAFileChangedSinceThePreview)
     pair.sync(SyncMode::mirror);
     ::chmod((pair.left / "secret.txt").c_str(), 0600);
     const SyncPlan plan = pair.engine(SyncMode::mirror).preview();
-    ASSERT_EQ(ids(plan), std::vector<std::string>{"update:right:secret.txt"});
+    ASSERT_EQ(changeIds(plan), std::vector<std::string>{"update:right:secret.txt"});
     pair.right.write("secret.txt", "written meanwhile", 1'700'000'050);
     ::chmod((pair.right / "secret.txt").c_str(), 0644);
 
@@ -603,7 +584,7 @@ TEST(SyncEngine, EditMadeWhileARunWaitsIsCarriedNextRun)
     pair.right.write("Quiet/q.txt", "edited", 1'600'000'300);
     engine.run(plan);
 
-    EXPECT_EQ(ids(engine.preview()), (std::vector<std::string>{"update:left:Quiet/q.txt"}));
+    EXPECT_EQ(changeIds(engine.preview()), (std::vector<std::string>{"update:left:Quiet/q.txt"}));
 }
 
 // A run with nothing to do leaves a baseline that holds what is even as it
@@ -678,8 +659,9 @@ TEST(SyncEngine, AFolderHoldingWhatIsNeverSyncedIsNotDeletedOutright)
             each.make(pair.right.path() + "/a");
             SyncEngine engine(pair.left.path(), pair.right.path(), SyncMode::mirror, {"*.raw"}, useTrash);
             const SyncPlan plan = engine.preview();
-            if (each.reason.find("links") != std::string::npos)
+            if (each.reason.find("links") != std::string::npos) {
                 EXPECT_EQ(plan.removing.items, 4u);  // gone.txt, a, a/x.jpg and what a holds besides
+            }
             const SyncOutcome outcome = engine.run(plan);
 
             EXPECT_TRUE(outcome.failures.empty());

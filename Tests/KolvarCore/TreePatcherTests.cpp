@@ -173,7 +173,7 @@ TEST(TreePatcher, LeavesToAScanWhatItCannotKeep)
     folder.write("Locked/secret.txt", "s");
     ASSERT_EQ(chmod((folder / "Locked").c_str(), 0), 0);
     TreePatcher::Touched touched;
-    if (geteuid() != 0) EXPECT_FALSE(TreePatcher(scanner).patch(folder.path(), Side::left, {{""}}, held, touched));
+    if (geteuid() != 0) { EXPECT_FALSE(TreePatcher(scanner).patch(folder.path(), Side::left, {{""}}, held, touched)); }
     chmod((folder / "Locked").c_str(), 0755);
 
     std::filesystem::remove_all(folder.path());

@@ -13,6 +13,8 @@
 #include "FileSystem/StorableNames.h"
 #include "Planner/Planner.h"
 #include "Planner/UnstorableItems.h"
+#include "Support/EnginePair.h"
+#include "Support/PlanBuilders.h"
 #include "Support/TempFolder.h"
 
 namespace kolvar {
@@ -275,9 +277,7 @@ TEST(FileSystemKind, FuseFolderIsToldByItsMountLineOrItsDevice)
 
 namespace {
 
-constexpr double t0 = 1'700'000'000.0;
-FileEntry file(std::int64_t size = 1, double modified = t0) { return FileEntry{size, fileTimeFromSeconds(modified), false}; }
-FileEntry dir() { return FileEntry{0, fileTimeFromSeconds(t0), true}; }
+using test::t0, test::file, test::dir;
 
 UnstorableItem unstorable(Side side, std::string path, Reason reason, std::string detail = {}, FileSystemKind kind = exfat)
 {
@@ -294,12 +294,7 @@ SyncPlan planFor(SyncMode mode, Tree left, Tree right, std::optional<Tree> basel
     return plan;
 }
 
-std::vector<std::string> ids(const SyncPlan& plan)
-{
-    std::vector<std::string> result;
-    for (const Change& change : plan.changes) result.push_back(change.id());
-    return result;
-}
+using test::changeIds;
 
 }  // namespace
 
@@ -362,7 +357,7 @@ TEST(UnstorableItems, PlansLeaveThemOutOnBothSides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SyncPlan plan = planFor(c.mode, c.left, c.right, c.baseline, c.leftKind, c.rightKind);
-        EXPECT_EQ(ids(plan), c.changes);
+        EXPECT_EQ(changeIds(plan), c.changes);
         EXPECT_EQ(plan.unstorable, c.unstorable);
     }
 }
@@ -374,7 +369,7 @@ TEST(UnstorableItems, RemovalsLeftOutAreNotCounted)
     const Tree left{{"Old:", dir()}, {"Old:/a", file(7)}, {"Old:/b", file(9)}, {"gone.txt", file(4)}};
     const Tree baseline{{"Old:", dir()}, {"Old:/a", file(7)}, {"Old:/b", file(9)}, {"gone.txt", file(4)}};
     const SyncPlan plan = planFor(SyncMode::twoWay, left, {}, baseline, ordinary, exfat);
-    EXPECT_EQ(ids(plan), (std::vector<std::string>{"remove:left:gone.txt"}));
+    EXPECT_EQ(changeIds(plan), (std::vector<std::string>{"remove:left:gone.txt"}));
     EXPECT_EQ(plan.removing, (RemovalTotals{1, 4}));
 }
 
@@ -396,14 +391,10 @@ public:
     }
 };
 
-struct Pair {
-    test::TempFolder left, right, support;
+struct Pair : test::EnginePair {
     ExfatFolder fileSystem{right.path()};
 
-    SyncEngine engine(SyncMode mode)
-    {
-        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), false, support / "baseline.json", fileSystem);
-    }
+    SyncEngine engine(SyncMode mode) { return EnginePair::engine(mode, fileSystem); }
 };
 
 }  // namespace
@@ -431,7 +422,7 @@ TEST(UnstorableItems, RunsCopyTheRestAndPlanNothingMore)
         for (int run = 2; run <= 3; ++run) {
             SCOPED_TRACE(run);
             const SyncPlan again = engine.preview();
-            EXPECT_TRUE(again.isEmpty()) << testing::PrintToString(ids(again));
+            EXPECT_TRUE(again.isEmpty()) << testing::PrintToString(changeIds(again));
             EXPECT_EQ(again.unstorable, plan.unstorable);
             EXPECT_TRUE(engine.run(again).succeeded());
             EXPECT_TRUE(pair.left.exists("Docs/name.txt")) << "a twin left out is never removed";
@@ -462,6 +453,6 @@ TEST(UnstorableItems, HeldRunsOfAPairLeaveThemOutToo)
     // whole folder, not only the name that changed.
     pair.left.write("Docs/name.txt", "lower", t0);
     plan = engine.preview(held, std::vector<ChangedFolder>{{"Docs", false}});
-    EXPECT_TRUE(plan.isEmpty()) << testing::PrintToString(ids(plan));
+    EXPECT_TRUE(plan.isEmpty()) << testing::PrintToString(changeIds(plan));
     EXPECT_EQ(plan.unstorable, (std::vector{unstorable(Side::right, "Docs/name.txt", Reason::caseTwin, "Name.txt")}));
 }

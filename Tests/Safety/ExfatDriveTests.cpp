@@ -219,7 +219,7 @@ TEST_F(ExfatDrive, TwoWayNeverRemovesNorCopiesAgainWhatTheDriveCannotHold)
         SCOPED_TRACE("run " + std::to_string(run));
         const SyncPlan plan = engine.preview();
         EXPECT_EQ(plan.unstorable.size(), 15u);
-        if (run > 1) EXPECT_TRUE(plan.isEmpty()) << plan.changes.front().id();
+        if (run > 1) { EXPECT_TRUE(plan.isEmpty()) << plan.changes.front().id(); }
         const SyncOutcome outcome = engine.run(plan);
         EXPECT_TRUE(outcome.succeeded()) << (outcome.failures.empty() ? "" : outcome.failures.front().path + ": " +
                                                                                  outcome.failures.front().message);

@@ -11,6 +11,7 @@
 #include "Executor/SyncEngine.h"
 #include "SafetySupport.h"
 #include "Support/FaultyFileSystem.h"
+#include "Support/PlanBuilders.h"
 #include "Support/TempFolder.h"
 
 using namespace kolvar;
@@ -19,26 +20,8 @@ using Fault = test::FaultyFileSystem::Operation;
 
 namespace {
 
-struct Pair {
-    test::TempFolder left, right, support;
-
-    SyncEngine engine(SyncMode mode, FileSystem& fs, bool useTrash = false) const
-    {
-        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), useTrash, support / "baseline.json", fs);
-    }
-    SyncOutcome sync(SyncMode mode, FileSystem& fs = FileSystem::standard(), bool useTrash = false) const
-    {
-        const SyncEngine e = engine(mode, fs, useTrash);
-        return e.run(e.preview());
-    }
-};
-
-std::vector<std::string> failedPaths(const SyncOutcome& outcome)
-{
-    std::vector<std::string> paths;
-    for (const auto& failure : outcome.failures) paths.push_back(failure.path);
-    return paths;
-}
+using Pair = test::EnginePair;
+using test::failedPaths;
 
 }  // namespace
 

@@ -149,7 +149,7 @@ TEST(LinksAndSpecialFiles, NothingIsFollowedReplacedOrOpenedAndWhatCannotBeDoneI
             for (const Snapshot* before : {&leftBefore, &rightBefore}) {
                 const Snapshot& after = before == &leftBefore ? left : right;
                 for (const auto& [path, contents] : *before)
-                    if (contents.starts_with("<link") || contents == "<special>") EXPECT_EQ(after.count(path) ? after.at(path) : "<gone>", contents) << path;
+                    if (contents.starts_with("<link") || contents == "<special>") { EXPECT_EQ(after.count(path) ? after.at(path) : "<gone>", contents) << path; }
             }
             EXPECT_FALSE(holdsTemporaries(left));
             EXPECT_FALSE(holdsTemporaries(right));
@@ -215,7 +215,7 @@ TEST(LinksAndSpecialFiles, ItemTurnedIntoALinkOrPipeSincePlanningIsLeftAlone)
         const Snapshot right = snapshot(pair.right.path());
         EXPECT_EQ(snapshot((c.onSource ? pair.left : pair.right).path()).at(c.path),
                   c.pipe ? "<special>" : "<link to " + outside / "secret.txt" + ">");
-        if (c.onSource) EXPECT_EQ(right.at(c.path), "old");
+        if (c.onSource) { EXPECT_EQ(right.at(c.path), "old"); }
         EXPECT_FALSE(holdsTemporaries(right));
         EXPECT_EQ(outside.read("secret.txt"), "outside");
         EXPECT_EQ(right.count("More/f0"), c.others ? 1u : 0u);

@@ -130,7 +130,7 @@ void expectStop(const StopCase& c)
     SCOPED_TRACE(c.name);
     MountPair pair;
     std::string reason;
-    if (c.trouble == Trouble::rightUnmountedLazily) ASSERT_TRUE(pair.mountRight(reason)) << reason;
+    if (c.trouble == Trouble::rightUnmountedLazily) { ASSERT_TRUE(pair.mountRight(reason)) << reason; }
     // A file both sides hold, so that a two-way baseline has an entry.
     for (const std::string& side : {pair.left, pair.right}) writeBelow(side, "kept.txt", "kept", 1'700'000'000);
     {
@@ -184,7 +184,7 @@ void expectStop(const StopCase& c)
         EXPECT_FALSE(holdsTemporaries(copied));
         EXPECT_EQ(static_cast<int>(copied.size()) - 1, outcome.added);
         for (const auto& [path, content] : copied)
-            if (path != "kept.txt") EXPECT_EQ(content, "content " + path.substr(5, path.size() - 9)) << path;
+            if (path != "kept.txt") { EXPECT_EQ(content, "content " + path.substr(5, path.size() - 9)) << path; }
     }
     EXPECT_EQ(readFile(pair.baseline), baselineBefore) << "the baseline is left as it was";
 }

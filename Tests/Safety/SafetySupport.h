@@ -11,6 +11,7 @@
 
 #include "Executor/SyncEngine.h"
 #include "FileSystem/FileSystem.h"
+#include "Support/EnginePair.h"
 #include "Support/TempFolder.h"
 
 // Helpers for the safety suite: a byte-exact picture of a folder, and
@@ -35,21 +36,7 @@ void removeBelow(const std::string& root, const std::string& relative);
 // True when a picture holds one of the engine's temporary copies.
 bool holdsTemporaries(const Snapshot& snapshot);
 
-// Two real folders and a baseline file, synced through the engine. Removed
-// items are deleted at once.
-struct EnginePair {
-    test::TempFolder left, right, support;
-
-    SyncEngine engine(SyncMode mode, FileSystem& fileSystem = FileSystem::standard()) const
-    {
-        return SyncEngine(left.path(), right.path(), mode, Scanner::defaultExcludes(), false, support / "baseline.json", fileSystem);
-    }
-    SyncOutcome sync(SyncMode mode, FileSystem& fileSystem = FileSystem::standard()) const
-    {
-        const SyncEngine e = engine(mode, fileSystem);
-        return e.run(e.preview());
-    }
-};
+using test::EnginePair;
 
 // The unprivileged user the suite runs commands as ("nobody"). Permission
 // bits stop it, where they stop nothing for root.

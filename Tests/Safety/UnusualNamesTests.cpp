@@ -103,7 +103,7 @@ TEST(UnusualNames, ArriveByteForByteThroughTheCommandLineAndTheEngine)
             const Snapshot left = snapshot(pair.left.path()), right = snapshot(pair.right.path());
             for (const auto& [path, contents] : files) {
                 EXPECT_EQ(right.count(path) ? right.at(path) : "<missing>", contents) << path;
-                if (mode == SyncMode::twoWay) EXPECT_EQ(left.count("FromRight/" + path) ? left.at("FromRight/" + path) : "<missing>", contents) << path;
+                if (mode == SyncMode::twoWay) { EXPECT_EQ(left.count("FromRight/" + path) ? left.at("FromRight/" + path) : "<missing>", contents) << path; }
             }
             EXPECT_EQ(right.at(manyName(manyFiles - 1)), std::to_string(manyFiles - 1));
             EXPECT_TRUE(right == left) << left.size() << " items on the left, " << right.size() << " on the right";

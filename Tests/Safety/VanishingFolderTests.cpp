@@ -180,8 +180,9 @@ TEST(VanishingFolders, ItemsOutOfSightArePlannedOnNeitherSide)
             EXPECT_TRUE(pair.sync(mode).failures.empty());
             EXPECT_EQ(pair.left.read("Box/Locked/a.txt"), "an unsynced edit");
             EXPECT_EQ(pair.right.read("Box/Locked/a.txt"), "an unsynced edit");
-            if (trouble != Trouble::removedOnTheOtherSide || mode == SyncMode::mirror)
+            if (trouble != Trouble::removedOnTheOtherSide || mode == SyncMode::mirror) {
                 EXPECT_EQ(snapshot(pair.right.path()), snapshot(pair.left.path()));
+            }
         }
     }
 }

@@ -78,12 +78,19 @@ std::set<std::string> TempFolder::listing() const
 
 const std::string& dataHome()
 {
-    static TempFolder* folder = [] {
-        auto* made = new TempFolder();  // lives until the process ends
-        ::setenv("XDG_DATA_HOME", made->path().c_str(), 1);
-        return made;
-    }();
-    return folder->path();
+    // Lives until the process ends, and is removed then by the process that
+    // made it: a child forked by a test ends without taking it away.
+    struct Home {
+        Home() : folder(new TempFolder()), maker(::getpid()) { ::setenv("XDG_DATA_HOME", folder->path().c_str(), 1); }
+        ~Home()
+        {
+            if (::getpid() == maker) delete folder;
+        }
+        TempFolder* folder;
+        pid_t maker;
+    };
+    static const Home home;
+    return home.folder->path();
 }
 
 }  // namespace kolvar::test

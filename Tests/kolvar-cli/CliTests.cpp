@@ -621,9 +621,10 @@ TEST(Cli, AMissingDestinationIsMadeOnlyWithMkdirAndOnlyInAFolderThatExists)
         EXPECT_EQ(std::filesystem::exists(c.arguments.back()), c.made);
         EXPECT_FALSE(std::filesystem::exists(parent / "Drive"));
         EXPECT_FALSE(std::filesystem::exists(f.left / "Backup"));
-        if (c.arguments.front() == "preview")
+        if (c.arguments.front() == "preview") {
             EXPECT_EQ(run.out, "add      right  Docs/\nadd      right  Docs/a.txt  5 bytes\n"
                                "2 changes: 2 to add, 0 to update, 0 to remove, 0 conflicts; 5 bytes to copy\n");
+        }
     }
     EXPECT_EQ(parent.read("Backup/Docs/a.txt"), "hello");
 

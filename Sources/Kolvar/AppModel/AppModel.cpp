@@ -35,7 +35,7 @@ AppModel::AppModel(Options options, QObject* parent)
       runtimes_(new PairRuntimes(this)),
       automation_(new PairAutomation(*this, *runtimes_,
                                      {options_.scheduleInterval, options_.changeDelay, options_.quietWindow,
-                                      options_.watcherLatency, options_.folderCheckInterval})),
+                                      options_.watcherLatency, options_.folderCheckInterval, options_.clock})),
       pool_(new QThreadPool)
 {
     qRegisterMetaType<kolvar::SyncResult>();
@@ -140,6 +140,8 @@ QList<QUuid> AppModel::findPairs(const QString& nameOrId) const
 }
 
 bool AppModel::isWatching(const QUuid& id) const { return automation_->isWatching(id); }
+
+bool AppModel::isAutomationSettled(const QUuid& id) const { return automation_->isSettled(id); }
 
 bool AppModel::owesBaseline(const QUuid& id) const
 {

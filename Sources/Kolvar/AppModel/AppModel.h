@@ -101,6 +101,9 @@ public:
         // How often watched folders are looked for, to see one go away and
         // come back.
         std::chrono::milliseconds folderCheckInterval{2'000};
+        // The time the automation's rules go by (see AutomationRules):
+        // tests hold a quiet window open with a clock of their own.
+        std::function<Timestamp()> clock = now;
     };
 
     explicit AppModel(QObject* parent = nullptr);
@@ -127,6 +130,9 @@ public:
     // exactly `nameOrId`, in list order.
     QList<QUuid> findPairs(const QString& nameOrId) const;
     bool isWatching(const QUuid& id) const;
+    // No delayed sync, check or check's preview of the pair is waiting (see
+    // PairAutomation::isSettled).
+    bool isAutomationSettled(const QUuid& id) const;
     // A two-way pair without a baseline file: its next sync writes one even
     // when it has nothing to change, and its check syncs for that.
     bool owesBaseline(const QUuid& id) const;

@@ -129,7 +129,7 @@ void AppModel::syncEnded(const SyncRun& run, SyncRun::Ending& ending)
             entry.runNotes = ending.record->notes;
             entry.runNotesLeftOut = ending.record->notesLeftOut;
         }
-        entry.quietUntil = now() + std::chrono::duration<double>(options_.quietWindow).count();
+        entry.quietUntil = automation_->rules().quietWindowEnd();
     });
 
     // The engine may have saved a baseline for folders or a mode the pair no

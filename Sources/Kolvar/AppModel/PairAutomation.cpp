@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -54,7 +52,11 @@ void deleteAll(QHash<QUuid, QTimer*>& timers)
 }  // namespace
 
 PairAutomation::PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing)
-    : QObject(&model), model_(model), runtimes_(runtimes), timing_(timing)
+    : QObject(&model),
+      model_(model),
+      runtimes_(runtimes),
+      timing_(timing),
+      rules_({timing_.changeDelay, timing_.quietWindow}, timing_.clock)
 {
     connect(&model_, &AppModel::previewFinished, this, &PairAutomation::previewed);
     folderCheck_.setInterval(timing_.folderCheckInterval);
@@ -167,8 +169,8 @@ void PairAutomation::filesChanged(const QUuid& id, const WatchBatch& batch)
     if (auto watched = watchers_.find(id); watched != watchers_.end())
         setWatchIncomplete(id, !watched->second.watcher->isComplete());
 
-    const PairRuntime current = runtimes_.state(id);
-    if (now() <= current.quietUntil || current.isBusy()) {
+    const AutomationRules::Step step = rules_.afterChange(activity(id));
+    if (step.kind == AutomationRules::Step::Kind::check) {
         checkAfterQuiet(id);
         return;
     }
@@ -178,19 +180,24 @@ void PairAutomation::filesChanged(const QUuid& id, const WatchBatch& batch)
     }
     auto* delayed = new QTimer(this);
     delayed->setSingleShot(true);
-    delayed->setInterval(timing_.changeDelay);
-    connect(delayed, &QTimer::timeout, this, [this, id] { startChangeRun(id, true); });
+    delayed->setInterval(step.after);
+    connect(delayed, &QTimer::timeout, this, [this, id] {
+        if (QTimer* fired = debounce_.take(id)) fired->deleteLater();
+        startChangeRun(id, true);
+    });
     debounce_.insert(id, delayed);
     delayed->start();
 }
 
-std::chrono::milliseconds PairAutomation::untilQuiet(const QUuid& id) const
+AutomationRules::Activity PairAutomation::activity(const QUuid& id) const
 {
     const PairRuntime current = runtimes_.state(id);
-    // A running pair's window starts when its run ends: look again then.
-    if (current.isBusy()) return timing_.changeDelay;
-    const double left = std::max(0.0, current.quietUntil - now());
-    return std::chrono::milliseconds(static_cast<long long>(std::ceil(left * 1000.0)) + 1);
+    return {current.isBusy(), current.quietUntil};
+}
+
+bool PairAutomation::isSettled(const QUuid& id) const
+{
+    return !debounce_.contains(id) && !checks_.contains(id) && !checking_.contains(id);
 }
 
 void PairAutomation::checkAfterQuiet(const QUuid& id)
@@ -201,7 +208,7 @@ void PairAutomation::checkAfterQuiet(const QUuid& id)
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, id] { checkIfQuiet(id); });
     }
-    if (!timer->isActive()) timer->start(untilQuiet(id));
+    if (!timer->isActive()) timer->start(rules_.checkAfter(activity(id)));
 }
 
 void PairAutomation::checkIfQuiet(const QUuid& id)
@@ -212,8 +219,7 @@ void PairAutomation::checkIfQuiet(const QUuid& id)
 
 void PairAutomation::check(const QUuid& id)
 {
-    const PairRuntime current = runtimes_.state(id);
-    if (current.isBusy() || now() <= current.quietUntil) {
+    if (rules_.checkAfter(activity(id)) > std::chrono::milliseconds::zero()) {
         checkAfterQuiet(id);
         return;
     }
@@ -254,11 +260,9 @@ bool PairAutomation::startChangeRun(const QUuid& id, bool syncing)
 void PairAutomation::previewed(const QUuid& id)
 {
     if (!checking_.remove(id)) return;
-    // A two-way pair without a baseline syncs also when even, so that the
-    // baseline is written before a removal on either side must be told
-    // from an item that was never copied.
     const PairRuntime current = runtimes_.state(id);
-    if (current.plan && (!current.plan->isEmpty() || model_.owesBaseline(id))) startChangeRun(id, true);
+    if (AutomationRules::checkSyncs(current.plan.has_value(), current.plan && !current.plan->isEmpty(), model_.owesBaseline(id)))
+        startChangeRun(id, true);
 }
 
 void PairAutomation::lookForFolders()
@@ -301,11 +305,9 @@ void PairAutomation::lookForUnwatchedFolders()
 
 void PairAutomation::runSchedules()
 {
-    const Timestamp moment = now();
     for (const SyncPair& pair : std::vector<SyncPair>(model_.pairs())) {
-        if (pair.schedule == Schedule::off || !pair.hasBothFolders()) continue;
-        const Timestamp due = pair.lastSync.value_or(distantPast) + static_cast<double>(seconds(pair.schedule));
-        if (moment >= due) model_.sync(pair.id, AppModel::scheduleTrigger);
+        if (pair.hasBothFolders() && rules_.scheduleDue(pair.schedule, pair.lastSync))
+            model_.sync(pair.id, AppModel::scheduleTrigger);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "AutomationRules.h"
 #include "FolderPresence.h"
 #include "Scanner/TreePatcher.h"
 
@@ -32,6 +33,9 @@ struct SyncPair;
 // to one check once the window is over, a preview that syncs ("Changes")
 // only when it finds something to do.
 //
+// The rules for when each of these happens are AutomationRules; this class
+// keeps the watchers and the timers that carry the rules out.
+//
 // Threads: main thread only. Owned by the model, which it must not outlive.
 class PairAutomation : public QObject {
     Q_OBJECT
@@ -44,6 +48,8 @@ public:
         double watcherLatency;
         // How often watched folders are looked for while automation runs.
         std::chrono::milliseconds folderCheckInterval;
+        // The time the rules go by.
+        AutomationRules::Clock clock = now;
     };
 
     PairAutomation(AppModel& model, PairRuntimes& runtimes, Timing timing);
@@ -65,6 +71,11 @@ public:
     // made so far, so gathering starts over.
     void scanStarting(const QUuid& id);
     bool isWatching(const QUuid& id) const { return watchers_.count(id) > 0; }
+    // Nothing is waiting to start a run of the pair: no delayed sync, no
+    // check and no check's preview. What a watcher has not yet handed over
+    // is not known here.
+    bool isSettled(const QUuid& id) const;
+    const AutomationRules& rules() const { return rules_; }
 
 private:
     struct Watch {
@@ -86,7 +97,7 @@ private:
     void checkIfQuiet(const QUuid& id);
     // Checks the pair now, or once it is idle and past its quiet window.
     void check(const QUuid& id);
-    std::chrono::milliseconds untilQuiet(const QUuid& id) const;
+    AutomationRules::Activity activity(const QUuid& id) const;
     void previewed(const QUuid& id);
     void lookForFolders();
     // The folders of pairs nobody watches: a pair whose last comparison
@@ -100,6 +111,7 @@ private:
     AppModel& model_;
     PairRuntimes& runtimes_;
     Timing timing_;
+    AutomationRules rules_;
     std::map<QUuid, Watch> watchers_;
     struct Gathered {
         // By path; true when everything below changed.

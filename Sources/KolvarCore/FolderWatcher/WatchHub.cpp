@@ -117,6 +117,12 @@ void WatchHub::limitWatches(std::optional<std::size_t> limit)
     watchLimit_ = limit;
 }
 
+std::size_t WatchHub::queuedRequests()
+{
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+}
+
 void WatchHub::submit(Request request)
 {
     {

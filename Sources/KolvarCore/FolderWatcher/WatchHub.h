@@ -45,6 +45,9 @@ public:
     // For tests: watches beyond `limit` (in the whole process) fail as they
     // do when the system's limit is reached. Nothing lifts the limit.
     void limitWatches(std::optional<std::size_t> limit);
+    // For tests: how many attach and detach requests wait for the reader
+    // thread, so that a test can hold that thread until one is made.
+    std::size_t queuedRequests();
 
 private:
     struct Request {

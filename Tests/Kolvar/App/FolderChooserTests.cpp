@@ -63,7 +63,7 @@ void type(QFileDialog& dialog, const QString& text)
     // As a user's typing would, the field has the focus: the dialog then
     // lets go of what the list had highlighted.
     dialog.activateWindow();
-    QTest::qWaitForWindowActive(&dialog);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
     field->setFocus();
     field->clear();
     QTest::keyClicks(field, text);

@@ -391,7 +391,12 @@ TEST(PairScreenScrollTest, AFocusedControlScrollsIntoView)
 TEST_F(PairScreenTest, TheViewBuildsInEachState)
 {
     const QUuid removals = pairWithRemovals();
-    model->update(removals, [](SyncPair& pair) { pair.history.push_back(RunRecord{QUuid::createUuid(), 0, 3}); });
+    model->update(removals, [](SyncPair& pair) {
+        RunRecord run;
+        run.id = QUuid::createUuid();
+        run.added = 3;
+        pair.history.push_back(run);
+    });
     const QUuid empty = model->addPair();
     const QUuid missing = model->addPair(path("gone"), path("Backup"));
     model->preview(missing);

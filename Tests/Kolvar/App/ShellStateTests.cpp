@@ -148,7 +148,7 @@ TEST(SyncNotifierTest, KeptConflictsAreNotifiedNamingTheKeptCopy)
         ASSERT_EQ(notice.has_value(), c.summary.has_value()) << c.what;
         if (!notice) continue;
         EXPECT_EQ(notice->summary, *c.summary) << c.what;
-        if (!c.body.isEmpty()) EXPECT_EQ(notice->body, c.body) << c.what;
+        if (!c.body.isEmpty()) { EXPECT_EQ(notice->body, c.body) << c.what; }
     }
 }
 

@@ -277,7 +277,11 @@ private slots:
         if (situation == "conflict") state.runNotes = {conflict};
         if (situation == "conflicts") state.runNotes = {conflict, conflict};
         if (situation == "failed") state.runNotes = {{RunNote::Kind::failed, QStringLiteral("a.txt"), QStringLiteral("Permission denied")}};
-        if (situation == "changes") state.plan = SyncPlan{{Change{}}, {}, {}};
+        if (situation == "changes") {
+            SyncPlan plan;
+            plan.changes = {Change{}};
+            state.plan = plan;
+        }
         if (situation == "folder") {
             // An add and one removal of a folder of two files.
             const FileEntry file{1, fileTimeFromNanoseconds(1), false}, folder{0, fileTimeFromNanoseconds(1), true};

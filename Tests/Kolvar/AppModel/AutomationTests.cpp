@@ -1,13 +1,18 @@
 // Watchers, the delayed sync after changes, the quiet window and the
-// schedule timer, with every interval shortened (see quickOptions).
+// schedule timer, with every interval shortened (see watchedOptions). The
+// rules themselves are AutomationRulesTests'; these check that the model
+// carries them out. A test that expects nothing more to happen waits for
+// the pair to rest (waitForRest), never for a fixed time.
 
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <filesystem>
 
+#include "AutomationRules.h"
 #include "GateFileSystem.h"
 #include "FolderPresence.h"
 #include "ModelTestSupport.h"
+#include "WatchBarrier.h"
 
 using namespace kolvar;
 using namespace kolvar::test;
@@ -19,15 +24,13 @@ namespace {
 
 QString path(const TempFolder& folder) { return QString::fromStdString(folder.path()); }
 
-// Longer than watcher latency + change delay (0.05 s + 0.15 s), with room
-// for a busy machine.
-constexpr int settle = 800;
-
 struct Fixture {
-    explicit Fixture(SyncMode mode = SyncMode::mirror, bool watch = true, FileSystem* disk = nullptr)
+    explicit Fixture(SyncMode mode = SyncMode::mirror, bool watch = true, FileSystem* disk = nullptr,
+                     std::function<Timestamp()> clock = {})
     {
-        AppModel::Options options = quickOptions(support.path());
+        AppModel::Options options = watchedOptions(support.path());
         options.fileSystem = disk;
+        if (clock) options.clock = std::move(clock);
         model = std::make_unique<AppModel>(options);
         id = model->addPair(path(left), path(right));
         model->update(id, [&](SyncPair& pair) {
@@ -156,15 +159,12 @@ private slots:
         QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
 
         f.right.write("only-right.txt", "r");  // a mirror watches its source only
-        QTest::qWait(settle);
+        QVERIFY(waitForRest(*f.model, f.id));
         QCOMPARE(finished.count(), 0);
 
-        for (int i = 0; i < 5; ++i) {
-            f.left.write("burst" + std::to_string(i), "x");
-            QTest::qWait(20);
-        }
+        for (int i = 0; i < 5; ++i) f.left.write("burst" + std::to_string(i), "x");
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
-        QTest::qWait(settle);
+        QVERIFY(waitForRest(*f.model, f.id));
         QCOMPARE(triggers(finished), QStringList{AppModel::changesTrigger});
         QVERIFY(f.right.exists("burst4"));
     }
@@ -195,14 +195,44 @@ private slots:
         QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
         QVERIFY(gate.waitUntilReached());
         f.left.write("during.txt", "2");
-        QTest::qWait(200);  // delivered while the pair syncs
+        WatchBarrier barrier;
+        QVERIFY(barrier.pass());  // delivered while the pair syncs
+        QVERIFY(!f.model->isAutomationSettled(f.id));
         gate.open();
         QTRY_COMPARE(finished.count(), 1);
         f.left.write("after.txt", "3");  // within the quiet window
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 5'000);
-        QTest::qWait(settle);
+        QVERIFY(waitForRest(*f.model, f.id));
         QCOMPARE(triggers(finished), (QStringList{AppModel::manualTrigger, AppModel::changesTrigger}));
         QVERIFY(f.right.exists("during.txt") && f.right.exists("after.txt"));
+    }
+
+    // A change seen in the quiet window after a sync may be the sync's own:
+    // it leads to a check once the window is over, never to a sync of its
+    // own, and a check that finds nothing syncs nothing. The test's clock
+    // holds the window open until the test moves it on.
+    void aChangeInTheQuietWindowIsCheckedOnceTheWindowIsOver()
+    {
+        Timestamp time = now();
+        Fixture f(SyncMode::mirror, true, nullptr, [&time] { return time; });
+        f.model->start();
+        QVERIFY(waitForRest(*f.model, f.id));
+        f.left.write("a.txt", "a");
+        QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
+        QTRY_COMPARE(finished.count(), 1);
+        QSignalSpy checks(f.model.get(), &AppModel::previewFinished);
+
+        f.left.write("._a.txt", "left out by the patterns");
+        WatchBarrier barrier;
+        QVERIFY(barrier.pass());
+        QVERIFY2(!f.model->isAutomationSettled(f.id), "the change in the window was dropped");
+        QVERIFY(!f.model->state(f.id).isBusy());
+
+        time += 1.0;  // the window is over
+        QTRY_VERIFY_WITH_TIMEOUT(checks.count() == 1, 5'000);
+        QVERIFY(waitForRest(*f.model, f.id));
+        QCOMPARE(finished.count(), 1);
     }
 
     // The changes a two-way sync makes in both folders come back as events:
@@ -215,10 +245,12 @@ private slots:
         f.left.write("from-left.txt", "l");
         f.right.write("from-right.txt", "r");
         QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
+        QSignalSpy checks(f.model.get(), &AppModel::previewFinished);
         QVERIFY(f.model->sync(f.id, AppModel::manualTrigger));
         QTRY_COMPARE(finished.count(), 1);
-        QTest::qWait(3 * settle);
+        QVERIFY(waitForRest(*f.model, f.id));
         QCOMPARE(finished.count(), 1);
+        QVERIFY2(checks.count() > 0, "the sync's own changes were not checked");
         QVERIFY(f.model->state(f.id).plan && f.model->state(f.id).plan->isEmpty());
     }
 
@@ -265,7 +297,7 @@ private slots:
         std::filesystem::create_directory(source);
         parent.write("source/back.txt", "b");
         QTRY_VERIFY(!f.model->state(f.id).folderAway);
-        QTest::qWait(settle);
+        QVERIFY(waitForRest(*f.model, f.id));  // the check for its return is over
         parent.write("source/later.txt", "l");  // seen by the new watch
         QTRY_VERIFY_WITH_TIMEOUT(f.right.exists("later.txt"), 5'000);
     }
@@ -313,39 +345,32 @@ private slots:
         QTRY_VERIFY(!f.model->state(f.id).isBusy());
         QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
         f.left.write("a.txt", "a");
-        QTest::qWait(100);  // the event is in, its sync 150 ms away at most
+        WatchBarrier barrier;
+        QVERIFY(barrier.pass());
+        QVERIFY2(!f.model->isAutomationSettled(f.id), "the change did not wait for its sync");
         f.model->setWatch(idText(f.id), false);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
         QCOMPARE(triggers(finished), QStringList{AppModel::changesTrigger});
     }
 
-    void schedulesRunWhenDue_data()
+    // When each schedule is due is AutomationRulesTests'; here a due pair
+    // syncs once, and the time it records makes it not due again.
+    void aDueScheduleSyncsOnceAndRecordsIt()
     {
-        QTest::addColumn<int>("schedule");
-        QTest::addColumn<double>("lastSyncAgo");  // seconds; negative: never
-        QTest::addColumn<int>("runs");
-        QTest::newRow("hourly, 2 h ago") << 3600 << 7200.0 << 1;
-        QTest::newRow("hourly, exactly 1 h ago") << 3600 << 3600.0 << 1;
-        QTest::newRow("hourly, 10 min ago") << 3600 << 600.0 << 0;
-        QTest::newRow("daily, never") << 86400 << -1.0 << 1;
-        QTest::newRow("off, never") << 0 << -1.0 << 0;
-    }
-
-    void schedulesRunWhenDue()
-    {
-        QFETCH(int, schedule);
-        QFETCH(double, lastSyncAgo);
-        QFETCH(int, runs);
         Fixture f(SyncMode::mirror, false);
+        f.left.write("a.txt", "a");
         f.model->update(f.id, [&](SyncPair& pair) {
-            pair.schedule = *scheduleFromSeconds(schedule);
-            if (lastSyncAgo >= 0) pair.lastSync = now() - lastSyncAgo;
+            pair.schedule = Schedule::hourly;
+            pair.lastSync = now() - 7200;
         });
+        QTRY_VERIFY(!f.model->state(f.id).isBusy());
         QSignalSpy finished(f.model.get(), &AppModel::syncFinished);
         f.model->start();
-        QTest::qWait(settle);  // many ticks: a recorded run is not due again
-        QCOMPARE(finished.count(), runs);
-        if (runs) QCOMPARE(triggers(finished).front(), AppModel::scheduleTrigger);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5'000);
+        QCOMPARE(triggers(finished), QStringList{AppModel::scheduleTrigger});
+        QVERIFY(f.right.exists("a.txt"));
+        const AutomationRules rules({}, now);
+        QVERIFY(f.pair().lastSync && !rules.scheduleDue(f.pair().schedule, f.pair().lastSync));
     }
 
     void unreachablePairIsTriedOnEveryTick()

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "WatchBarrier.h"
+
 namespace kolvar::test {
 
 void useTemporaryDataHome()
@@ -30,6 +32,27 @@ AppModel::Options quickOptions(const QString& supportDir)
     options.storeRereadDelay = std::chrono::milliseconds(50);
     options.folderCheckInterval = std::chrono::milliseconds(100);
     return options;
+}
+
+AppModel::Options watchedOptions(const QString& supportDir)
+{
+    AppModel::Options options = quickOptions(supportDir);
+    options.watcherLatency = 0;
+    return options;
+}
+
+bool waitForRest(const AppModel& model, const QUuid& id)
+{
+    const auto resting = [&] { return model.isAutomationSettled(id) && !model.state(id).isBusy(); };
+    WatchBarrier barrier;
+    // Each round hands over what the last run changed; a rest that no
+    // change disturbs ends it.
+    for (int round = 0; round < 6; ++round) {
+        if (!barrier.pass()) return false;
+        if (resting()) return true;
+        if (!QTest::qWaitFor(resting, 10'000)) return false;
+    }
+    return false;
 }
 
 QByteArray readAll(const QString& path)

@@ -28,6 +28,15 @@ private:
 
 // Options with every interval shortened so no test waits for long.
 AppModel::Options quickOptions(const QString& supportDir);
+// quickOptions whose watchers hand over each change at once, so that a
+// WatchBarrier (see waitForRest) knows when every change has arrived.
+AppModel::Options watchedOptions(const QString& supportDir);
+
+// Spins the event loop until every change made on disk so far has reached
+// the pair's automation and nothing it started or waits to start is left:
+// no delayed sync, no check, no run. For a model made with watchedOptions.
+// False when that takes longer than about a minute.
+[[nodiscard]] bool waitForRest(const AppModel& model, const QUuid& id);
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& contents);

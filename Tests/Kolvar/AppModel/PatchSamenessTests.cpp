@@ -26,10 +26,6 @@ namespace {
 
 QString path(const TempFolder& folder) { return QString::fromStdString(folder.path()); }
 
-// Longer than the watcher latency, change delay and quiet window together
-// (0.05 + 0.15 + 0.3 s), with room for a busy machine.
-constexpr int restMs = 1200;
-
 // One edit, done the same way in the watched pair and in its shadow.
 struct Edit {
     enum class Kind { addFile, editFile, removeFile, renameFile, makeFolder, removeFolder, renameFolder, addLink };
@@ -270,7 +266,7 @@ private slots:
         // Something to copy, so that the first sync writes a two-way
         // baseline: without one, an edit reads as a conflict.
         left.write("L1/start.txt", "start");
-        AppModel model(quickOptions(support.path()));
+        AppModel model(watchedOptions(support.path()));
         const QUuid id = model.addPair(path(left), path(right));
         model.update(id, [&](SyncPair& pair) {
             pair.mode = mode;
@@ -300,18 +296,16 @@ private slots:
             fs::remove(shadowBaseline);
             if (fs::exists(baseline)) fs::copy_file(baseline, shadowBaseline);
 
+            const qsizetype started = runs.count() + checks.count();
             std::vector<std::pair<Edit, bool>> edits;  // true: on the right
             for (const Edit& edit : maker.burst(left.path(), burst % 2 ? "L1" : "L2")) edits.push_back({edit, false});
             if (mode == SyncMode::twoWay)
                 for (const Edit& edit : maker.burst(right.path(), burst % 2 ? "R2" : "R1")) edits.push_back({edit, true});
 
-            // Wait for the runs the edits start, then for quiet.
-            QTest::qWait(restMs);
-            for (qsizetype seen = -1; seen != runs.count() + checks.count();) {
-                seen = runs.count() + checks.count();
-                QTRY_VERIFY_WITH_TIMEOUT(!model.state(id).isBusy(), 10'000);
-                QTest::qWait(restMs);
-            }
+            // Wait for the runs the edits start, and the checks those runs'
+            // own changes start.
+            QVERIFY(waitForRest(model, id));
+            QVERIFY2(runs.count() + checks.count() > started, "the edits started nothing");
             QVERIFY2(!model.state(id).error, qPrintable(model.state(id).error.value_or(QString())));
 
             // The held trees are what full scans find.

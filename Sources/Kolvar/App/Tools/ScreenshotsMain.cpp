@@ -71,6 +71,15 @@ bool waitFor(const std::function<bool()>& done)
     return done();
 }
 
+// Brings `shown` to the front for keys to reach it, and says so when it
+// does not get there: the shots after it may then show it unfocused.
+void activate(QWindow* shown)
+{
+    shown->requestActivate();
+    if (!QTest::qWaitForWindowActive(shown))
+        std::fprintf(stderr, "kolvar-screenshots: \"%s\" did not become the active window\n", qPrintable(shown->title()));
+}
+
 // The window titled `title`; "Kolvar" stands for the main window, whose
 // title follows the pair on its screen.
 QQuickWindow* window(const QString& title)
@@ -205,7 +214,7 @@ void seedHistory(AppModel& model, const QUuid& id)
         for (const Run& run : runs) {
             pair.history.push_back(RunRecord{QUuid::createUuid(), date, run.added, run.updated, run.removed,
                                              run.conflicts, run.failures, run.bytes, run.duration, run.trigger,
-                                             std::nullopt});
+                                             std::nullopt, {}, 0});
             date -= 5 * 3600;
         }
         pair.lastSync = now - 600;
@@ -338,8 +347,7 @@ int main(int argc, char** argv)
              model.preview(id);
              waitFor([&] { return !model.state(id).isBusy() && model.state(id).plan.has_value(); });
              model.setSelection(id);
-             main->requestActivate();
-             QTest::qWaitForWindowActive(main);
+             activate(main);
              wait(300);
              QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
          },
@@ -374,8 +382,7 @@ int main(int argc, char** argv)
         {"settings-keyboard", "Settings",
          [&] {
              QQuickWindow* settings = window("Settings");
-             settings->requestActivate();
-             QTest::qWaitForWindowActive(settings);
+             activate(settings);
              QTest::keyClick(settings, Qt::Key_Tab);
          },
          [&] { window("Settings")->contentItem()->forceActiveFocus(); }},
@@ -401,8 +408,7 @@ int main(int argc, char** argv)
          [&] {
              pairScreen(1120, 1150);
              model.setSelection(everyKind);
-             main->requestActivate();
-             QTest::qWaitForWindowActive(main);
+             activate(main);
              wait(300);
              QTest::keyClick(main, Qt::Key_S, Qt::ControlModifier);
          },
@@ -420,8 +426,7 @@ int main(int argc, char** argv)
          [&] {
              pairScreen(1120, 1150);
              select("Notes");
-             main->requestActivate();
-             QTest::qWaitForWindowActive(main);
+             activate(main);
              QMetaObject::invokeMethod(main, "askToDelete", Q_ARG(QVariant, idText(pairNamed(model, "Notes"))));
          },
          [&] { QTest::keyClick(main, Qt::Key_Escape); }},
