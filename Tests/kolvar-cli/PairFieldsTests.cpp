@@ -179,9 +179,13 @@ TEST(OwnerBus, StatesResultsAndEndingsComeBackWhole)
     }
 
     using Outcome = ownerbus::SyncEnding::Outcome;
-    ownerbus::SyncEnding finished{Outcome::finished, failed, true, true};
-    ownerbus::SyncEnding refused{Outcome::removesMany, std::nullopt, false, false, RemovalTotals{30, 900}, 40};
-    for (const ownerbus::SyncEnding& ending : {finished, refused, ownerbus::SyncEnding{Outcome::busy}}) {
+    ownerbus::SyncEnding finished = ownerbus::endingOf(Outcome::finished);
+    finished.result = failed;
+    finished.applied = finished.stopped = true;
+    ownerbus::SyncEnding refused = ownerbus::endingOf(Outcome::removesMany);
+    refused.removing = RemovalTotals{30, 900};
+    refused.largerFolder = 40;
+    for (const ownerbus::SyncEnding& ending : {finished, refused, ownerbus::endingOf(Outcome::busy)}) {
         const auto back = ownerbus::toEnding(ownerbus::fromEnding(ending));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->outcome, ending.outcome);
@@ -192,5 +196,5 @@ TEST(OwnerBus, StatesResultsAndEndingsComeBackWhole)
         EXPECT_EQ(back->largerFolder, ending.largerFolder);
     }
     // A finished run without its result is no answer.
-    EXPECT_FALSE(ownerbus::toEnding(ownerbus::fromEnding({Outcome::finished})));
+    EXPECT_FALSE(ownerbus::toEnding(ownerbus::fromEnding(ownerbus::endingOf(Outcome::finished))));
 }

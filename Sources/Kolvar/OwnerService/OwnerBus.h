@@ -80,6 +80,13 @@ struct SyncEnding {
     RemovalTotals removing;
     std::int64_t largerFolder = 0;
 };
+// An ending that says only how the run came out.
+inline SyncEnding endingOf(SyncEnding::Outcome outcome)
+{
+    SyncEnding ending;
+    ending.outcome = outcome;
+    return ending;
+}
 QVariantMap fromEnding(const SyncEnding& ending);
 std::optional<SyncEnding> toEnding(const QVariantMap& map);
 

@@ -135,7 +135,7 @@ QVariantMap OwnerService::Sync(const QString& idText, bool yes)
 {
     if (!callerIsOwner()) return {};
     const auto found = idFromText(idText.toStdString());
-    if (!found || !model_.pair(*found)) return ownerbus::fromEnding({SyncEnding::Outcome::gone});
+    if (!found || !model_.pair(*found)) return ownerbus::fromEnding(ownerbus::endingOf(SyncEnding::Outcome::gone));
     const QUuid id = *found;
 
     // The answer waits for the run: the preview that checks the removals,
@@ -166,7 +166,7 @@ QVariantMap OwnerService::Sync(const QString& idText, bool yes)
         });
         // The removals were confirmed by the caller (or with --yes).
         if (!model_.sync(id, AppModel::manualTrigger, std::nullopt, AppModel::ManyRemovals::allow))
-            answer({SyncEnding::Outcome::busy});
+            answer(ownerbus::endingOf(SyncEnding::Outcome::busy));
     };
     if (yes) {
         startSync();
@@ -175,10 +175,10 @@ QVariantMap OwnerService::Sync(const QString& idText, bool yes)
     pending->previewed = connect(&model_, &AppModel::previewFinished, this, [=, this](const QUuid& finished) mutable {
         if (finished != id) return;
         QObject::disconnect(pending->previewed);
-        if (pending->stopped) return answer({SyncEnding::Outcome::stoppedBeforeRun});
+        if (pending->stopped) return answer(ownerbus::endingOf(SyncEnding::Outcome::stoppedBeforeRun));
         const PairRuntime state = model_.state(id);
         if (state.plan && state.plan->removesMany()) {
-            SyncEnding refused{SyncEnding::Outcome::removesMany};
+            SyncEnding refused = ownerbus::endingOf(SyncEnding::Outcome::removesMany);
             refused.removing = state.plan->removing;
             refused.largerFolder =
                 static_cast<std::int64_t>(std::max(state.plan->leftTotals.items, state.plan->rightTotals.items));
@@ -186,7 +186,7 @@ QVariantMap OwnerService::Sync(const QString& idText, bool yes)
         }
         startSync();
     });
-    if (!model_.preview(id)) answer({SyncEnding::Outcome::busy});
+    if (!model_.preview(id)) answer(ownerbus::endingOf(SyncEnding::Outcome::busy));
     return {};
 }
 
