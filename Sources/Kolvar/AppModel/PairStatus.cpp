@@ -32,16 +32,16 @@ int PairStatus::percent(const PairRuntime& state)
 QString PairStatus::text(const SyncPair& pair, const PairRuntime& state, const AgoFormatter& ago)
 {
     switch (kind(pair, state)) {
-    case Kind::comparing: return QStringLiteral("Comparing\u2026");
-    case Kind::syncing: return QStringLiteral("Syncing %1%").arg(percent(state));
-    case Kind::chooseFolders: return QStringLiteral("Choose folders");
-    case Kind::needsAttention: return QStringLiteral("Needs attention");
-    case Kind::notSynced: return QStringLiteral("Not synced yet");
+    case Kind::comparing: return tr("Comparing\u2026");
+    case Kind::syncing: return tr("Syncing %1%").arg(percent(state));
+    case Kind::chooseFolders: return tr("Choose folders");
+    case Kind::needsAttention: return tr("Needs attention");
+    case Kind::notSynced: return tr("Not synced yet");
     case Kind::even:
-        if (conflictsKept(state) == 0) return QStringLiteral("Even \u00B7 synced ") + ago(*pair.lastSync);
+        if (conflictsKept(state) == 0) return tr("Even \u00B7 synced %1").arg(ago(*pair.lastSync));
         return QString::fromStdString(
-                   words::count("{n, plural, one {# conflict} other {# conflicts}} kept", conflictsKept(state))) +
-               QStringLiteral(" \u00B7 synced ") + ago(*pair.lastSync);
+            words::format("{n, plural, one {# conflict} other {# conflicts}} kept \u00B7 synced {ago}",
+                          {{"n", conflictsKept(state)}, {"ago", ago(*pair.lastSync).toStdString()}}));
     case Kind::changesWaiting:
         return QString::fromStdString(words::count("{n, plural, one {# change} other {# changes}} waiting",
                                                    static_cast<long long>(state.plan->changedItems())));

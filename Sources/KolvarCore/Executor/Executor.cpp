@@ -112,6 +112,8 @@ public:
     const std::vector<SyncFailure>& carryFailures() const { return carryFailures_; }
     // The bytes of the conflict copies carried to the other side.
     std::int64_t carriedBytes() const { return carriedBytes_; }
+    // The names the applied conflicts kept their other copies under.
+    const std::vector<ConflictCopy>& conflictCopies() const { return conflictCopies_; }
 
     // The run changed the item at `change`'s path on its target side: no
     // folder held open from before may be read from under that path again.
@@ -342,6 +344,7 @@ private:
         // the name meanwhile is replaced.
         FsStatus status = bringOver(false);
         if (status) {
+            conflictCopies_.push_back({change.path, keptName});
             // Only a file is carried across; a conflict keeps no folder.
             if (found.type == ItemType::file) keptName_ = keptName;
             keptSize_ = found.size;
@@ -474,6 +477,7 @@ private:
     std::int64_t keptSize_ = 0;
     std::vector<SyncFailure> carryFailures_;
     std::int64_t carriedBytes_ = 0;
+    std::vector<ConflictCopy> conflictCopies_;
 };
 
 // A change that can go in a stretch applied on two threads: a folder made,
@@ -786,6 +790,7 @@ SyncOutcome Executor::run(const SyncPlan& plan, const CancelCheck& isCancelled, 
     const std::vector<SyncFailure>& carried = applier.carryFailures();
     outcome.failures.insert(outcome.failures.end(), carried.begin(), carried.end());
     outcome.bytes += applier.carriedBytes();
+    outcome.conflictCopies = applier.conflictCopies();
     return outcome;
 }
 

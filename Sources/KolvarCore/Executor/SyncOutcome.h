@@ -28,6 +28,16 @@ struct SkippedChange {
     friend bool operator==(const SkippedChange&, const SkippedChange&) = default;
 };
 
+// A conflict whose other copy a run kept beside it: the conflict's path and
+// the name, in the same folder, that the other copy was kept under
+// ("report (conflict 2025-03-07 14.05.09).txt").
+struct ConflictCopy {
+    std::string path;
+    std::string keptName;
+
+    friend bool operator==(const ConflictCopy&, const ConflictCopy&) = default;
+};
+
 // What a run did. Only changes applied without error count.
 struct SyncOutcome {
     int added = 0;
@@ -40,6 +50,10 @@ struct SyncOutcome {
     // this drive"); the files were copied without it.
     std::vector<std::string> notices;
     std::vector<SkippedChange> skipped;
+    // Each conflict the run applied, with the name its other copy was kept
+    // under, in the order applied; only the run knows that name (its time
+    // and, where another item had it, its number).
+    std::vector<ConflictCopy> conflictCopies;
     // Removed items that went to the side's ".kolvar-removed" folder instead
     // of the Trash, because no Trash could be used on their drive; counted in
     // `removed` too.

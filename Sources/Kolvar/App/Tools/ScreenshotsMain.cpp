@@ -255,6 +255,14 @@ void clickNamed(QQuickWindow* window, const QString& name)
     }
 }
 
+// Gives the item named `name` the focus as Tab would, so that its ring shows.
+void focusNamed(QQuickWindow* window, const QString& name)
+{
+    window->requestActivate();
+    QTest::qWaitForWindowActive(window);
+    if (QQuickItem* item = itemNamed(window->contentItem(), name)) item->forceActiveFocus(Qt::TabFocusReason);
+}
+
 QUuid pairNamed(const AppModel& model, const QString& name)
 {
     for (const SyncPair& pair : model.pairs()) {
@@ -423,6 +431,26 @@ int main(int argc, char** argv)
              main->requestActivate();
              QTest::qWaitForWindowActive(main);
              QMetaObject::invokeMethod(main, "askToDelete", Q_ARG(QVariant, idText(pairNamed(model, "Notes"))));
+         },
+         [&] { QTest::keyClick(main, Qt::Key_Escape); }},
+        // The focus reached from the keyboard: a ring on the prominent
+        // button, on a mode card, on the sidebar's selected pair, and the
+        // pair's menu opened and walked with the arrow keys.
+        {"focus-sync-now", "Kolvar", [&] {
+             pairScreen(1120, 1150);
+             model.setSelection(everyKind);
+             wait(300);
+             focusNamed(main, "syncNowButton");
+         }},
+        {"focus-mode-card", "Kolvar", [&] { focusNamed(main, "modeCard_update"); }},
+        {"focus-tile", "Kolvar", [&] { focusNamed(main, "sourceTile"); }},
+        {"focus-sidebar", "Kolvar", [&] { focusNamed(main, "pairList"); }},
+        {"focus-menu", "Kolvar",
+         [&] {
+             focusNamed(main, "pairMenuButton");
+             QTest::keyClick(main, Qt::Key_Space);
+             wait(300);
+             QTest::keyClick(main, Qt::Key_Down);
          },
          [&] { QTest::keyClick(main, Qt::Key_Escape); }},
         // A narrow window: the mode descriptions wrap.
