@@ -141,6 +141,9 @@ TEST_F(ThemeTest, EveryTextAndOutlineIsReadableOnItsBackground)
          [](const Theme& t) { return t.textOn(t.removed()); }, {&Theme::removed}, 4.5},
         {"white text on a selected row", white, {&Theme::selection}, 4.5},
         {"error text on its banner", &Theme::errorText, {banner}, 4.5},
+        {"a menu item that deletes", &Theme::destructive, {panel}, 4.5},
+        {"a marked menu item that deletes", [](const Theme& t) { return t.textOn(t.destructive()); },
+         {&Theme::destructive}, 4.5},
         {"the add-pattern outline", &Theme::outline, {panel, well}, 3.0},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {

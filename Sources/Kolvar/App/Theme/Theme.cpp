@@ -50,6 +50,8 @@ QColor Theme::errorBanner() const
 }
 // The light orange is too pale for text on its own banner.
 QColor Theme::errorText() const { return pick(QColor(150, 75, 0), removed()); }
+// The light red is too dark to read on the dark menus.
+QColor Theme::destructive() const { return pick(QColor(217, 59, 48), QColor(255, 105, 97)); }
 QColor Theme::scrim() const { return pick(QColor::fromRgbF(0, 0, 0, 0.25f), QColor::fromRgbF(0, 0, 0, 0.55f)); }
 QColor Theme::outline() const { return pick(QColor::fromRgbF(0, 0, 0, 0.45f), QColor::fromRgbF(1, 1, 1, 0.45f)); }
 

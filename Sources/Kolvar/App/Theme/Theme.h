@@ -46,6 +46,9 @@ class Theme : public QObject {
     // dark appearance deeper, so that the dialog's panel stands apart from
     // the cards around it.
     Q_PROPERTY(QColor scrim READ scrim NOTIFY appearanceChanged)
+    // The text of a menu item that deletes (Delete Pair…), and its fill
+    // while the item is marked.
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY appearanceChanged)
     // The colour of each DotTone, by its value, in the current appearance:
     // a binding to it follows a switch of appearance.
     Q_PROPERTY(QList<QColor> dotColors READ dotColors NOTIFY appearanceChanged)
@@ -90,6 +93,7 @@ public:
     QColor errorText() const;
     QColor outline() const;
     QColor scrim() const;
+    QColor destructive() const;
 
     QColor text() const;
     QColor secondaryText() const;

@@ -168,7 +168,9 @@ QUuid seedEveryKindOfChange(AppModel& model, const QString& root)
     model.update(id, [](SyncPair& pair) {
         pair.name = "Shared";
         pair.mode = SyncMode::twoWay;
-        pair.watch = true;
+        // Not watched: the run its changes would start waits behind the
+        // paused runs (on a machine with two threads for the model), and
+        // the pictures would show it comparing for ever.
         pair.schedule = Schedule::daily;
     });
     waitFor([&] { return !model.state(id).isBusy(); });  // the preview that the edit started
