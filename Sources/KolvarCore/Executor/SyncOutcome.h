@@ -50,10 +50,6 @@ struct SyncOutcome {
     // this drive"); the files were copied without it.
     std::vector<std::string> notices;
     std::vector<SkippedChange> skipped;
-    // Each conflict the run applied, with the name its other copy was kept
-    // under, in the order applied; only the run knows that name (its time
-    // and, where another item had it, its number).
-    std::vector<ConflictCopy> conflictCopies;
     // Removed items that went to the side's ".kolvar-removed" folder instead
     // of the Trash, because no Trash could be used on their drive; counted in
     // `removed` too.
@@ -66,6 +62,10 @@ struct SyncOutcome {
     // without failures.
     std::optional<SyncError> stopped;
     int notReached = 0;
+    // Each conflict the run applied, with the name its other copy was kept
+    // under, in the order applied; only the run knows that name (its time
+    // and, where another item had it, its number).
+    std::vector<ConflictCopy> conflictCopies;
 
     // True when every change was applied.
     bool succeeded() const { return failures.empty() && !stopped; }
