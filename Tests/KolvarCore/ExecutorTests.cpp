@@ -99,7 +99,7 @@ TEST(Executor, CopiesAddsUpdatesAndFolders)
         {Kind::update, "top.txt", Side::right, false, 5},
     });
 
-    EXPECT_EQ(outcome, (SyncOutcome{2, 1, 0, 0, 8, {}, {}, {}, 0, {}, 0}));
+    EXPECT_EQ(outcome, (SyncOutcome{2, 1, 0, 0, 8, {}, {}, {}, 0, {}, 0, {}}));
     EXPECT_EQ(pair.right.listing(), (std::set<std::string>{"Docs", "Docs/new.txt", "Empty", "top.txt"}));
     EXPECT_EQ(pair.right.read("top.txt"), "fresh");
     EXPECT_EQ(FileSystem::standard().modificationTime({pair.right.path(), "Docs/new.txt"})->tv_nsec, 250'000'000);

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -47,8 +48,9 @@ QIcon applicationIcon()
 struct CommandLine {
     QCommandLineParser parser;
     QCommandLineOption background{QStringLiteral("background"),
-                                  QStringLiteral("Start without a window: the tray icon and the pairs' automation "
-                                                 "only, as at login.")};
+                                  QCoreApplication::translate("CommandLine",
+                                                              "Start without a window: the tray icon and the pairs' "
+                                                              "automation only, as at login.")};
 #ifdef KOLVAR_TEST_PROBE
     QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Describe the window in FILE."),
                              QStringLiteral("FILE")};
@@ -56,7 +58,7 @@ struct CommandLine {
 
     CommandLine()
     {
-        parser.setApplicationDescription(QStringLiteral("Keeps pairs of folders in sync."));
+        parser.setApplicationDescription(QCoreApplication::translate("CommandLine", "Keeps pairs of folders in sync."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(background);
@@ -96,6 +98,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Kolvar"));
     QApplication::setDesktopFileName(QStringLiteral("kolvar"));
     QApplication application(argc, argv);
+    // A translation of the app's texts (tr() in C++, qsTr() in QML), where
+    // one is built in for the user's language as ":/i18n/kolvar_<lang>.qm";
+    // English otherwise.
+    QTranslator translation;
+    if (translation.load(QLocale(), QStringLiteral("kolvar"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QApplication::installTranslator(&translation);
     // Closing the main window decides for itself whether the app ends.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -230,10 +230,10 @@ void AppModel::noteStoreProblem()
 {
     if (store_.isReadOnly()) return;
     if (!store_.canSave()) {
-        setStoreProblem(QStringLiteral("\u201Cpairs.json\u201D could not be read, nor set aside; no change to the "
-                                       "pairs is saved until it is mended or removed."));
+        setStoreProblem(tr("\u201Cpairs.json\u201D could not be read, nor set aside; no change to the pairs is saved "
+                           "until it is mended or removed."));
     } else if (const auto& path = store_.setAsidePath()) {
-        setStoreProblem(QStringLiteral("\u201Cpairs.json\u201D could not be read; it was kept as \u201C%1\u201D.")
+        setStoreProblem(tr("\u201Cpairs.json\u201D could not be read; it was kept as \u201C%1\u201D.")
                             .arg(*path));
     }
 }

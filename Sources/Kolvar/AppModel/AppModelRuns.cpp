@@ -155,7 +155,7 @@ void AppModel::syncEnded(const SyncRun& run, SyncRun::Ending& ending)
     }
     // A run whose pair is gone records nothing.
     emit syncFinished(SyncResult{id, run.trigger(), current ? record : std::nullopt, ending.error,
-                                 ending.heldBack.has_value()});
+                                 ending.heldBack.has_value(), ending.cancelled});
 }
 
 }  // namespace kolvar

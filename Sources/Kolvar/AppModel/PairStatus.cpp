@@ -45,16 +45,16 @@ QString PairStatus::text(const SyncPair& pair, const PairRuntime& state, const A
 QString PairStatus::text(const Facts& facts, const AgoFormatter& ago)
 {
     switch (facts.kind) {
-    case Kind::comparing: return QStringLiteral("Comparing\u2026");
-    case Kind::syncing: return QStringLiteral("Syncing %1%").arg(facts.percent);
-    case Kind::chooseFolders: return QStringLiteral("Choose folders");
-    case Kind::needsAttention: return QStringLiteral("Needs attention");
-    case Kind::notSynced: return QStringLiteral("Not synced yet");
+    case Kind::comparing: return tr("Comparing\u2026");
+    case Kind::syncing: return tr("Syncing %1%").arg(facts.percent);
+    case Kind::chooseFolders: return tr("Choose folders");
+    case Kind::needsAttention: return tr("Needs attention");
+    case Kind::notSynced: return tr("Not synced yet");
     case Kind::even:
-        if (facts.conflictsKept == 0) return QStringLiteral("Even \u00B7 synced ") + ago(*facts.lastSync);
+        if (facts.conflictsKept == 0) return tr("Even \u00B7 synced %1").arg(ago(*facts.lastSync));
         return QString::fromStdString(
-                   words::count("{n, plural, one {# conflict} other {# conflicts}} kept", facts.conflictsKept)) +
-               QStringLiteral(" \u00B7 synced ") + ago(*facts.lastSync);
+            words::format("{n, plural, one {# conflict} other {# conflicts}} kept \u00B7 synced {ago}",
+                          {{"n", facts.conflictsKept}, {"ago", ago(*facts.lastSync).toStdString()}}));
     case Kind::changesWaiting:
         return QString::fromStdString(
             words::count("{n, plural, one {# change} other {# changes}} waiting", facts.changesWaiting));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -13,6 +14,8 @@ namespace kolvar {
 // The one-line status of a pair, as the sidebar row, the menu-bar panel and
 // `kolvar-cli pairs` show it. The first rule that matches decides.
 class PairStatus {
+    Q_DECLARE_TR_FUNCTIONS(PairStatus)
+
 public:
     enum class Kind {
         comparing,       // "Comparing…"

@@ -17,8 +17,9 @@ struct RunNote {
 
     Kind kind = Kind::failed;
     QString path;
-    // The system's text for a failure, why an item was left alone, or empty
-    // for a conflict.
+    // The system's text for a failure, or why an item was left alone; for a
+    // conflict, the name its other copy was kept under, in the same folder
+    // (empty in records from before runs said it).
     QString reason;
 
     friend bool operator==(const RunNote&, const RunNote&) = default;

@@ -1,5 +1,7 @@
 #include "Schedule.h"
 
+#include <QCoreApplication>
+
 namespace kolvar {
 
 std::optional<Schedule> scheduleFromSeconds(std::int64_t value)
@@ -13,10 +15,10 @@ std::optional<Schedule> scheduleFromSeconds(std::int64_t value)
 QString label(Schedule schedule)
 {
     switch (schedule) {
-    case Schedule::off: return QStringLiteral("Never");
-    case Schedule::quarterHour: return QStringLiteral("Every 15 minutes");
-    case Schedule::hourly: return QStringLiteral("Every hour");
-    case Schedule::daily: return QStringLiteral("Every day");
+    case Schedule::off: return QCoreApplication::translate("Schedule", "Never");
+    case Schedule::quarterHour: return QCoreApplication::translate("Schedule", "Every 15 minutes");
+    case Schedule::hourly: return QCoreApplication::translate("Schedule", "Every hour");
+    case Schedule::daily: return QCoreApplication::translate("Schedule", "Every day");
     }
     return {};
 }

@@ -63,10 +63,10 @@ void StoreOwnership::noteOwner()
 QString StoreOwnership::notice(const std::optional<StoreOwner>& owner)
 {
     if (!owner) return {};
-    QString who = owner->name.isEmpty() ? QStringLiteral("another process") : owner->name;
-    if (owner->pid) who += QStringLiteral(" (process %1)").arg(*owner->pid);
-    return QStringLiteral("Your pairs are in use by %1. Kolvar takes them over as soon as it stops; "
-                          "until then nothing can be changed or synced here.")
+    QString who = owner->name.isEmpty() ? tr("another process") : owner->name;
+    if (owner->pid) who = tr("%1 (process %2)").arg(who, QString::number(*owner->pid));
+    return tr("Your pairs are in use by %1. Kolvar takes them over as soon as it stops; until then nothing can be "
+              "changed or synced here.")
         .arg(who);
 }
 

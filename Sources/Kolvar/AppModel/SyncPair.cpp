@@ -1,5 +1,6 @@
 #include "SyncPair.h"
 
+#include <QCoreApplication>
 #include "FolderPath.h"
 #include "Scanner/Scanner.h"
 
@@ -21,11 +22,16 @@ QString nameOfFolder(const QString& path)
     return folderpath::isText(name) ? name : folderpath::displayText(name);
 }
 
+QString SyncPair::defaultName()
+{
+    return QCoreApplication::translate("SyncPair", "New pair");
+}
+
 SyncPair SyncPair::make(const std::optional<QString>& left, const std::optional<QString>& right)
 {
     SyncPair pair;
     pair.id = QUuid::createUuid();
-    pair.name = left ? nameOfFolder(*left) : QStringLiteral("New pair");
+    pair.name = left ? nameOfFolder(*left) : defaultName();
     pair.leftPath = left;
     pair.rightPath = right;
     for (const std::string& pattern : Scanner::newPairExcludes()) pair.excludes.append(QString::fromStdString(pattern));

@@ -40,6 +40,8 @@ struct SyncPair {
     // without one), mirroring, with the scanner's default exclusions, the
     // Trash on, no watching and no schedule.
     static SyncPair make(const std::optional<QString>& left, const std::optional<QString>& right);
+    // The name of a pair made without a left folder, "New pair".
+    static QString defaultName();
 
     // Both folders are chosen: only such a pair can be previewed or synced.
     bool hasBothFolders() const { return leftPath.has_value() && rightPath.has_value(); }

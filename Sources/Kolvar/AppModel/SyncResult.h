@@ -21,6 +21,8 @@ struct SyncResult {
     std::optional<QString> error;
     // The run was an automatic one held back for its removals.
     bool heldBack = false;
+    // The run was stopped from its pair's Stop button or by the app's end.
+    bool stopped = false;
 };
 
 }  // namespace kolvar

@@ -42,9 +42,9 @@ QString heldBackNotice(std::size_t removals, bool automatic)
 }
 
 // The items a run names: its failures, what it left alone, and the
-// conflicts of the plan it applied that did not fail; at most
+// conflicts whose both copies it kept; at most
 // RunRecord::noteLimit of them, the rest counted.
-void noteItems(RunRecord& record, const SyncOutcome& outcome, const SyncPlan& plan)
+void noteItems(RunRecord& record, const SyncOutcome& outcome)
 {
     std::vector<RunNote> notes;
     std::set<std::string> failed;
@@ -55,11 +55,11 @@ void noteItems(RunRecord& record, const SyncOutcome& outcome, const SyncPlan& pl
     for (const SkippedChange& skipped : outcome.skipped) {
         notes.push_back({RunNote::Kind::skipped, QString::fromStdString(skipped.path), QString::fromStdString(skipped.reason)});
     }
-    if (outcome.conflicts > 0) {
-        for (const Change& change : plan.changes) {
-            if (change.kind == Change::Kind::conflict && !failed.contains(change.path))
-                notes.push_back({RunNote::Kind::conflict, QString::fromStdString(change.path), QString()});
-        }
+    // A conflict is named with the name the run kept its other copy under;
+    // one it failed on or left alone kept nothing.
+    for (const ConflictCopy& copy : outcome.conflictCopies) {
+        if (!failed.contains(copy.path))
+            notes.push_back({RunNote::Kind::conflict, QString::fromStdString(copy.path), QString::fromStdString(copy.keptName)});
     }
     if (notes.size() > RunRecord::noteLimit) {
         record.notesLeftOut = static_cast<std::int64_t>(notes.size() - RunRecord::noteLimit);
@@ -183,7 +183,7 @@ void SyncRun::applied(StepResult result)
 {
     if (!result.outcome) {
         held_.reset();
-        record(ending(std::nullopt, result.cancelled ? QStringLiteral("Sync stopped.") : result.error, std::nullopt,
+        record(ending(std::nullopt, result.cancelled ? tr("Sync stopped.") : result.error, std::nullopt,
                       std::nullopt, result.cancelled));
         return;
     }
@@ -200,13 +200,12 @@ void SyncRun::applied(StepResult result)
     runRecord.bytes = outcome.bytes;
     if (!outcome.failures.empty()) {
         const SyncFailure& first = outcome.failures.front();
-        runRecord.message =
-            QString::fromStdString(first.path) + QStringLiteral(": ") + QString::fromStdString(first.message);
+        runRecord.message = tr("%1: %2").arg(QString::fromStdString(first.path), QString::fromStdString(first.message));
         applyError_ = QString::fromStdString(
             words::count("{n, plural, one {# item} other {# items}} couldn't be synced: see the list below.",
                          static_cast<long long>(outcome.failures.size())));
     }
-    noteItems(runRecord, outcome, *appliedPlan_);
+    noteItems(runRecord, outcome);
     if (outcome.stopped) {
         // The changes the run did not come to could not be synced either;
         // why is the run's message.

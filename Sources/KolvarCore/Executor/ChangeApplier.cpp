@@ -236,6 +236,7 @@ FsStatus ChangeApplier::keepOlderBeside(const Change& change)
     // the name meanwhile is replaced.
     FsStatus status = bringOver(false);
     if (status) {
+        conflictCopies_.push_back({change.path, keptName});
         // Only a file is carried across; a conflict keeps no folder.
         if (found.type == ItemType::file) keptName_ = keptName;
         keptSize_ = found.size;

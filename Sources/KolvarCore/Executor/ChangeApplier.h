@@ -70,6 +70,8 @@ public:
     const std::vector<SyncFailure>& carryFailures() const { return carryFailures_; }
     // The bytes of the conflict copies carried to the other side.
     std::int64_t carriedBytes() const { return carriedBytes_; }
+    // The names the applied conflicts kept their other copies under.
+    const std::vector<ConflictCopy>& conflictCopies() const { return conflictCopies_; }
 
     // The run changed the item at `change`'s path on its target side: no
     // folder held open from before may be read from under that path again.
@@ -212,6 +214,7 @@ private:
     std::int64_t keptSize_ = 0;
     std::vector<SyncFailure> carryFailures_;
     std::int64_t carriedBytes_ = 0;
+    std::vector<ConflictCopy> conflictCopies_;
 };
 
 }  // namespace kolvar

@@ -196,6 +196,7 @@ SyncOutcome Executor::finish(Run& run)
     const std::vector<SyncFailure>& carried = run.applier.carryFailures();
     outcome.failures.insert(outcome.failures.end(), carried.begin(), carried.end());
     outcome.bytes += run.applier.carriedBytes();
+    outcome.conflictCopies = run.applier.conflictCopies();
     return std::move(outcome);
 }
 

@@ -28,6 +28,16 @@ struct SkippedChange {
     friend bool operator==(const SkippedChange&, const SkippedChange&) = default;
 };
 
+// A conflict whose other copy a run kept beside it: the conflict's path and
+// the name, in the same folder, that the other copy was kept under
+// ("report (conflict 2025-03-07 14.05.09).txt").
+struct ConflictCopy {
+    std::string path;
+    std::string keptName;
+
+    friend bool operator==(const ConflictCopy&, const ConflictCopy&) = default;
+};
+
 // What a run did. Only changes applied without error count.
 struct SyncOutcome {
     int added = 0;
@@ -52,6 +62,10 @@ struct SyncOutcome {
     // without failures.
     std::optional<SyncError> stopped;
     int notReached = 0;
+    // Each conflict the run applied, with the name its other copy was kept
+    // under, in the order applied; only the run knows that name (its time
+    // and, where another item had it, its number).
+    std::vector<ConflictCopy> conflictCopies;
 
     // True when every change was applied.
     bool succeeded() const { return failures.empty() && !stopped; }

@@ -7,9 +7,10 @@ Ctrl+N, clicks each folder tile and types the folder's path into the
 desktop's folder chooser, waits for the preview, syncs with Ctrl+S, and
 checks the files on disk. Then, from the keyboard: the menus and their
 shortcuts, Compare (Ctrl+R), Tab through the pair screen (every control it
-reaches is scrolled into view), the Trash question and the delete question
-(each opens on Cancel and gives the focus back where it was), and deleting
-the pair, which leaves its folders. The keys go through the X server with
+reaches is scrolled into view and ringed), Space and Enter on a mode card
+and a switch, the pair's menu from the keyboard, the Trash question and the
+delete question (each opens on Cancel and gives the focus back where it
+was), and deleting the pair, which leaves its folders. The keys go through the X server with
 xdotool, as a user's would. Before any of it, --help and --version answer
 without a display; and the app never warns of an incomplete framebuffer.
 
@@ -124,7 +125,8 @@ def check_menus(app):
 
 
 def check_tab_scrolls_into_view(app):
-    """Tab through the pair screen: each control it reaches is in view."""
+    """Tab through the pair screen: each control it reaches is in view and
+    shows its focus with a ring that stands out 3:1 from around it."""
     height = app.state()["height"]
     reached = set()
     for _ in range(40):
@@ -135,8 +137,64 @@ def check_tab_scrolls_into_view(app):
         reached.add(focus["type"])
         assert focus["top"] >= 0 and focus["bottom"] <= height, \
             "%s at %s..%s is out of the window's %d" % (focus["type"], focus["top"], focus["bottom"], height)
-    for control in ("FolderTile", "ModeCard", "SchedulePicker"):
+        assert focus.get("ringContrast", 0) >= 3, "%s shows its focus too faintly or not at all: %s" % (
+            focus["type"], focus)
+    for control in ("FolderTile", "ModeCard", "KolvarSwitch", "SchedulePicker", "TextField", "BorderedButton"):
         assert control in reached, "Tab never reached a %s: %s" % (control, sorted(reached))
+
+
+def tab_to(app, what, check, limit=40):
+    """Tab until the focused control passes `check`; its description."""
+    for _ in range(limit):
+        app.key("Tab")
+        focus = app.focus()
+        if focus.get("onPairScreen") and check(focus):
+            return focus
+    raise AssertionError("Tab never reached " + what)
+
+
+def check_space_and_enter(app):
+    """Space and Enter press the focused control: a mode card picks its
+    mode, a switch flips; each is put back as it was."""
+    app.focus_main_window()
+    tab_to(app, "a mode card not chosen", lambda f: f["type"] == "ModeCard" and not f["selected"])
+    app.key("space")
+    assert app.wait("Space picked the mode", lambda s: (s.get("focus") or {}).get("selected"), timeout=5)
+    app.key("shift+Tab")
+    assert app.focus()["type"] == "ModeCard" and not app.focus()["selected"], app.focus()
+    app.key("KP_Enter")
+    app.wait("Enter picked the first mode back", lambda s: (s.get("focus") or {}).get("selected"), timeout=5)
+    # The Trash switch, which is on: flipping it runs nothing, as watching
+    # would.
+    switch = tab_to(app, "a switch that is on", lambda f: f["type"] == "KolvarSwitch" and f["checked"])
+    app.key("Return")
+    app.wait("Return flipped the switch",
+             lambda s: (s.get("focus") or {}).get("checked") != switch["checked"], timeout=5)
+    app.key("space")
+    app.wait("Space flipped it back",
+             lambda s: (s.get("focus") or {}).get("checked") == switch["checked"], timeout=5)
+
+
+def check_menu_from_the_keyboard(app):
+    """The pair's menu opens with Space, its items are reached with the
+    arrow keys and chosen with Return; the question it asks gives the focus
+    back to the menu's button when it closes."""
+    app.focus_main_window()
+    tab_to(app, "the pair's menu button", lambda f: f["name"] == "pairMenuButton")
+    app.key("space")
+    app.wait("the pair's menu", lambda s: "pairMenu" in s.get("popups", []))
+    for _ in range(6):
+        if app.focus().get("text") == "Delete Pair\u2026":
+            break
+        app.key("Down")
+    assert app.focus().get("text") == "Delete Pair\u2026", app.focus()
+    app.key("Return")
+    app.wait("the delete question", lambda s: "deletePairDialog" in s.get("popups", []))
+    app.wait("Cancel focused", lambda s: (s.get("focus") or {}).get("name") == "cancelButton", timeout=5)
+    app.key("Escape")
+    app.wait("the question closed", lambda s: "deletePairDialog" not in s.get("popups", []))
+    after = app.wait("the focus back", lambda s: (s.get("focus") or {}).get("name") == "pairMenuButton", timeout=5)
+    assert after["focus"].get("ringContrast", 0) >= 3, after["focus"]
 
 
 def check_question(app, key, dialog):
@@ -158,6 +216,7 @@ def check_question(app, key, dialog):
     same = [after[key] == before[key] for key in ("type", "name", "text")]
     assert all(same) and abs(after["top"] - before["top"]) <= 2, \
         "focus went to %s, not back to %s" % (after, before)
+    assert after.get("ringContrast", 0) >= 3, "the focus came back unseen: %s" % after
 
 
 def check_text_without_display(program):
@@ -211,6 +270,9 @@ def run(program):
         print("end to end: the menus hold every command with its shortcut; Compare by Ctrl+R")
 
         check_tab_scrolls_into_view(app)
+        check_space_and_enter(app)
+        check_menu_from_the_keyboard(app)
+        app.wait("the pair as it was", lambda s: s["rows"][0]["status"] == "1 change waiting")
         os.remove(os.path.join(source, "a.txt"))
         app.key("ctrl+r")
         app.wait("a removal planned", lambda s: s["rows"][0]["status"] == "2 changes waiting")
@@ -226,7 +288,8 @@ def run(program):
         app.key("Return")
         app.wait("the pair deleted", lambda s: not s["rows"])
         assert os.path.isdir(source) and os.path.isdir(destination), "the folders stay"
-        print("end to end: Tab scrolls to each control; the questions open on Cancel and give the focus back;"
+        print("end to end: Tab scrolls to each control and rings it; Space and Enter press; the menus and the"
+              " questions work from the keyboard, open on Cancel and give the focus back;"
               " Delete Pair asks and leaves the folders")
 
         with open(app.log) as log:

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "KolvarApp/AppShell.h"
+#include "Theme/Theme.h"
 
 using namespace kolvar::app;
 
@@ -35,12 +36,17 @@ struct Shown {
     }
 };
 
-bool ringShown(QQuickItem* item)
+// The focus ring shown on `item` or inside it, if any.
+QQuickItem* shownRing(QQuickItem* item)
 {
-    if (QString(item->metaObject()->className()).startsWith("FocusRing") && item->isVisible()) return true;
-    const auto children = item->childItems();
-    return std::any_of(children.begin(), children.end(), ringShown);
+    if (QString(item->metaObject()->className()).startsWith("FocusRing") && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* ring = shownRing(child)) return ring;
+    }
+    return nullptr;
 }
+
+bool ringShown(QQuickItem* item) { return shownRing(item) != nullptr; }
 
 }  // namespace
 
@@ -92,31 +98,105 @@ TEST(KeyboardTest, TheSettingsWindowWorksFromTheKeyboard)
     shell.settings()->setAppearance("system");
 }
 
-// The app's buttons take the focus from Tab and act on Space and Return.
-TEST(KeyboardTest, ButtonsActOnSpaceAndReturn)
+// Every kind of control the app draws takes the focus from Tab, shows it
+// with a ring that stands out 3:1 from the surface around it in both
+// appearances, and acts on Space, Return and the keypad's Enter.
+TEST(KeyboardTest, EveryControlShowsItsFocusAndActsOnSpaceReturnAndEnter)
 {
-    Shown view(QUrl("qrc:/KeyboardTest.qml"), R"(
+    const struct {
+        const char* what;
+        const char* control;
+    } controls[] = {
+        {"button", "KolvarButton { text: \"Plain\"; onClicked: window.presses += 1 }"},
+        {"prominent button", "KolvarButton { prominent: true; text: \"Sync\"; onClicked: window.presses += 1 }"},
+        {"bordered button", "BorderedButton { text: \"Compare\"; onClicked: window.presses += 1 }"},
+        {"folder tile", "FolderTile { width: 200; height: 90; role: \"Source\"; onChooseRequested: window.presses += 1 }"},
+        {"mode card", "ModeCard { width: 200; onClicked: window.presses += 1 }"},
+        {"switch", "KolvarSwitch { onToggled: window.presses += 1 }"},
+        {"pattern's remove button", "PatternChip { pattern: \"*.tmp\"; onRemoveRequested: window.presses += 1 }"},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Theme::shared().setAppearance(appearance);
+        for (const auto& c : controls) {
+            const QByteArray qml = QByteArray(R"(
+                import QtQuick
+                import Kolvar
+                Window {
+                    id: window
+                    width: 400; height: 200
+                    color: Theme.background
+                    property int presses: 0
+                    Item { x: 20; y: 20; width: 360; height: 160; )") + c.control + "}\n}";
+            Shown view(QUrl("qrc:/KeyboardTest.qml"), qml);
+            ASSERT_TRUE(view.window) << c.what;
+            QTest::keyClick(view.window, Qt::Key_Tab);
+            QQuickItem* focused = view.window->activeFocusItem();
+            ASSERT_TRUE(focused) << c.what;
+            const QQuickItem* ring = shownRing(focused);
+            ASSERT_TRUE(ring) << c.what << " shows no ring";
+            const QColor drawn = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+            EXPECT_GE(Theme::shared().contrast(drawn, ring->property("behind").value<QColor>()), 3.0) << c.what;
+            for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(view.window, key);
+            EXPECT_EQ(view.root->property("presses").toInt(), 3) << c.what << (Theme::shared().isDark() ? ", dark" : "");
+        }
+    }
+    Theme::shared().setAppearance(Appearance::light);
+}
+
+// A menu opened from the keyboard: the arrow keys walk its items, marked so
+// that the mark stands out 3:1 from the menu, and Return, Enter or Space
+// choose one. Escape closes it, and the focus goes back to where it was.
+TEST(KeyboardTest, MenusWorkFromTheKeyboard)
+{
+    Shown view(QUrl("qrc:/MenuTest.qml"), R"(
         import QtQuick
+        import QtQuick.Controls.Basic
         import Kolvar
-        Window {
-            width: 300; height: 100
-            property int presses: 0
-            Row {
-                KolvarButton { objectName: "plain"; text: "Plain"; onClicked: presses += 1 }
-                BorderedButton { objectName: "bordered"; text: "Bordered"; onClicked: presses += 10 }
+        ApplicationWindow {
+            width: 400; height: 300
+            property string chosen
+            property alias menu: menu
+            property alias opener: opener
+            KolvarButton {
+                id: opener
+                objectName: "opener"
+                text: "More"
+                onClicked: menu.popup(opener, 0, opener.height)
+                KolvarMenu {
+                    id: menu
+                    KolvarMenuItem { objectName: "first"; text: "First"; onTriggered: chosen += "1" }
+                    KolvarMenuItem { objectName: "second"; text: "Second"; onTriggered: chosen += "2" }
+                }
             }
         })");
     ASSERT_TRUE(view.window);
-    for (const char* name : {"plain", "bordered"}) {
-        QTest::keyClick(view.window, Qt::Key_Tab);
-        QQuickItem* focused = view.window->activeFocusItem();
-        ASSERT_TRUE(focused) << name;
-        EXPECT_EQ(focused->objectName(), name);
-        EXPECT_TRUE(ringShown(focused)) << name;
+    QObject* menu = view.root->property("menu").value<QObject*>();
+    const auto open = [&] {
         QTest::keyClick(view.window, Qt::Key_Space);
-        QTest::keyClick(view.window, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000);
+    };
+    QTest::keyClick(view.window, Qt::Key_Tab);
+    ASSERT_EQ(view.window->activeFocusItem()->objectName(), "opener");
+    for (Qt::Key choose : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        ASSERT_TRUE(open()) << "the menu did not open from the keyboard";
+        QTest::keyClick(view.window, Qt::Key_Down);
+        QTest::keyClick(view.window, Qt::Key_Down);
+        QQuickItem* marked = view.window->activeFocusItem();
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(marked->objectName(), "second");
+        EXPECT_TRUE(marked->property("highlighted").toBool());
+        const QColor mark = marked->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        EXPECT_GE(Theme::shared().contrast(mark, Theme::shared().panel()), 3.0);
+        QTest::keyClick(view.window, choose);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+        EXPECT_EQ(view.window->activeFocusItem()->objectName(), "opener") << "the focus did not come back";
     }
-    EXPECT_EQ(view.root->property("presses").toInt(), 22);
+    EXPECT_EQ(view.root->property("chosen").toString(), "222");
+    ASSERT_TRUE(open());
+    QTest::keyClick(view.window, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+    EXPECT_EQ(view.root->property("chosen").toString(), "222");
+    EXPECT_EQ(view.window->activeFocusItem()->objectName(), "opener");
 }
 
 // Escape closes the alert that asks before a sync moves items to the Trash.

@@ -461,15 +461,20 @@ TEST(NoteRowsTest, NameEachItemWithItsReason)
         {RunNote::Kind::skipped, "b.txt", "changed since the preview"},
         {RunNote::Kind::conflict, "Notes/plan.md", ""},
         {RunNote::Kind::conflict, "README", ""},
+        {RunNote::Kind::conflict, "Notes/todo.md", "todo (conflict 2026-12-17 06.50.02 2).md"},
     };
     const auto rows = NoteRows::ofRun(notes, 0);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], (Row{"exclamationmark.circle.fill", DotTone::removed, "Docs/a.txt", "No space left on device"}));
     EXPECT_EQ(rows[1].reason, "Left alone: changed since the preview");
     EXPECT_EQ(rows[1].tone, DotTone::conflict);
     EXPECT_EQ(rows[2].reason,
               "Changed on both sides: both copies kept, the other one as \u201Cplan (conflict \u2026).md\u201D");
     EXPECT_EQ(rows[3].reason, "Changed on both sides: both copies kept, the other one as \u201CREADME (conflict \u2026)\u201D");
+    // A run that said the name it kept the other copy under is quoted
+    // exactly, its number included.
+    EXPECT_EQ(rows[4].reason, "Changed on both sides: both copies kept, the other one as "
+                              "\u201Ctodo (conflict 2026-12-17 06.50.02 2).md\u201D");
 
     const auto bounded = NoteRows::ofRun({notes[0]}, 1);
     ASSERT_EQ(bounded.size(), 2u);
@@ -511,6 +516,35 @@ TEST(ChangesCardRulesTest, TheCardNamesUnreadFoldersThenTheLastRunsItems)
     EXPECT_TRUE(calm.unreadTitle.isEmpty() && calm.runNotesTitle.isEmpty());
     EXPECT_EQ(NoteRows::unreadTitle(2), "2 items couldn't be read, so they weren't compared");
     EXPECT_EQ(NoteRows::runTitle({{RunNote::Kind::skipped, "b", "changed"}}, 4), "The last sync: 1 left alone, 4 more");
+}
+
+// A run reports each folder it could not read as a failure; after the run
+// the plan on screen names the same folder in the unread list, and the run's
+// list leaves it out rather than name it twice.
+TEST(ChangesCardRulesTest, AnUnreadFolderIsNamedOnceAfterARun)
+{
+    const SyncPair pair = pairWith(QString("/a"), QString("/b"));
+    SyncPlan plan = planOf({});
+    plan.unlisted = {{Side::left, "Locked", "Permission denied"}};
+    PairRuntime state = stateWith(plan);
+    state.runNotes = {{RunNote::Kind::failed, "Locked", "Permission denied"},
+                      {RunNote::Kind::failed, "big.iso", "No space left on device"},
+                      {RunNote::Kind::skipped, "Locked", "changed since the preview"}};
+    const ChangesState card = changesState(pair, state, false);
+    ASSERT_EQ(card.unreadNotes.size(), 1);
+    EXPECT_EQ(card.unreadNotes[0].toMap()["path"].toString(), "Locked/");
+    ASSERT_EQ(card.runNotes.size(), 2);
+    EXPECT_EQ(card.runNotes[0].toMap()["path"].toString(), "big.iso");
+    EXPECT_EQ(card.runNotes[1].toMap()["path"].toString(), "Locked");
+    EXPECT_EQ(card.runNotesTitle, "The last sync: 1 failed, 1 left alone");
+
+    // Once the folder can be read again, the run's failure is the only
+    // place that names it.
+    state.plan = planOf({});
+    const ChangesState readable = changesState(pair, state, false);
+    EXPECT_TRUE(readable.unreadNotes.isEmpty());
+    EXPECT_EQ(readable.runNotes.size(), 3);
+    EXPECT_EQ(readable.runNotesTitle, "The last sync: 2 failed, 1 left alone");
 }
 
 TEST(ChangesCardRulesTest, ListLimitAndShowAllButton)

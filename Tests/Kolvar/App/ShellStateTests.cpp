@@ -97,7 +97,7 @@ TEST(SyncNotifierTest, OnlyAutomaticRunsThatFailedOrWereHeldBackAreNotified)
     const Case cases[] = {
         {"manual run that failed", {id, AppModel::manualTrigger, std::nullopt, QString("Folder missing"), false}, "Photos", none},
         {"automatic run that went well", {id, AppModel::changesTrigger, RunRecord{}, std::nullopt, false}, "Photos", none},
-        {"automatic run the user stopped", {id, AppModel::scheduleTrigger, std::nullopt, QString("Sync stopped."), false}, "Photos", none},
+        {"automatic run the user stopped", {id, AppModel::scheduleTrigger, std::nullopt, QString("Sync stopped."), false, true}, "Photos", none},
         {"automatic run that failed", {id, AppModel::scheduleTrigger, std::nullopt, QString("Folder missing"), false}, "Photos", QString("Photos: sync failed")},
         {"automatic run with failed items", {id, AppModel::changesTrigger, RunRecord{}, QString("2 items couldn't be synced."), false}, "Photos", QString("Photos: sync failed")},
         {"automatic run held back", {id, AppModel::changesTrigger, std::nullopt, QString("Held back"), true}, "Photos", QString("Photos: sync held back")},
@@ -125,6 +125,10 @@ TEST(SyncNotifierTest, KeptConflictsAreNotifiedNamingTheKeptCopy)
     three.notes.push_back({RunNote::Kind::failed, "x", "Permission denied"});
     three.notes.push_back({RunNote::Kind::conflict, "a.txt", ""});
     three.notes.push_back({RunNote::Kind::conflict, "b.txt", ""});
+    // A run names the copy as it kept it: its time, and its number when
+    // another item had the name.
+    RunRecord named = one;
+    named.notes = {{RunNote::Kind::conflict, "Notes/plan.md", "plan (conflict 2026-12-17 06.50.02 2).md"}};
     struct Case {
         const char* what;
         SyncResult result;
@@ -141,6 +145,9 @@ TEST(SyncNotifierTest, KeptConflictsAreNotifiedNamingTheKeptCopy)
          QString("Photos: 3 conflicts kept"), ""},
         {"an automatic run's failure comes first", {id, AppModel::changesTrigger, three, QString("1 item couldn't be synced"), false},
          QString("Photos: sync failed"), "1 item couldn't be synced"},
+        {"a run that named its kept copy", {id, AppModel::changesTrigger, named, std::nullopt, false}, QString("Photos: 1 conflict kept"),
+         "Notes/plan.md: Changed on both sides: both copies kept, the other one as "
+         "\u201Cplan (conflict 2026-12-17 06.50.02 2).md\u201D."},
         {"a run without conflicts", {id, AppModel::manualTrigger, RunRecord{}, std::nullopt, false}, std::nullopt, ""},
     };
     for (const Case& c : cases) {

@@ -136,10 +136,15 @@ TEST_F(ThemeTest, EveryTextAndOutlineIsReadableOnItsBackground)
         {"secondary text", secondary, {background, panel, well, sidebar, chrome}, 4.5},
         {"accent text (plain buttons, links)", accent, {background, panel, well, chrome}, 4.5},
         {"text on the accent (Sync Now, the alert's Sync)", &Theme::onAccent, {accent}, 4.5},
+        {"text on a filled button (KolvarButton's textOn)", [](const Theme& t) { return t.textOn(t.accent()); }, {accent}, 4.5},
+        {"text on a button that removes (Delete Pair, a Sync that removes many)",
+         [](const Theme& t) { return t.textOn(t.removed()); }, {&Theme::removed}, 4.5},
         {"white text on a selected row", white, {&Theme::selection}, 4.5},
         {"error text on its banner", &Theme::errorText, {banner}, 4.5},
+        {"a menu item that deletes", &Theme::destructive, {panel}, 4.5},
+        {"a marked menu item that deletes", [](const Theme& t) { return t.textOn(t.destructive()); },
+         {&Theme::destructive}, 4.5},
         {"the add-pattern outline", &Theme::outline, {panel, well}, 3.0},
-        {"the focus ring (FocusRing) around any control", accent, {background, panel, well, sidebar, chrome}, 3.0},
     };
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         Theme& theme = Theme::shared();
@@ -152,6 +157,44 @@ TEST_F(ThemeTest, EveryTextAndOutlineIsReadableOnItsBackground)
             }
         }
     }
+}
+
+// The ring that marks the focused control stands out 3:1 from every surface a
+// control sits on, in both appearances: the windows, cards, wells, the
+// sidebar and the toolbar in the accent; a control's own accent fill or a
+// selected row, where the accent would vanish, in a colour that does not.
+TEST_F(ThemeTest, TheFocusRingStandsOutFromEverySurfaceAroundAControl)
+{
+    using Pick = std::function<QColor(const Theme&)>;
+    const struct {
+        const char* surface;
+        Pick colour;
+        bool inAccent;
+    } surfaces[] = {
+        {"window", &Theme::background, true},
+        {"card, dialog, menu", &Theme::panel, true},
+        {"well", &Theme::well, true},
+        {"change list", [](const Theme& t) { QColor c = t.well(); c.setAlphaF(0.5f); return over(c, t.panel()); }, true},
+        {"sidebar", &Theme::sidebar, true},
+        {"toolbar and menu bar", &Theme::chrome, true},
+        {"selected row", &Theme::selection, false},
+        {"accent fill", &Theme::accent, false},
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Theme& theme = Theme::shared();
+        theme.setAppearance(appearance);
+        for (const auto& surface : surfaces) {
+            const QColor behind = surface.colour(theme);
+            const QColor ring = theme.focusRing(behind);
+            const char* shown = theme.isDark() ? ", dark" : ", light";
+            EXPECT_GE(contrast(ring, behind), Theme::focusRingContrast) << surface.surface << shown;
+            EXPECT_EQ(ring == theme.accent(), surface.inAccent) << surface.surface << shown;
+            EXPECT_NEAR(theme.contrast(ring, behind), contrast(ring, behind), 0.01) << surface.surface << shown;
+        }
+    }
+    const Theme& theme = Theme::shared();
+    EXPECT_NEAR(theme.contrast(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(theme.contrast(theme.panel(), theme.panel()), 1.0, 0.001);
 }
 
 // The views bind to the palette, so a switch of appearance recolours the

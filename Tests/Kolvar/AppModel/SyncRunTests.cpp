@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -267,7 +268,8 @@ private slots:
     }
 
     // Two-way, a file changed on both sides: the run keeps both copies and
-    // names the file, so that the pair can say so.
+    // names the file with the name it gave the other copy, as it stands on
+    // both sides, so that the pair and the notification can say so.
     void aConflictIsNamed()
     {
         Fixture f;
@@ -280,7 +282,14 @@ private slots:
         auto result = f.model->syncAndWait(f.id);
         QVERIFY(result && result->record);
         QCOMPARE(result->record->conflicts, 1);
-        const RunNote conflict{RunNote::Kind::conflict, QStringLiteral("notes.txt"), QString()};
+        const std::set<std::string> kept = f.right.listing();
+        QCOMPARE(kept.size(), 2u);
+        QCOMPARE(f.left.listing(), kept);
+        const std::string keptName = *std::find_if(kept.begin(), kept.end(), [](const std::string& name) {
+            return name != "notes.txt";
+        });
+        QVERIFY2(keptName.starts_with("notes (conflict "), keptName.c_str());
+        const RunNote conflict{RunNote::Kind::conflict, QStringLiteral("notes.txt"), QString::fromStdString(keptName)};
         QCOMPARE(result->record->notes, std::vector<RunNote>{conflict});
         QCOMPARE(f.state().runNotes, std::vector<RunNote>{conflict});
     }

@@ -52,7 +52,7 @@ QStringList AppSettings::appearanceChoices()
 
 QStringList AppSettings::appearanceLabels()
 {
-    return {QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+    return {tr("System"), tr("Light"), tr("Dark")};
 }
 
 Appearance AppSettings::applied(const QString& choice, Appearance desktop)

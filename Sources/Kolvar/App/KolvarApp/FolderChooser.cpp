@@ -13,7 +13,7 @@ void FolderChooser::choose(const QString& prompt, const QString& current, Done d
 {
     // No parent widget: the windows are Qt Quick ones. Application-modal
     // keeps the main window from taking clicks while the chooser is open.
-    auto* dialog = new QFileDialog(nullptr, QStringLiteral("Choose a Folder"), startFolder(current));
+    auto* dialog = new QFileDialog(nullptr, tr("Choose a Folder"), startFolder(current));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setFileMode(QFileDialog::Directory);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +12,8 @@ namespace kolvar::app {
 // where the desktop runs one, otherwise Qt's widget dialog, which has a path
 // field and "Create Folder". Main thread only; needs a QApplication.
 class FolderChooser {
+    Q_DECLARE_TR_FUNCTIONS(FolderChooser)
+
 public:
     using Done = std::function<void(std::optional<QString> folder)>;
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace kolvar::app {
 
 // The shell's own texts that depend on state.
 class ShellTexts {
+    Q_DECLARE_TR_FUNCTIONS(ShellTexts)
+
 public:
     // The main window's title: the selected pair's name on its screen,
     // "Kolvar" on the welcome screen and for a pair whose name is blank.

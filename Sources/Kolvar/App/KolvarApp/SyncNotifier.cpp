@@ -35,13 +35,11 @@ SyncNotifier::SyncNotifier(AppModel& model, QObject* parent) : QObject(parent), 
 
 std::optional<SyncNotifier::Notice> SyncNotifier::noticeFor(const SyncResult& result, const QString& pairName)
 {
-    const QString name = pairName.trimmed().isEmpty() ? QStringLiteral("A pair") : pairName;
-    const bool failed = result.error && !result.error->isEmpty() &&
-                        // The model's words for a run that its pair's Stop button ended.
-                        (result.heldBack || *result.error != QStringLiteral("Sync stopped."));
+    const QString name = pairName.trimmed().isEmpty() ? tr("A pair") : pairName;
+    const bool failed = result.error && !result.error->isEmpty() && !result.stopped;
     if (failed && result.trigger != AppModel::manualTrigger) {
-        if (result.heldBack) return Notice{name + QStringLiteral(": sync held back"), *result.error};
-        return Notice{name + QStringLiteral(": sync failed"), *result.error};
+        if (result.heldBack) return Notice{tr("%1: sync held back").arg(name), *result.error};
+        return Notice{tr("%1: sync failed").arg(name), *result.error};
     }
     if (result.record) {
         std::vector<RunNote> conflicts;
@@ -51,13 +49,14 @@ std::optional<SyncNotifier::Notice> SyncNotifier::noticeFor(const SyncResult& re
         if (!conflicts.empty()) {
             const auto n = static_cast<long long>(conflicts.size());
             const NoteRows::Row first = NoteRows::ofRun({conflicts.front()}, 0).front();
-            QString body = first.path + QStringLiteral(": ") + first.reason + QLatin1Char('.');
+            QString body = tr("%1: %2.").arg(first.path, first.reason);
             if (n > 1) {
                 body += QLatin1Char(' ') + QString::fromStdString(words::count(
                                                "{n, plural, one {# more item} other {# more items}} kept the same way.", n - 1));
             }
-            return Notice{name + QStringLiteral(": ") +
-                              QString::fromStdString(words::count("{n, plural, one {# conflict} other {# conflicts}} kept", n)),
+            return Notice{QString::fromStdString(words::format(
+                              "{name}: {n, plural, one {# conflict} other {# conflicts}} kept",
+                              {{"name", name.toStdString()}, {"n", n}})),
                           body};
         }
     }
@@ -71,7 +70,7 @@ void SyncNotifier::show(const QUuid& pairId, const Notice& notice)
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("kolvar")}};
     call << QStringLiteral("Kolvar") << uint(0) << QStringLiteral("kolvar") << notice.summary << notice.body
-         << QStringList{openAction, QStringLiteral("Open")} << hints << int(-1);
+         << QStringList{openAction, tr("Open")} << hints << int(-1);
     // Asynchronous, so that a server that never answers cannot hold up the
     // main thread; where none runs the call simply fails.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

@@ -1,5 +1,7 @@
 #include "KolvarApp/TestProbe.h"
 
+#include "Theme/Theme.h"
+
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QFile>
@@ -79,6 +81,16 @@ QString typeName(const QObject* object)
     return name.left(name.indexOf(QLatin1String("_QMLTYPE")));
 }
 
+// The focus ring shown on `item` or inside it, if any.
+QQuickItem* shownRing(QQuickItem* item)
+{
+    if (typeName(item) == QLatin1String("FocusRing") && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* ring = shownRing(child)) return ring;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void TestProbe::describeFocus(QQuickWindow* window, QJsonObject& state) const
@@ -91,12 +103,24 @@ void TestProbe::describeFocus(QQuickWindow* window, QJsonObject& state) const
     for (QQuickItem* step = focused; step; step = step->parentItem()) {
         if (step->objectName() == QLatin1String("pairScroller")) onPairScreen = true;
     }
-    state[QStringLiteral("focus")] = QJsonObject{{QStringLiteral("name"), focused->objectName()},
-                                                 {QStringLiteral("type"), typeName(focused)},
-                                                 {QStringLiteral("text"), focused->property("text").toString()},
-                                                 {QStringLiteral("onPairScreen"), onPairScreen},
-                                                 {QStringLiteral("top"), place.top()},
-                                                 {QStringLiteral("bottom"), place.bottom()}};
+    QJsonObject focus{{QStringLiteral("name"), focused->objectName()},
+                      {QStringLiteral("type"), typeName(focused)},
+                      {QStringLiteral("text"), focused->property("text").toString()},
+                      {QStringLiteral("onPairScreen"), onPairScreen},
+                      {QStringLiteral("top"), place.top()},
+                      {QStringLiteral("bottom"), place.bottom()},
+                      {QStringLiteral("selected"), focused->property("selected").toBool()},
+                      {QStringLiteral("checked"), focused->property("checked").toBool()}};
+    // The ring that shows the focus, and how far its colour stands from
+    // the surface it is drawn on.
+    if (QQuickItem* ring = shownRing(focused)) {
+        const QColor colour = ring->property("border").value<QObject*>()
+                                  ? ring->property("border").value<QObject*>()->property("color").value<QColor>()
+                                  : QColor();
+        focus[QStringLiteral("ringContrast")] =
+            Theme::shared().contrast(colour, ring->property("behind").value<QColor>());
+    }
+    state[QStringLiteral("focus")] = focus;
 }
 
 void TestProbe::describeControls(QQuickWindow* window, QJsonObject& state) const

@@ -63,7 +63,7 @@ QVariant ChangeListModel::data(const QModelIndex& index, int role) const
         case ToneRole: return static_cast<int>(DotTone::muted);
         case ItemSymbolRole: return QStringLiteral("doc");
         case ArrowRole: return QString();
-        case SizeRole: return QStringLiteral("left out");
+        case SizeRole: return tr("left out");
         }
         return {};
     }

@@ -40,25 +40,27 @@ QString ChangePresentation::arrowSymbol(const Change& change, SyncMode mode)
 QString ChangePresentation::sizeText(const Change& change)
 {
     if (change.kind == Change::Kind::remove) return {};
-    if (change.permissionsOnly) return QStringLiteral("Permissions");
-    if (change.isDirectory) return QStringLiteral("Folder");
+    if (change.permissionsOnly) return tr("Permissions");
+    if (change.isDirectory) return tr("Folder");
     return NumberText::bytes(change.bytes);
 }
 
 QString ChangePresentation::rowText(const Change& change)
 {
     const QString path = QString::fromStdString(change.path);
-    const QString winner = QString::fromLatin1(toText(change.source()).data());
-    const QString loser = QString::fromLatin1(toText(change.target).data());
+    // The sides as the sentences below name them.
+    const auto sideName = [](Side side) { return side == Side::left ? tr("left") : tr("right"); };
+    const QString winner = sideName(change.source());
+    const QString loser = sideName(change.target);
     switch (change.winning) {
     case Change::Winning::none: return path;
     case Change::Winning::newer:
-        return QStringLiteral("%1 \u2014 the %2 copy wins (newer); the %3 one is kept as a conflict copy").arg(path, winner, loser);
+        return tr("%1 \u2014 the %2 copy wins (newer); the %3 one is kept as a conflict copy").arg(path, winner, loser);
     case Change::Winning::sameTime:
-        return QStringLiteral("%1 \u2014 the %2 copy wins (same time); the %3 one is kept as a conflict copy")
+        return tr("%1 \u2014 the %2 copy wins (same time); the %3 one is kept as a conflict copy")
             .arg(path, winner, loser);
     case Change::Winning::folder:
-        return QStringLiteral("%1 \u2014 the %2 folder wins; the %3 file is kept as a conflict copy").arg(path, winner, loser);
+        return tr("%1 \u2014 the %2 folder wins; the %3 file is kept as a conflict copy").arg(path, winner, loser);
     }
     return path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "Models/Change.h"
@@ -12,6 +13,8 @@ namespace kolvar::app {
 // its kind, its file or folder symbol, the arrow towards the side it changes
 // and its size column. Pure functions.
 class ChangePresentation {
+    Q_DECLARE_TR_FUNCTIONS(ChangePresentation)
+
 public:
     // add: added; update: accent (the updated colour); remove: removed;
     // conflict: conflict.

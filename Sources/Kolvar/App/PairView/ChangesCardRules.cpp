@@ -22,22 +22,22 @@ QString ChangesCardRules::detail(const PairRuntime& state)
 {
     if (!state.plan || state.plan->isEmpty()) return {};
     const std::int64_t bytes = state.plan->totalBytes();
-    return bytes > 0 ? NumberText::bytes(bytes) + QStringLiteral(" to copy") : QString();
+    return bytes > 0 ? tr("%1 to copy").arg(NumberText::bytes(bytes)) : QString();
 }
 
 std::vector<ChangesCardRules::StatTile> ChangesCardRules::statTiles(const SyncPlan& plan, bool useTrash, SyncMode mode)
 {
     const auto count = [&](Change::Kind kind) { return static_cast<std::int64_t>(plan.count(kind)); };
     std::vector<StatTile> tiles{
-        {Change::Kind::add, QStringLiteral("New"), count(Change::Kind::add)},
-        {Change::Kind::update, QStringLiteral("Updated"), count(Change::Kind::update)},
+        {Change::Kind::add, tr("New"), count(Change::Kind::add)},
+        {Change::Kind::update, tr("Updated"), count(Change::Kind::update)},
     };
     if (mode != SyncMode::update) {
-        tiles.push_back({Change::Kind::remove, useTrash ? QStringLiteral("To Trash") : QStringLiteral("Removed"),
+        tiles.push_back({Change::Kind::remove, useTrash ? tr("To Trash") : tr("Removed"),
                          static_cast<std::int64_t>(plan.removing.items)});
     }
     if (const auto conflicts = count(Change::Kind::conflict); conflicts > 0) {
-        tiles.push_back({Change::Kind::conflict, QStringLiteral("Conflicts"), conflicts});
+        tiles.push_back({Change::Kind::conflict, tr("Conflicts"), conflicts});
     }
     return tiles;
 }
@@ -59,23 +59,23 @@ ChangesCardRules::Even ChangesCardRules::even(const SyncPair& pair, const PairRu
     };
     const QString caution = QStringLiteral("exclamationmark.circle.fill");
     if (state.plan && !state.plan->unlisted.empty()) {
-        return {false, caution, QStringLiteral("Nothing to copy from what could be read"),
+        return {false, caution, tr("Nothing to copy from what could be read"),
                 text("{n, plural, one {# item} other {# items}} couldn't be read and weren't compared: see the list "
                      "below.",
                      state.plan->unlisted.size())};
     }
     if (pair.mode == SyncMode::update && onlyOnDestination > 0) {
-        return {false, caution, QStringLiteral("Nothing to copy"),
+        return {false, caution, tr("Nothing to copy"),
                 text("{n, plural, one {# item is} other {# items are}} only on the destination. Update mode leaves "
                      "{n, plural, one {it} other {them}} there.",
                      static_cast<std::size_t>(onlyOnDestination))};
     }
     if (pair.watch && (state.watchIncomplete || state.folderAway)) {
-        return {false, caution, QStringLiteral("Nothing to copy at the last comparison"),
-                QStringLiteral("Not every folder is watched, so a change may go unnoticed. Compare to look again.")};
+        return {false, caution, tr("Nothing to copy at the last comparison"),
+                tr("Not every folder is watched, so a change may go unnoticed. Compare to look again.")};
     }
-    return {true, QStringLiteral("checkmark.seal.fill"), QStringLiteral("Everything's even"),
-            QStringLiteral("Both folders match. Nothing to copy.")};
+    return {true, QStringLiteral("checkmark.seal.fill"), tr("Everything's even"),
+            tr("Both folders match. Nothing to copy.")};
 }
 
 std::size_t ChangesCardRules::visibleRows(std::size_t changes, bool showAll)
@@ -85,24 +85,24 @@ std::size_t ChangesCardRules::visibleRows(std::size_t changes, bool showAll)
 
 QString ChangesCardRules::toggleTitle(std::size_t changes, bool showAll)
 {
-    if (showAll) return QStringLiteral("Show fewer");
+    if (showAll) return tr("Show fewer");
     return QString::fromStdString(
         words::count("Show all {n, plural, one {# change} other {# changes}}", static_cast<long long>(changes)));
 }
 
 QString ChangesCardRules::needsFoldersText()
 {
-    return QStringLiteral("Choose both folders to see what's different.");
+    return tr("Choose both folders to see what's different.");
 }
 
 QString ChangesCardRules::comparingText()
 {
-    return QStringLiteral("Comparing folders\u2026");
+    return tr("Comparing folders\u2026");
 }
 
 QString ChangesCardRules::syncingText()
 {
-    return QStringLiteral("Syncing changes\u2026");
+    return tr("Syncing changes\u2026");
 }
 
 }  // namespace kolvar::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace kolvar::app {
 // title's detail, the counters, how many rows the list holds and the
 // show-all button. Pure functions.
 class ChangesCardRules {
+    Q_DECLARE_TR_FUNCTIONS(ChangesCardRules)
+
 public:
     // The card's content, decided in this order: a folder missing, the first
     // comparison running, a sync applying a plan the card does not hold (a

@@ -32,8 +32,8 @@ QString FolderTileRules::displayPath(const QString& path, const QString& home)
 
 QString FolderTileRules::tooltip(const std::optional<QString>& path)
 {
-    if (!path) return QStringLiteral("Choose a folder");
-    return folderpath::displayText(*path) + QStringLiteral("\nClick to choose a different folder");
+    if (!path) return tr("Choose a folder");
+    return tr("%1\nClick to choose a different folder").arg(folderpath::displayText(*path));
 }
 
 std::optional<QString> FolderTileRules::droppedFolder(const QList<QUrl>& urls)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -12,6 +13,8 @@ namespace kolvar::app {
 // The texts of a folder tile and the drop it accepts. Pure functions, except
 // that a drop asks the file system whether the item is a folder.
 class FolderTileRules {
+    Q_DECLARE_TR_FUNCTIONS(FolderTileRules)
+
 public:
     // Nothing before the first scan; otherwise "{files} files · {bytes}",
     // counting files only (folders have no size of their own).

@@ -25,6 +25,16 @@ QString abbreviatedDate(const QDate& date, const QLocale& locale)
 
 }  // namespace
 
+QString HistoryRules::triggerText(const QString& trigger)
+{
+    // The stored words, each translated as shown; one this version does not
+    // know is shown as stored.
+    if (trigger == QLatin1String("Manual")) return tr("Manual");
+    if (trigger == QLatin1String("Changes")) return tr("Changes");
+    if (trigger == QLatin1String("Schedule")) return tr("Schedule");
+    return trigger;
+}
+
 QString HistoryRules::summary(const RunRecord& record)
 {
     QStringList pieces;
@@ -36,7 +46,7 @@ QString HistoryRules::summary(const RunRecord& record)
     add(record.removed, "{n, plural, one {# removed} other {# removed}}");
     add(record.conflicts, "{n, plural, one {# conflict kept} other {# conflicts kept}}");
     add(record.failures, "{n, plural, one {# failed} other {# failed}}");
-    return pieces.isEmpty() ? QStringLiteral("Already even") : pieces.join(QStringLiteral(", "));
+    return pieces.isEmpty() ? tr("Already even") : pieces.join(QStringLiteral(", "));
 }
 
 QString HistoryRules::detail(const RunRecord& record, const QString& icuLocale)
@@ -47,7 +57,7 @@ QString HistoryRules::detail(const RunRecord& record, const QString& icuLocale)
     const QLocale locale(icuLocale);
     const QString when = abbreviatedDate(date.date(), locale) + QStringLiteral(", ") +
                          locale.toString(date.time(), QLocale::ShortFormat);
-    return QStringList{when, record.trigger, Format::duration(record.duration, icuLocale)}.join(
+    return QStringList{when, triggerText(record.trigger), Format::duration(record.duration, icuLocale)}.join(
         QStringLiteral(" \u00B7 "));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "RunRecord.h"
@@ -9,6 +10,8 @@ namespace kolvar::app {
 
 // The texts and mark of one run in the history card. Pure functions.
 class HistoryRules {
+    Q_DECLARE_TR_FUNCTIONS(HistoryRules)
+
 public:
     // The most recent runs the card lists.
     static constexpr int rowLimit = 6;
@@ -22,6 +25,9 @@ public:
     static QString detail(const RunRecord& record, const QString& icuLocale);
     // The bytes copied; empty for a run that copied none.
     static QString bytesText(const RunRecord& record);
+    // Why a run ran, as its detail line says it: the stored "Manual",
+    // "Changes" or "Schedule" in the user's language.
+    static QString triggerText(const QString& trigger);
 
     // A run with failures is marked in the removed colour, else in added.
     static QString markSymbol(const RunRecord& record);

@@ -18,9 +18,9 @@ QString forText(const QString& mode, Text text)
 QString ModePresentation::title(SyncMode mode)
 {
     switch (mode) {
-    case SyncMode::mirror: return QStringLiteral("Mirror");
-    case SyncMode::update: return QStringLiteral("Update");
-    case SyncMode::twoWay: return QStringLiteral("Two-way");
+    case SyncMode::mirror: return tr("Mirror");
+    case SyncMode::update: return tr("Update");
+    case SyncMode::twoWay: return tr("Two-way");
     }
     return {};
 }
@@ -35,9 +35,9 @@ QString ModePresentation::description(SyncMode mode)
 {
     switch (mode) {
     case SyncMode::mirror:
-        return QStringLiteral("The destination becomes an exact copy. Anything extra goes to the Trash.");
-    case SyncMode::update: return QStringLiteral("Copies new and newer files across. Never removes anything.");
-    case SyncMode::twoWay: return QStringLiteral("Edits, additions and removals flow both ways.");
+        return tr("The destination becomes an exact copy. Anything extra goes to the Trash.");
+    case SyncMode::update: return tr("Copies new and newer files across. Never removes anything.");
+    case SyncMode::twoWay: return tr("Edits, additions and removals flow both ways.");
     }
     return {};
 }

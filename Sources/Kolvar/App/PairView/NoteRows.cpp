@@ -1,6 +1,7 @@
 #include "PairView/NoteRows.h"
 
 #include <QStringList>
+#include <QSet>
 #include <QVariantMap>
 
 #include "Executor/Executor.h"
@@ -14,13 +15,17 @@ QString reasonOf(const RunNote& note)
 {
     switch (note.kind) {
     case RunNote::Kind::failed: return note.reason;
-    case RunNote::Kind::skipped: return QStringLiteral("Left alone: ") + note.reason;
+    case RunNote::Kind::skipped: return NoteRows::tr("Left alone: %1").arg(note.reason);
     case RunNote::Kind::conflict: {
-        // The run keeps the other version beside it under the conflict
-        // copy's name, whose date only the run knew.
-        const std::string copy = Executor::conflictPath(note.path.toStdString(), "\u2026");
-        const auto slash = copy.rfind('/');
-        const std::string name = slash == std::string::npos ? copy : copy.substr(slash + 1);
+        // The run kept the other version beside it under the name it gave
+        // it; a record from before runs said that name shows the pattern,
+        // with the date that only the run knew left out.
+        std::string name = note.reason.toStdString();
+        if (name.empty()) {
+            const std::string copy = Executor::conflictPath(note.path.toStdString(), "\u2026");
+            const auto slash = copy.rfind('/');
+            name = slash == std::string::npos ? copy : copy.substr(slash + 1);
+        }
         return QString::fromStdString(
             words::format("Changed on both sides: both copies kept, the other one as \u201C{name}\u201D", {{"name", name}}));
     }
@@ -57,13 +62,30 @@ std::vector<NoteRows::Row> NoteRows::ofPlan(const SyncPlan& plan, bool twoWay)
     std::vector<Row> rows;
     for (const UnlistedFolder& folder : plan.unlisted) {
         const char* side = folder.side == Side::left ? (twoWay ? "left" : "source") : (twoWay ? "right" : "destination");
-        const std::string reason = words::format("Couldn't read this on the {side}: {reason}",
-                                                 {{"side", side}, {"reason", folder.message}});
+        // The side is chosen inside the pattern, so that a translation
+        // words each whole sentence.
+        const std::string reason = words::format(
+            "Couldn't read this on the {side, select, left {left} right {right} source {source} other {destination}}: "
+            "{reason}",
+            {{"side", side}, {"reason", folder.message}});
         rows.push_back({QStringLiteral("exclamationmark.triangle.fill"), DotTone::conflict,
                         QString::fromStdString(folder.path.empty() ? std::string("/") : folder.path + "/"),
                         QString::fromStdString(reason)});
     }
     return rows;
+}
+
+std::vector<RunNote> NoteRows::besideUnread(const std::vector<RunNote>& notes, const SyncPlan* plan)
+{
+    if (!plan || plan->unlisted.empty()) return notes;
+    // Compared as the notes hold their paths.
+    QSet<QString> unread;
+    for (const UnlistedFolder& folder : plan->unlisted) unread.insert(QString::fromStdString(folder.path));
+    std::vector<RunNote> kept;
+    for (const RunNote& note : notes) {
+        if (note.kind != RunNote::Kind::failed || !unread.contains(note.path)) kept.push_back(note);
+    }
+    return kept;
 }
 
 QString NoteRows::unreadTitle(std::size_t unread)
@@ -92,7 +114,7 @@ QString NoteRows::runTitle(const std::vector<RunNote>& notes, std::int64_t leftO
             words::count("{n, plural, one {# conflict kept} other {# conflicts kept}}", conflicts));
     if (leftOut > 0)
         pieces << QString::fromStdString(words::count("{n, plural, other {# more}}", static_cast<long long>(leftOut)));
-    return QStringLiteral("The last sync: ") + pieces.join(QStringLiteral(", "));
+    return tr("The last sync: %1").arg(pieces.join(QStringLiteral(", ")));
 }
 
 QVariantList NoteRows::toVariant(const std::vector<Row>& rows)

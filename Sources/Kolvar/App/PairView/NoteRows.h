@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
@@ -15,6 +16,8 @@ namespace kolvar::app {
 // history row: what a run could not sync, left alone or kept both copies
 // of, and the folders a comparison could not read. Pure functions.
 class NoteRows {
+    Q_DECLARE_TR_FUNCTIONS(NoteRows)
+
 public:
     struct Row {
         QString symbol;
@@ -30,6 +33,10 @@ public:
     // One row for each folder the plan's scans could not read: "Couldn't
     // read this folder on the {side}: {reason}", its path ending in "/".
     static std::vector<Row> ofPlan(const SyncPlan& plan, bool twoWay);
+    // The run's notes without the failures that name a folder the plan on
+    // screen could not read: a run reports each such folder as a failure,
+    // and the unread list above already names it.
+    static std::vector<RunNote> besideUnread(const std::vector<RunNote>& notes, const SyncPlan* plan);
     // The titles over the lists: "{n} items couldn't be read, so they were
     // not compared"; "The last sync: {n} failed, {n} left alone, {n} kept
     // twice", counts of 0 left out. Empty for no rows.

@@ -4,8 +4,8 @@ namespace kolvar::app {
 
 QString OptionsRules::watchDetail(SyncMode mode)
 {
-    return mode == SyncMode::twoWay ? QStringLiteral("Watches both folders.")
-                                    : QStringLiteral("Watches the source folder.");
+    return mode == SyncMode::twoWay ? tr("Watches both folders.")
+                                    : tr("Watches the source folder.");
 }
 
 QStringList OptionsRules::scheduleLabels()
@@ -44,8 +44,7 @@ std::optional<QString> OptionsRules::patternToAdd(const QString& text, const QSt
 QString OptionsRules::watchNotice(const SyncPair& pair, const PairRuntime& state)
 {
     if (!pair.watch || !state.watchIncomplete) return {};
-    return QStringLiteral("Some folders here can't be watched, so changes in them wait for the next "
-                          "scheduled or manual sync.");
+    return tr("Some folders here can't be watched, so changes in them wait for the next scheduled or manual sync.");
 }
 
 }  // namespace kolvar::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +15,8 @@ namespace kolvar::app {
 // picker's entries, the add-pattern field and the notice for folders that go
 // unwatched. Pure functions.
 class OptionsRules {
+    Q_DECLARE_TR_FUNCTIONS(OptionsRules)
+
 public:
     // "Watches both folders." in two-way mode, else "Watches the source folder."
     static QString watchDetail(SyncMode mode);

@@ -1,5 +1,7 @@
 #include "PairView/PairCards.h"
 
+#include <QCoreApplication>
+
 #include "PairView/ChangesCardRules.h"
 #include "PairView/FlowConnectorRules.h"
 #include "PairView/FolderTileRules.h"
@@ -17,7 +19,8 @@ HeaderState headerState(const SyncPair& pair, const PairRuntime& state, double n
     header.subtitle = PairHeaderRules::subtitle(pair, now, locale);
     header.busy = state.isBusy();
     header.canStop = header.busy && !stopping;
-    header.stopTitle = header.canStop || !header.busy ? QStringLiteral("Stop") : QStringLiteral("Stopping\u2026");
+    header.stopTitle = header.canStop || !header.busy ? QCoreApplication::translate("PairCards", "Stop")
+                                                      : QCoreApplication::translate("PairCards", "Stopping\u2026");
     header.canCompare = PairHeaderRules::canCompare(pair);
     header.canSync = PairHeaderRules::canSync(pair, state.phase);
     header.primaryTitle = PairHeaderRules::primaryTitle(state.phase);
@@ -95,8 +98,9 @@ ChangesState changesState(const SyncPair& pair, const PairRuntime& state, bool s
         card.unreadNotes = NoteRows::toVariant(NoteRows::ofPlan(*state.plan, pair.mode == SyncMode::twoWay));
         card.unreadTitle = NoteRows::unreadTitle(state.plan->unlisted.size());
     }
-    card.runNotes = NoteRows::toVariant(NoteRows::ofRun(state.runNotes, state.runNotesLeftOut));
-    card.runNotesTitle = NoteRows::runTitle(state.runNotes, state.runNotesLeftOut);
+    const std::vector<RunNote> runNotes = NoteRows::besideUnread(state.runNotes, state.plan ? &*state.plan : nullptr);
+    card.runNotes = NoteRows::toVariant(NoteRows::ofRun(runNotes, state.runNotesLeftOut));
+    card.runNotesTitle = NoteRows::runTitle(runNotes, state.runNotesLeftOut);
     return card;
 }
 

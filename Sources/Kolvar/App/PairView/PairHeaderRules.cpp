@@ -15,9 +15,8 @@ const QString separator = QStringLiteral(" \u00B7 ");
 QString PairHeaderRules::subtitle(const SyncPair& pair, double now, const QString& locale)
 {
     QStringList pieces;
-    pieces << (pair.lastSync ? QStringLiteral("Last synced ") + Format::ago(*pair.lastSync, now, locale)
-                             : QStringLiteral("Never synced"));
-    if (pair.watch) pieces << QStringLiteral("Watching for changes");
+    pieces << (pair.lastSync ? tr("Last synced %1").arg(Format::ago(*pair.lastSync, now, locale)) : tr("Never synced"));
+    if (pair.watch) pieces << tr("Watching for changes");
     if (pair.schedule != Schedule::off) pieces << label(pair.schedule).toLower();
     return pieces.join(separator);
 }
@@ -42,7 +41,7 @@ bool PairHeaderRules::canSync(const SyncPair& pair, PairRuntime::Phase phase)
 
 QString PairHeaderRules::primaryTitle(PairRuntime::Phase phase)
 {
-    return phase == PairRuntime::Phase::syncing ? QStringLiteral("Syncing\u2026") : QStringLiteral("Sync Now");
+    return phase == PairRuntime::Phase::syncing ? tr("Syncing\u2026") : tr("Sync Now");
 }
 
 RemovalTotals PairHeaderRules::removals(const PairRuntime& state)
@@ -73,18 +72,18 @@ QString PairHeaderRules::confirmationTitle(const RemovalTotals& removals, bool u
 
 QString PairHeaderRules::confirmationMessage(bool warns, bool useTrash)
 {
-    const QString back = useTrash ? QStringLiteral("You can put them back from the Trash.")
-                                   : QStringLiteral("The Trash is off for this pair: they can't be put back.");
-    if (!warns) return QStringLiteral("These items aren't in the source any more. ") + back;
-    return QStringLiteral("That is many items: more than half of what the larger folder holds. Check that both "
-                          "folders are the right ones; a drive that did not mount looks empty. ") +
-           back;
+    const QString back = useTrash ? tr("You can put them back from the Trash.")
+                                   : tr("The Trash is off for this pair: they can't be put back.");
+    if (!warns) return tr("These items aren't in the source any more. %1").arg(back);
+    return tr("That is many items: more than half of what the larger folder holds. Check that both folders are the "
+              "right ones; a drive that did not mount looks empty. %1")
+        .arg(back);
 }
 
 QString PairHeaderRules::role(SyncMode mode, Side side)
 {
-    if (mode == SyncMode::twoWay) return side == Side::left ? QStringLiteral("Left") : QStringLiteral("Right");
-    return side == Side::left ? QStringLiteral("Source") : QStringLiteral("Destination");
+    if (mode == SyncMode::twoWay) return side == Side::left ? tr("Left") : tr("Right");
+    return side == Side::left ? tr("Source") : tr("Destination");
 }
 
 bool PairHeaderRules::showsProgress(const PairRuntime& state)
@@ -95,9 +94,9 @@ bool PairHeaderRules::showsProgress(const PairRuntime& state)
 QString PairHeaderRules::progressCount(const SyncProgress& progress)
 {
     if (progress.bytesTotal > 0) {
-        return QStringLiteral("%1 of %2").arg(NumberText::bytes(progress.bytesDone), NumberText::bytes(progress.bytesTotal));
+        return tr("%1 of %2").arg(NumberText::bytes(progress.bytesDone), NumberText::bytes(progress.bytesTotal));
     }
-    return QStringLiteral("%1 of %2").arg(NumberText::integer(progress.completed), NumberText::integer(progress.total));
+    return tr("%1 of %2").arg(NumberText::integer(progress.completed), NumberText::integer(progress.total));
 }
 
 }  // namespace kolvar::app

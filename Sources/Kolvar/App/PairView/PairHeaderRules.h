@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,6 +19,8 @@ namespace kolvar::app {
 // says, which buttons work, whether "Sync Now" asks first, how the tiles are
 // captioned and what the progress block shows. Pure functions; any thread.
 class PairHeaderRules {
+    Q_DECLARE_TR_FUNCTIONS(PairHeaderRules)
+
 public:
     // "Never synced" or "Last synced {ago}", then "Watching for changes" and
     // the schedule in lower case, joined with " · ". `ago` words the last

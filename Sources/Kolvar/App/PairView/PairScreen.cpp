@@ -131,7 +131,7 @@ QString PairScreen::droppedFolder(const QList<QUrl>& urls)
 
 QString PairScreen::nameForSource(const QString& path) const
 {
-    if (!pair_ || path.isEmpty() || pair_->name != QStringLiteral("New pair")) return {};
+    if (!pair_ || path.isEmpty() || pair_->name != SyncPair::defaultName()) return {};
     return nameOfFolder(path);
 }
 

@@ -41,7 +41,7 @@ constexpr std::array<RelativeUnit, 7> relativeUnits{{
 QString Format::ago(double date, double now, const QString& locale)
 {
     const double elapsed = now - date;
-    if (elapsed < 45) return QStringLiteral("just now");
+    if (elapsed < 45) return tr("just now");
 
     const RelativeUnit* chosen = &relativeUnits.back();
     for (const auto& unit : relativeUnits) {
@@ -57,13 +57,13 @@ QString Format::ago(double date, double now, const QString& locale)
                                              UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
     formatter.format(-count, chosen->unit, text, status);
-    if (U_FAILURE(status)) return QStringLiteral("just now");
+    if (U_FAILURE(status)) return tr("just now");
     return toQString(text);
 }
 
 QString Format::duration(double seconds, const QString& locale)
 {
-    if (!(seconds >= 1)) return QStringLiteral("under a second");
+    if (!(seconds >= 1)) return tr("under a second");
 
     const auto total = static_cast<long long>(std::llround(seconds));
     const std::array<std::pair<long long, icu::MeasureUnit>, 3> parts{{
@@ -82,7 +82,7 @@ QString Format::duration(double seconds, const QString& locale)
     icu::UnicodeString text;
     icu::FieldPosition position;
     formatter.formatMeasures(measures.data(), static_cast<int32_t>(measures.size()), text, position, status);
-    if (U_FAILURE(status)) return QString::number(total) + QStringLiteral(" sec");
+    if (U_FAILURE(status)) return tr("%1 sec").arg(total);
     return toQString(text);
 }
 

@@ -1,5 +1,8 @@
 #include "Theme/Theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kolvar::app {
 
 Theme& Theme::shared()
@@ -47,6 +50,9 @@ QColor Theme::errorBanner() const
 }
 // The light orange is too pale for text on its own banner.
 QColor Theme::errorText() const { return pick(QColor(150, 75, 0), removed()); }
+// The light red is too dark to read on the dark menus.
+QColor Theme::destructive() const { return pick(QColor(217, 59, 48), QColor(255, 105, 97)); }
+QColor Theme::scrim() const { return pick(QColor::fromRgbF(0, 0, 0, 0.25f), QColor::fromRgbF(0, 0, 0, 0.55f)); }
 QColor Theme::outline() const { return pick(QColor::fromRgbF(0, 0, 0, 0.45f), QColor::fromRgbF(1, 1, 1, 0.45f)); }
 
 QColor Theme::text() const { return pick(QColor(29, 31, 32), QColor(236, 238, 238)); }
@@ -57,6 +63,52 @@ QColor Theme::secondaryText() const
 QColor Theme::sidebar() const { return pick(QColor(236, 238, 238), QColor(33, 35, 36)); }
 QColor Theme::chrome() const { return pick(QColor(250, 250, 250), QColor(40, 43, 44)); }
 QColor Theme::selection() const { return pick(tealDeep(), QColor(31, 120, 112)); }
+
+namespace {
+
+double luminance(const QColor& color)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+// `color` drawn over the opaque `below`, as the screen shows it.
+QColor over(const QColor& color, const QColor& below)
+{
+    const double alpha = color.alphaF();
+    const auto mix = [alpha](double top, double bottom) { return static_cast<float>(top * alpha + bottom * (1 - alpha)); };
+    return QColor::fromRgbF(mix(color.redF(), below.redF()), mix(color.greenF(), below.greenF()),
+                            mix(color.blueF(), below.blueF()));
+}
+
+}  // namespace
+
+double Theme::contrast(const QColor& foreground, const QColor& surface) const
+{
+    const QColor below = over(surface, background());
+    const double a = luminance(over(foreground, below));
+    const double b = luminance(below);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor Theme::focusRing(const QColor& behind) const
+{
+    for (const QColor& candidate : {accent(), text()}) {
+        if (contrast(candidate, behind) >= focusRingContrast) return candidate;
+    }
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, behind) >= contrast(white, behind) ? black : white;
+}
+
+QColor Theme::textOn(const QColor& fill) const
+{
+    if (contrast(onAccent(), fill) >= 4.5) return onAccent();
+    // White, or the light appearance's text colour.
+    const QColor white(Qt::white), ink(29, 31, 32);
+    return contrast(white, fill) >= contrast(ink, fill) ? white : ink;
+}
 
 QColor Theme::color(DotTone tone) const
 {

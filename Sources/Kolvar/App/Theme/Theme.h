@@ -42,6 +42,13 @@ class Theme : public QObject {
     // The outline of a control with no fill of its own, such as the
     // add-pattern field.
     Q_PROPERTY(QColor outline READ outline NOTIFY appearanceChanged)
+    // The shade laid over a window while a dialog asks its question: in the
+    // dark appearance deeper, so that the dialog's panel stands apart from
+    // the cards around it.
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY appearanceChanged)
+    // The text of a menu item that deletes (Delete Pair…), and its fill
+    // while the item is marked.
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY appearanceChanged)
     // The colour of each DotTone, by its value, in the current appearance:
     // a binding to it follows a switch of appearance.
     Q_PROPERTY(QList<QColor> dotColors READ dotColors NOTIFY appearanceChanged)
@@ -85,6 +92,8 @@ public:
     QColor errorBanner() const;
     QColor errorText() const;
     QColor outline() const;
+    QColor scrim() const;
+    QColor destructive() const;
 
     QColor text() const;
     QColor secondaryText() const;
@@ -98,6 +107,26 @@ public:
     // it. A QML binding to this call is not re-evaluated when the appearance
     // changes: views bind to dotColors instead.
     Q_INVOKABLE QColor dotColor(int tone) const { return color(static_cast<DotTone>(tone)); }
+
+    // How far apart two colours stand, as the accessibility guidelines
+    // measure it: 1 (the same) to 21 (black on white). `foreground` may be
+    // translucent: it is taken as drawn over `surface`, and a translucent
+    // `surface` as drawn over this appearance's window background.
+    double contrast(const QColor& foreground, const QColor& surface) const;
+    // The least contrast a focus ring keeps against the surface around it.
+    static constexpr double focusRingContrast = 3.0;
+    // The colour of the ring around the control that has the keyboard focus,
+    // drawn on `behind`, the surface around the control: the accent where it
+    // stands out from that surface by focusRingContrast, else the text
+    // colour, else whichever of black and white stands out more. A ring is
+    // drawn with a gap of `behind` between it and the control, so it stands
+    // apart from a control filled with the accent too.
+    Q_INVOKABLE QColor focusRing(const QColor& behind) const;
+    // The colour of text and symbols on a button filled with `fill`:
+    // onAccent where it reads at 4.5:1, else whichever of white and the
+    // light appearance's text colour stands out more (dark text on the light
+    // orange of a button that removes).
+    Q_INVOKABLE QColor textOn(const QColor& fill) const;
 
 signals:
     void appearanceChanged();

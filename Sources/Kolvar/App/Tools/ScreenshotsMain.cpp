@@ -177,7 +177,9 @@ QUuid seedEveryKindOfChange(AppModel& model, const QString& root)
     model.update(id, [](SyncPair& pair) {
         pair.name = "Shared";
         pair.mode = SyncMode::twoWay;
-        pair.watch = true;
+        // Not watched: the run its changes would start waits behind the
+        // paused runs (on a machine with two threads for the model), and
+        // the pictures would show it comparing for ever.
         pair.schedule = Schedule::daily;
     });
     waitFor([&] { return !model.state(id).isBusy(); });  // the preview that the edit started
@@ -262,6 +264,13 @@ void clickNamed(QQuickWindow* window, const QString& name)
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+}
+
+// Gives the item named `name` the focus as Tab would, so that its ring shows.
+void focusNamed(QQuickWindow* window, const QString& name)
+{
+    activate(window);
+    if (QQuickItem* item = itemNamed(window->contentItem(), name)) item->forceActiveFocus(Qt::TabFocusReason);
 }
 
 QUuid pairNamed(const AppModel& model, const QString& name)
@@ -428,6 +437,26 @@ int main(int argc, char** argv)
              select("Notes");
              activate(main);
              QMetaObject::invokeMethod(main, "askToDelete", Q_ARG(QVariant, idText(pairNamed(model, "Notes"))));
+         },
+         [&] { QTest::keyClick(main, Qt::Key_Escape); }},
+        // The focus reached from the keyboard: a ring on the prominent
+        // button, on a mode card, on the sidebar's selected pair, and the
+        // pair's menu opened and walked with the arrow keys.
+        {"focus-sync-now", "Kolvar", [&] {
+             pairScreen(1120, 1150);
+             model.setSelection(everyKind);
+             wait(300);
+             focusNamed(main, "syncNowButton");
+         }},
+        {"focus-mode-card", "Kolvar", [&] { focusNamed(main, "modeCard_update"); }},
+        {"focus-tile", "Kolvar", [&] { focusNamed(main, "sourceTile"); }},
+        {"focus-sidebar", "Kolvar", [&] { focusNamed(main, "pairList"); }},
+        {"focus-menu", "Kolvar",
+         [&] {
+             focusNamed(main, "pairMenuButton");
+             QTest::keyClick(main, Qt::Key_Space);
+             wait(300);
+             QTest::keyClick(main, Qt::Key_Down);
          },
          [&] { QTest::keyClick(main, Qt::Key_Escape); }},
         // A narrow window: the mode descriptions wrap.

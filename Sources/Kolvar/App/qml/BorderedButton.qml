@@ -19,6 +19,7 @@ KolvarButton {
         FocusRing {
             target: button
             cornerRadius: 7
+            behind: button.surface
         }
     }
 }

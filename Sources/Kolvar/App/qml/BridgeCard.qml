@@ -40,6 +40,7 @@ Card {
             Layout.fillWidth: true
             spacing: 0
             FolderTile {
+                objectName: "sourceTile"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 isSource: true
@@ -49,7 +50,7 @@ Card {
                 displayPath: bridge.state.leftDisplayPath
                 tooltip: bridge.state.leftTooltip
                 summary: bridge.state.leftSummary
-                onChooseRequested: AppShell.chooseFolder("Use Folder", bridge.state.leftPath, folder => bridge.choose(true, bridge.screen.chosenFolder(folder)))
+                onChooseRequested: AppShell.chooseFolder(qsTr("Use Folder"), bridge.state.leftPath, folder => bridge.choose(true, bridge.screen.chosenFolder(folder)))
                 dropHandler: (urls) => bridge.drop(true, urls)
             }
             FlowConnector {
@@ -68,7 +69,7 @@ Card {
                 displayPath: bridge.state.rightDisplayPath
                 tooltip: bridge.state.rightTooltip
                 summary: bridge.state.rightSummary
-                onChooseRequested: AppShell.chooseFolder("Use Folder", bridge.state.rightPath, folder => bridge.choose(false, bridge.screen.chosenFolder(folder)))
+                onChooseRequested: AppShell.chooseFolder(qsTr("Use Folder"), bridge.state.rightPath, folder => bridge.choose(false, bridge.screen.chosenFolder(folder)))
                 dropHandler: (urls) => bridge.drop(false, urls)
             }
         }

@@ -139,12 +139,21 @@ Card {
             }
 
             KolvarButton {
+                id: toggle
                 visible: card.state.showsToggle
                 objectName: "showAllChanges"
                 text: card.state.toggleTitle
                 horizontalPadding: 0
                 font.weight: Font.Medium
-                background: null
+                // A link: no fill, only the ring when Tab reaches it.
+                background: Item {
+                    implicitHeight: toggle.textSize * 2
+                    FocusRing {
+                        target: toggle
+                        cornerRadius: 4
+                        behind: Theme.panel
+                    }
+                }
                 onClicked: card.screen.changes.showAll = !card.screen.changes.showAll
             }
         }

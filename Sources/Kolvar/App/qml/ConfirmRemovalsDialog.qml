@@ -26,9 +26,18 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     // The item that had the focus before the dialog opened.
     property Item returnFocus: null
-    onAboutToShow: returnFocus = Window.activeFocusItem
+    onAboutToShow: {
+        const window = ApplicationWindow.window
+        returnFocus = window && window.lastControl ? window.lastControl : Window.activeFocusItem
+    }
     onOpened: cancelButton.forceActiveFocus(Qt.TabFocusReason)
-    onClosed: if (returnFocus) returnFocus.forceActiveFocus(Qt.TabFocusReason)
+    // The control may have the focus back already, given by the closing
+    // pop-up without a ring: it is marked as reached from the keyboard.
+    onClosed: {
+        if (!returnFocus) return
+        returnFocus.forceActiveFocus(Qt.TabFocusReason)
+        if (returnFocus.focusReason !== undefined) returnFocus.focusReason = Qt.TabFocusReason
+    }
 
     background: Rectangle {
         radius: 12
@@ -36,7 +45,7 @@ Dialog {
         border.color: Theme.hairline
     }
     Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.25)
+        color: Theme.scrim
     }
 
     contentItem: ColumnLayout {
@@ -79,7 +88,7 @@ Dialog {
             KolvarButton {
                 prominent: true
                 tint: Theme.dotColors[dialog.tone]
-                foreground: Theme.onAccent
+                surface: Theme.panel
                 padding: 7
                 horizontalPadding: 14
                 text: qsTr("Sync")
@@ -92,6 +101,7 @@ Dialog {
                 id: cancelButton
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
+                surface: Theme.panel
                 onClicked: dialog.close()
             }
             Item { Layout.fillWidth: true }

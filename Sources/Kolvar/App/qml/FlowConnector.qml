@@ -67,6 +67,8 @@ ColumnLayout {
         textSize: 10
         plain: true
         foreground: Theme.secondaryText
+        surface: Theme.panel
+        Accessible.name: qsTr("Swap source and destination")
         opacity: connector.state.swapShown ? 1 : 0
         enabled: connector.state.swapEnabled
         onClicked: connector.swapRequested()

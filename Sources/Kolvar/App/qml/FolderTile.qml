@@ -52,6 +52,7 @@ AbstractButton {
         FocusRing {
             target: tile
             cornerRadius: 12
+            behind: Theme.panel
         }
     }
 

@@ -54,6 +54,7 @@ Card {
                         FocusRing {
                             target: runButton
                             cornerRadius: 6
+                            behind: Theme.panel
                         }
                     }
                     contentItem: RowLayout {

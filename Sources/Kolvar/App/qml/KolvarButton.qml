@@ -13,7 +13,9 @@ Button {
     property string symbol
     property real textSize: 13
     property color tint: Theme.accent
-    property color foreground: prominent ? Theme.onAccent : (plain ? Theme.text : tint)
+    property color foreground: prominent ? Theme.textOn(tint) : (plain ? Theme.text : tint)
+    // The surface the button sits on, which its focus ring stands out from.
+    property color surface: Theme.background
 
     hoverEnabled: true
     padding: prominent ? 6 : 4
@@ -52,6 +54,7 @@ Button {
         FocusRing {
             target: button
             cornerRadius: parent.radius
+            behind: button.surface
         }
     }
 }

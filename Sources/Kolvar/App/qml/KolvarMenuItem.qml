@@ -11,8 +11,9 @@ MenuItem {
     rightPadding: 12
     font.pixelSize: 13
 
-    readonly property color foreground: item.highlighted && item.enabled ? (item.destructive ? "white" : Theme.onAccent)
-                                        : (item.destructive ? "#D93B30" : Theme.text)
+    readonly property color fill: item.destructive ? Theme.destructive : Theme.accent
+    readonly property color foreground: item.highlighted && item.enabled ? Theme.textOn(item.fill)
+                                        : (item.destructive ? Theme.destructive : Theme.text)
 
     contentItem: Item {
         implicitWidth: label.implicitWidth + (keys.text.length > 0 ? keys.implicitWidth + 24 : 0)
@@ -40,6 +41,6 @@ MenuItem {
         anchors.leftMargin: 5
         anchors.rightMargin: 5
         radius: 5
-        color: item.highlighted && item.enabled ? (item.destructive ? "#D93B30" : Theme.accent) : "transparent"
+        color: item.highlighted && item.enabled ? item.fill : "transparent"
     }
 }

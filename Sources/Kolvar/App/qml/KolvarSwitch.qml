@@ -10,6 +10,8 @@ Switch {
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: { control.toggle(); control.toggled() }
     Keys.onEnterPressed: { control.toggle(); control.toggled() }
+    // The surface the switch sits on, which its focus ring stands out from.
+    property color surface: Theme.panel
     implicitWidth: 38
     implicitHeight: 22
     indicator: Rectangle {
@@ -34,6 +36,7 @@ Switch {
         FocusRing {
             target: control
             cornerRadius: 11
+            behind: control.surface
         }
     }
     contentItem: Item {}

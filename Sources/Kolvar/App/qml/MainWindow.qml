@@ -27,6 +27,21 @@ ApplicationWindow {
 
     onClosing: AppShell.mainWindowClosed()
 
+    // The control that last had the focus outside the menus and dialogs: a
+    // question gives the focus back to it when it closes, also when a menu
+    // asked the question and took the focus meanwhile.
+    property Item lastControl: null
+    function inPopup(item) {
+        for (let step = item; step; step = step.parent) {
+            if (step === Overlay.overlay) return true
+        }
+        return false
+    }
+    onActiveFocusItemChanged: {
+        if (activeFocusItem && activeFocusItem !== contentItem && !inPopup(activeFocusItem))
+            lastControl = activeFocusItem
+    }
+
     // Asks before deleting the pair `pairId` (upper-case id text): from the
     // File menu, the sidebar's menu and the pair's header menu.
     // The question opens once a menu that asked for it has closed and given
@@ -51,6 +66,14 @@ ApplicationWindow {
                 color: (menuBarItem.menu && menuBarItem.menu.visible) || menuBarItem.hovered
                        || menuBarItem.visualFocus ? Theme.well : "transparent"
                 radius: 4
+                // The menu's name reached from the keyboard, its menu closed.
+                FocusRing {
+                    target: menuBarItem
+                    gap: 0
+                    cornerRadius: 4
+                    behind: Theme.chrome
+                    shown: menuBarItem.visualFocus && !(menuBarItem.menu && menuBarItem.menu.visible)
+                }
             }
         }
         KolvarMenu {
@@ -130,6 +153,7 @@ ApplicationWindow {
                 objectName: "syncAllButton"
                 text: qsTr("Sync All")
                 symbol: "arrow.triangle.2.circlepath"
+                surface: Theme.chrome
                 enabled: Pairs.canSyncAll && !AppShell.storeOwned
                 onClicked: Pairs.syncAll()
                 ToolTip.visible: hovered

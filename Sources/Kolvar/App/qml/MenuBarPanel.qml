@@ -40,6 +40,7 @@ Rectangle {
                 textSize: 11
                 padding: 3
                 horizontalPadding: 8
+                surface: Theme.panel
                 onClicked: Pairs.syncAll()
             }
         }
@@ -81,8 +82,9 @@ Rectangle {
                         color: rowButton.down ? Theme.hairline : (rowButton.hovered ? Theme.well : "transparent")
                         FocusRing {
                             target: rowButton
-                            anchors.margins: -1
+                            gap: 0
                             cornerRadius: 6
+                            behind: Theme.panel
                         }
                     }
                     contentItem: PairRow {
@@ -107,12 +109,14 @@ Rectangle {
             Layout.margins: 12
             KolvarButton {
                 text: qsTr("Open Kolvar")
+                surface: Theme.panel
                 onClicked: panel.openRequested()
             }
             Item { Layout.fillWidth: true }
             KolvarButton {
                 text: qsTr("Quit")
                 plain: true
+                surface: Theme.panel
                 onClicked: AppShell.quit()
             }
         }

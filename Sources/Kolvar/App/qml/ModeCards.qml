@@ -19,6 +19,7 @@ RowLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: 1
             mode: modelData
+            objectName: "modeCard_" + modelData
             selected: modelData === picker.mode
             onClicked: picker.screen.model.setMode(picker.screen.pairId, modelData)
         }

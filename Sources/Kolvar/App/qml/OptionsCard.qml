@@ -66,7 +66,7 @@ Card {
             Layout.fillWidth: true
             symbol: "clock"
             title: qsTr("Sync on a schedule")
-            detail: "Runs while Kolvar is open or in the tray."
+            detail: qsTr("Runs while Kolvar is open or in the tray.")
             SchedulePicker {
                 model: card.state.scheduleLabels
                 currentIndex: card.state.scheduleIndex
@@ -80,7 +80,7 @@ Card {
             Layout.fillWidth: true
             symbol: "trash"
             title: qsTr("Move removed files to the Trash")
-            detail: "Turn off to delete them right away."
+            detail: qsTr("Turn off to delete them right away.")
             KolvarSwitch {
                 checked: card.state.useTrash
                 onToggled: card.screen.model.setUseTrash(card.screen.pairId, checked)
@@ -95,7 +95,7 @@ Card {
                 Layout.fillWidth: true
                 symbol: "line.3.horizontal.decrease"
                 title: qsTr("Skip items matching")
-                detail: "Names or paths. * matches anything."
+                detail: qsTr("Names or paths. * matches anything.")
             }
             FlowLayout {
                 Layout.fillWidth: true
@@ -127,10 +127,16 @@ Card {
                     selectionColor: Theme.accent
                     background: DashedOutline {
                         radius: height / 2
-                        color: newPattern.activeFocus ? Theme.accent : Theme.outline
-                        lineWidth: newPattern.activeFocus ? 2 : 1
+                        color: Theme.outline
+                        lineWidth: 1
                         dash: 3
                         gap: 3
+                        FocusRing {
+                            target: newPattern
+                            cornerRadius: newPattern.height / 2
+                            behind: Theme.panel
+                            shown: newPattern.activeFocus
+                        }
                     }
                     onAccepted: {
                         if (!card.screen.addsPattern(text)) return

@@ -30,7 +30,7 @@ RowLayout {
             font.weight: Font.DemiBold
             // Out of editing, the label below shows the name from its start
             // with an ellipsis where it is cut.
-            color: activeFocus ? Theme.text: qsTr("transparent")
+            color: activeFocus ? Theme.text : "transparent"
             selectionColor: Theme.accent
             padding: 0
             leftPadding: 0
@@ -47,6 +47,13 @@ RowLayout {
             ToolTip.text: header.state.name
             ToolTip.delay: 600
 
+            // The field shows it is being edited, whether Tab or a click
+            // brought the focus.
+            FocusRing {
+                target: nameField
+                cornerRadius: 4
+                shown: nameField.activeFocus
+            }
             Text {
                 id: nameLabel
                 anchors.fill: parent
@@ -120,8 +127,8 @@ RowLayout {
         ToolTip.text: qsTr("Look for changes without copying anything")
     }
     KolvarButton {
+        objectName: "syncNowButton"
         prominent: true
-        foreground: Theme.onAccent
         text: header.state.primaryTitle
         textSize: 13
         padding: 7

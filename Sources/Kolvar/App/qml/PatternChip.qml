@@ -35,8 +35,9 @@ Rectangle {
             onClicked: chip.removeRequested()
             background: FocusRing {
                 target: removeButton
-                anchors.margins: -2
+                gap: 0
                 cornerRadius: 6
+                behind: Theme.well
             }
             contentItem: Symbol {
                 name: "xmark"

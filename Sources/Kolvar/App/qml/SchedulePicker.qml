@@ -38,6 +38,7 @@ ComboBox {
         FocusRing {
             target: picker
             cornerRadius: 6
+            behind: Theme.panel
         }
     }
     delegate: ItemDelegate {

@@ -37,6 +37,7 @@ Window {
         }
         KolvarSwitch {
             id: toggle
+            surface: Theme.background
             objectName: row.objectName + "Switch"
             onToggled: row.toggled()
         }

@@ -17,6 +17,7 @@ Rectangle {
 
         ListView {
             id: list
+            objectName: "pairList"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -100,8 +101,8 @@ Rectangle {
                     }
                     FocusRing {
                         target: card
-                        anchors.margins: -2
                         cornerRadius: 7
+                        behind: Theme.sidebar
                         shown: slot.selected && list.activeFocus
                     }
                 }
@@ -168,6 +169,7 @@ Rectangle {
             KolvarButton {
                 text: qsTr("New Pair")
                 symbol: "plus"
+                surface: Theme.sidebar
                 enabled: !AppShell.storeOwned
                 onClicked: Pairs.newPair()
             }

@@ -6,7 +6,7 @@ import Kolvar
 // icon and closed again when it loses focus.
 Window {
     id: window
-    title: "Kolvar Panel"
+    title: qsTr("Kolvar Panel")
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     width: 320
     height: panel.implicitHeight
