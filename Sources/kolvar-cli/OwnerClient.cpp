@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
+#include <algorithm>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -107,7 +108,18 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
     const std::optional<SyncPair> edited = editedPair(pairs, options, err);
     if (!edited) return exitCannotStart;
     const QVariantMap pair = ownerbus::fromPair(*edited);
-    const auto reply = valueOf(options.command == Command::pairsAdd ? proxy_->Add(pair) : proxy_->Change(pair), err);
+    std::optional<QVariantMap> reply;
+    if (options.command == Command::pairsAdd) {
+        reply = valueOf(proxy_->Add(pair), err);
+    } else {
+        // The owner stores the edit only over the pair as listed here.
+        const auto listed = std::find_if(pairs.begin(), pairs.end(), [&](const SyncPair& each) { return each.id == edited->id; });
+        if (listed == pairs.end()) {
+            findPair(std::vector<SyncPair>{}, *options.pair, err);
+            return exitCannotStart;
+        }
+        reply = valueOf(proxy_->Change(ownerbus::fromPair(*listed), pair), err);
+    }
     if (!reply) return exitCannotStart;
     const auto stored = ownerbus::toStoreAnswer(*reply);
     if (!stored) return noAnswer(QStringLiteral("the pair it stored cannot be read"), err);
@@ -115,6 +127,10 @@ int OwnerClient::run(const CliOptions& options, std::ostream& out, std::ostream&
     case StoreAnswer::Outcome::stored: return printStoredPair(stored->pair, options, out, err);
     case StoreAnswer::Outcome::nameTaken: err << nameTakenText(edited->name); return exitCannotStart;
     case StoreAnswer::Outcome::gone: findPair(std::vector<SyncPair>{}, *options.pair, err); return exitCannotStart;
+    case StoreAnswer::Outcome::changedMeanwhile:
+        err << "kolvar-cli: '" << displayPath(stored->pair.name.toStdString())
+            << "' was changed meanwhile, in the app or by another command; nothing was stored, so try again\n";
+        return exitCannotStart;
     }
     return exitCannotStart;
 }

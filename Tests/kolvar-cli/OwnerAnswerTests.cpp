@@ -16,6 +16,7 @@
 
 #include "AppModel.h"
 #include "FolderPath.h"
+#include "OwnerBus.h"
 #include "OwnerService.h"
 #include "PairStore.h"
 #include "Support/TempFolder.h"
@@ -134,4 +135,37 @@ TEST(OwnerAnswers, KolvarCliPrintsAndStoresAlikeThroughTheOwnerAndOnItsOwn)
         EXPECT_EQ(runCli(data.path(), commands[index]), throughOwner[index]);
     }
     EXPECT_EQ(PairStore::decode(data.read("Kolvar/pairs.json")), PairStore::decode(afterOwner));
+}
+
+// `pairs set` through the owner sends the pair as it listed it beside the
+// edited one: a setting changed in between (in the app, say) is kept, and
+// the edit is refused rather than stored over it.
+TEST(OwnerAnswers, AnEditMadeOnAStaleListingIsRefusedAndStoresNothing)
+{
+    test::TempFolder data, left, right;
+    AppModel::Options options;
+    options.supportDir = qt(data / "Kolvar");
+    AppModel owner(options);
+    OwnerService service(owner);
+    const QUuid id = owner.addPair(qt(left.path()), qt(right.path()));
+    const SyncPair listed = *owner.pair(id);
+    SyncPair edited = listed;
+    edited.mode = SyncMode::twoWay;
+
+    // Meanwhile the app turns watching on.
+    owner.update(id, [](SyncPair& pair) { pair.watch = !pair.watch; });
+    const SyncPair changedInApp = *owner.pair(id);
+    auto answer = ownerbus::toStoreAnswer(service.Change(ownerbus::fromPair(listed), ownerbus::fromPair(edited)));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->outcome, ownerbus::StoreAnswer::Outcome::changedMeanwhile);
+    EXPECT_EQ(*owner.pair(id), changedInApp);
+
+    // Made on what the owner holds now, the same edit is stored.
+    edited = changedInApp;
+    edited.mode = SyncMode::twoWay;
+    answer = ownerbus::toStoreAnswer(service.Change(ownerbus::fromPair(changedInApp), ownerbus::fromPair(edited)));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->outcome, ownerbus::StoreAnswer::Outcome::stored);
+    EXPECT_EQ(owner.pair(id)->mode, SyncMode::twoWay);
+    EXPECT_EQ(owner.pair(id)->watch, changedInApp.watch);
 }

@@ -233,8 +233,12 @@ void AppModel::noteStoreProblem()
         setStoreProblem(tr("\u201Cpairs.json\u201D could not be read, nor set aside; no change to the pairs is saved "
                            "until it is mended or removed."));
     } else if (const auto& path = store_.setAsidePath()) {
-        setStoreProblem(tr("\u201Cpairs.json\u201D could not be read; it was kept as \u201C%1\u201D.")
-                            .arg(*path));
+        // Where the file went wrong, so that a hand edit can be mended.
+        if (const auto& why = store_.problem())
+            setStoreProblem(tr("\u201Cpairs.json\u201D could not be read (%1); it was kept as \u201C%2\u201D.")
+                                .arg(QString::fromStdString(*why), *path));
+        else
+            setStoreProblem(tr("\u201Cpairs.json\u201D could not be read; it was kept as \u201C%1\u201D.").arg(*path));
     }
 }
 

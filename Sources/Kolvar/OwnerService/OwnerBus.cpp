@@ -220,8 +220,8 @@ struct PairReader {
 constexpr std::array<const char*, 7> statusKinds{"comparing", "syncing",  "chooseFolders", "needsAttention",
                                                  "notSynced", "even",     "changesWaiting"};
 static_assert(statusKinds.size() == static_cast<std::size_t>(PairStatus::Kind::changesWaiting) + 1);
-constexpr std::array<const char*, 3> storeOutcomes{"stored", "nameTaken", "gone"};
-static_assert(storeOutcomes.size() == static_cast<std::size_t>(StoreAnswer::Outcome::gone) + 1);
+constexpr std::array<const char*, 4> storeOutcomes{"stored", "nameTaken", "gone", "changedMeanwhile"};
+static_assert(storeOutcomes.size() == static_cast<std::size_t>(StoreAnswer::Outcome::changedMeanwhile) + 1);
 constexpr std::array<const char*, 5> syncOutcomes{"finished", "removesMany", "busy", "gone", "stoppedBeforeRun"};
 static_assert(syncOutcomes.size() == static_cast<std::size_t>(SyncEnding::Outcome::stoppedBeforeRun) + 1);
 

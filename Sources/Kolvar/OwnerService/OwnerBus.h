@@ -52,7 +52,7 @@ std::optional<PairListing> toListing(const QVariantMap& map);
 
 // The answer to Add and Change: {"outcome": s, "pair": a{sv}}.
 struct StoreAnswer {
-    enum class Outcome { stored, nameTaken, gone };
+    enum class Outcome { stored, nameTaken, gone, changedMeanwhile };
     Outcome outcome = Outcome::stored;
     // The pair as stored, for `stored`.
     SyncPair pair;

@@ -108,15 +108,21 @@ QVariantMap OwnerService::Add(const QVariantMap& map)
     return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::stored, *model_.pair(id)});
 }
 
-QVariantMap OwnerService::Change(const QVariantMap& map)
+QVariantMap OwnerService::Change(const QVariantMap& listedMap, const QVariantMap& map)
 {
     if (!callerIsOwner()) return {};
+    const auto listed = ownerbus::toPair(listedMap);
     const auto pair = ownerbus::toPair(map);
-    if (!pair) {
+    if (!listed || !pair || listed->id != pair->id) {
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a pair this Kolvar can read"));
         return {};
     }
-    if (!model_.pair(pair->id)) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::gone, *pair});
+    const std::optional<SyncPair> current = model_.pair(pair->id);
+    if (!current) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::gone, *pair});
+    // The edit was made on the pair as the caller listed it; settings
+    // changed since then stay, and the caller is told.
+    if (withHistoryOf(*listed, *current) != *current)
+        return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::changedMeanwhile, *current});
     if (nameIsTaken(pair->name, pair->id)) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::nameTaken, *pair});
     model_.update(pair->id, [&](SyncPair& stored) { stored = withHistoryOf(*pair, stored); });
     return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::stored, *model_.pair(pair->id)});

@@ -41,7 +41,7 @@ public:
     QString SupportFolder();
     QList<QVariantMap> List();
     QVariantMap Add(const QVariantMap& pair);
-    QVariantMap Change(const QVariantMap& pair);
+    QVariantMap Change(const QVariantMap& listed, const QVariantMap& pair);
     bool Remove(const QString& id);
     // Answers once the run has ended (a delayed reply).
     QVariantMap Sync(const QString& id, bool yes);

@@ -328,7 +328,9 @@ private slots:
         QSignalSpy problem(&model, &AppModel::storeProblemChanged);
         writeAll(support.pairsFile(), "[{\"id\":");
         QTRY_COMPARE(problem.count(), 1);
-        QVERIFY2(model.storeProblem().contains(QStringLiteral("could not be read; it was kept as")),
+        // Said with where the file went wrong, as kolvar-cli says it.
+        QVERIFY2(model.storeProblem().contains(QStringLiteral("could not be read (")) &&
+                     model.storeProblem().contains(QStringLiteral("); it was kept as")),
                  qPrintable(model.storeProblem()));
         QCOMPARE(model.pairCount(), 1);
         const auto stored = PairStore::decode(readAll(support.pairsFile()).toStdString());
