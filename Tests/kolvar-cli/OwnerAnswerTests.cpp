@@ -169,3 +169,28 @@ TEST(OwnerAnswers, AnEditMadeOnAStaleListingIsRefusedAndStoresNothing)
     EXPECT_EQ(owner.pair(id)->mode, SyncMode::twoWay);
     EXPECT_EQ(owner.pair(id)->watch, changedInApp.watch);
 }
+
+// A pair that arrives whole is checked by the owner as an edit would be:
+// whatever the caller sends, the store never holds a pair without a name or
+// with one folder inside the other.
+TEST(OwnerAnswers, APairTheModelRefusesIsNotStored)
+{
+    test::TempFolder data, left;
+    AppModel::Options options;
+    options.supportDir = qt(data / "Kolvar");
+    AppModel owner(options);
+    OwnerService service(owner);
+    const QString inside = qt(left.path() + "/inner");
+    SyncPair nested = SyncPair::make(qt(left.path()), inside);
+    SyncPair unnamed = SyncPair::make(qt(left.path()), qt(data.path()));
+    unnamed.name = QStringLiteral("  ");
+    for (const SyncPair& pair : {nested, unnamed}) EXPECT_TRUE(service.Add(ownerbus::fromPair(pair)).isEmpty());
+    EXPECT_TRUE(owner.pairs().empty());
+
+    const QUuid id = owner.addPair(qt(left.path()), qt(data.path()));
+    const SyncPair stored = *owner.pair(id);
+    SyncPair moved = stored;
+    moved.rightPath = inside;
+    EXPECT_TRUE(service.Change(ownerbus::fromPair(stored), ownerbus::fromPair(moved)).isEmpty());
+    EXPECT_EQ(*owner.pair(id), stored);
+}

@@ -62,6 +62,20 @@ std::string storedFolder(const std::string& path, const std::string& workingFold
     return joined.empty() ? "/" : joined;
 }
 
+namespace {
+
+// Why a pair's two folders cannot be synced together, if they cannot.
+std::optional<std::string> foldersRefusal(const SyncPair& pair)
+{
+    if (!pair.leftPath || !pair.rightPath) return std::nullopt;
+    if (*pair.leftPath == *pair.rightPath) return "both sides are the same folder; pick two separate folders";
+    if (isInside(*pair.leftPath, *pair.rightPath) || isInside(*pair.rightPath, *pair.leftPath))
+        return "one folder is inside the other; pick two separate folders";
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> applyPairEdit(SyncPair& pair, const PairEdit& edit)
 {
     SyncPair changed = pair;
@@ -87,13 +101,15 @@ std::optional<std::string> applyPairEdit(SyncPair& pair, const PairEdit& edit)
         if (!schedule) return "unknown schedule";
         changed.schedule = *schedule;
     }
-    if (changed.leftPath && changed.rightPath) {
-        if (*changed.leftPath == *changed.rightPath) return "both sides are the same folder; pick two separate folders";
-        if (isInside(*changed.leftPath, *changed.rightPath) || isInside(*changed.rightPath, *changed.leftPath))
-            return "one folder is inside the other; pick two separate folders";
-    }
+    if (auto problem = foldersRefusal(changed)) return problem;
     pair = std::move(changed);
     return std::nullopt;
+}
+
+std::optional<std::string> pairRefusal(const SyncPair& pair)
+{
+    if (pair.name.trimmed().isEmpty()) return "a pair needs a name";
+    return foldersRefusal(pair);
 }
 
 bool nameIsTaken(const std::vector<SyncPair>& pairs, const QString& name, const QUuid& except)

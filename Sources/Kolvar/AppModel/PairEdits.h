@@ -30,6 +30,11 @@ std::string storedFolder(const std::string& path, const std::string& workingFold
 // leaving `pair` alone. Exclusions are added in order, each once.
 std::optional<std::string> applyPairEdit(SyncPair& pair, const PairEdit& edit);
 
+// Why `pair`, whole, cannot be stored: an empty name, both sides the same
+// folder, or one inside the other. The checks applyPairEdit() ends with,
+// for a pair that arrives whole (from another process).
+std::optional<std::string> pairRefusal(const SyncPair& pair);
+
 // A name that another stored pair than `except` already has.
 bool nameIsTaken(const std::vector<SyncPair>& pairs, const QString& name, const QUuid& except = {});
 

@@ -8,6 +8,7 @@
 #include "AppModel.h"
 #include "OwnerBus.h"
 #include "OwnerPairsAdaptor.h"
+#include "PairEdits.h"
 #include "PairStore.h"
 
 namespace kolvar {
@@ -73,6 +74,16 @@ bool OwnerService::callerIsOwner()
     return false;
 }
 
+bool OwnerService::refuses(const SyncPair& pair)
+{
+    // The caller checked the pair too; the store holds only what passes
+    // the model's own checks, whoever sends it.
+    const auto refusal = pairRefusal(pair);
+    if (!refusal) return false;
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QString::fromStdString(*refusal));
+    return true;
+}
+
 bool OwnerService::nameIsTaken(const QString& name, const QUuid& except) const
 {
     return std::any_of(model_.pairs().begin(), model_.pairs().end(),
@@ -102,6 +113,7 @@ QVariantMap OwnerService::Add(const QVariantMap& map)
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a pair this Kolvar can read"));
         return {};
     }
+    if (refuses(*pair)) return {};
     if (nameIsTaken(pair->name, {})) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::nameTaken, *pair});
     const QUuid id = model_.addPair(pair->leftPath, pair->rightPath);
     model_.update(id, [&](SyncPair& stored) { stored = withHistoryOf(*pair, stored); });
@@ -117,6 +129,7 @@ QVariantMap OwnerService::Change(const QVariantMap& listedMap, const QVariantMap
         sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("not a pair this Kolvar can read"));
         return {};
     }
+    if (refuses(*pair)) return {};
     const std::optional<SyncPair> current = model_.pair(pair->id);
     if (!current) return ownerbus::fromStoreAnswer({StoreAnswer::Outcome::gone, *pair});
     // The edit was made on the pair as the caller listed it; settings

@@ -12,6 +12,7 @@
 namespace kolvar {
 
 class AppModel;
+struct SyncPair;
 
 // The stored pairs' owner (the app or `kolvar-cli daemon`) serves the
 // interface of org.kolvar.Pairs.xml on the D-Bus session bus, so that the
@@ -53,6 +54,9 @@ private:
     struct PendingSync;
 
     bool callerIsOwner();
+    // True when the model's checks refuse `pair` (see pairRefusal); the
+    // caller is told why.
+    bool refuses(const SyncPair& pair);
     bool nameIsTaken(const QString& name, const QUuid& except) const;
 
     AppModel& model_;
